@@ -1,0 +1,75 @@
+#include "app/Startup.h"
+
+#include "app/uPontar_Main.h"
+#include "details/uPontar_Reszletek.h"
+#include "data/uPontar_Adat.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QProxyStyle>
+#include <QTimer>
+#include <QTranslator>
+
+namespace {
+bool g_terminate = false;
+
+// Hints appear 100 ms after the pointer comes to rest.
+class HintStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return HintWakeUpMs;
+        if (hint == SH_ToolTip_FallAsleepDelay)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+} // namespace
+
+namespace Application {
+void Terminate()
+{
+    g_terminate = true;
+    if (QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+}
+bool TerminateRequested() { return g_terminate; }
+void ResetTerminate() { g_terminate = false; }
+} // namespace Application
+
+int RunPontar(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pontar"));
+    QApplication::setOrganizationName(QStringLiteral("MERIDON"));
+
+    // The standard buttons and dialogs in Hungarian ("Igen", "Nem").
+    QTranslator qtHu;
+    if (qtHu.load(QLocale(QLocale::Hungarian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtHu);
+    QApplication::setStyle(new HintStyle);
+
+    // The data module comes last, so neither window touches the connection
+    // while it is being created.
+    frmMain = new TfrmMain;
+    frmReszletek = new TfrmReszletek;
+    dmAdat = new TdmAdat;
+
+    frmMain->show();
+    if (Application::TerminateRequested())
+        return 1;
+    const int rc = app.exec();
+
+    delete frmReszletek;
+    frmReszletek = nullptr;
+    delete frmMain;
+    frmMain = nullptr;
+    delete dmAdat;
+    dmAdat = nullptr;
+    return Application::TerminateRequested() ? 1 : rc;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class TfrmMain;
+}
+
+constexpr int HintWakeUpMs = 100;   // pointer at rest until a hint shows
+constexpr int HintShowMs = 10000;   // how long a hint stays
+
+extern QString DatabasePath; // the host database, as the host INI names it
+
+// Left (or top) edge of the main window from the stored text: "-1" (or a text
+// that is not a decimal integer) centres it; an edge that would push the far
+// border off the screen is pulled back; a negative edge is kept.
+int WindowEdge(const QString &stored, int screenSize, int windowSize);
+
+class TfrmMain : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    Ui::TfrmMain *ui;
+
+    bool ConnectDatabase();
+    void LoadUserList();
+    void FillPeriodLists();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+
+    bool m_shown = false;
+    bool m_startupFailed = false;
+};
+
+extern TfrmMain *frmMain;

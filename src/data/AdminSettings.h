@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Program-wide settings an administrator may set in "pontar-admin.ini" next to
+// the program (kept apart from the per-user settings file, so that no host user
+// name can collide with them). Every value has a built-in default.
+namespace AdminSettings {
+QString filePath();
+QString value(const QString &key, const QString &defaultValue);
+
+QString databasePassword(); // [Connection] password, default "m3062x"
+QString makerEmail();       // [Maker] email
+QString makerWebSite();     // [Maker] website
+QString productPage();      // [Maker] productpage ("…/pontar")
+QString updateServer();     // [Update] server, "" turns the check off
+} // namespace AdminSettings

@@ -1,0 +1,63 @@
+#include "HostSchema.h"
+
+#include "DatabaseError.h"
+#include "DbPassword.h"
+
+#include <QStringList>
+#include <sqlite3.h>
+
+namespace HostSchema {
+
+void exec(sqlite3 *db, const QString &sql)
+{
+    char *err = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "error");
+        sqlite3_free(err);
+        throw DatabaseError(msg);
+    }
+}
+
+void create(sqlite3 *db)
+{
+    QStringList teeth;
+    for (int i = 1; i <= 32; ++i)
+        teeth << QStringLiteral("fog%1 text").arg(i);
+    exec(db, QStringLiteral(
+                 "create table betegtorzs (azonosito integer primary key, taj text, tajtip text, "
+                 "nev text, szuldatum text, torolve integer not null default 0, %1);")
+                 .arg(teeth.join(QStringLiteral(", "))));
+    exec(db, QStringLiteral(
+                 "create table eset (esetid integer primary key, betegid integer, taj text, "
+                 "felvdatum text, rendelokod text, terites text);"
+                 "create table vegzettbeav (azonosito integer primary key, esetid integer, "
+                 "beavkod text, fogszam text);"
+                 "create table user (user text primary key, pass text, torolve integer not null default 0);"
+                 "create table rendelo (kod text primary key, torolve integer not null default 0);"
+                 "create table pontar_dbinfo (name text primary key, value text);"));
+}
+
+void createIndexes(sqlite3 *db)
+{
+    exec(db, QStringLiteral(
+                 "create index if not exists ix_eset_felvdatum on eset (felvdatum, rendelokod, betegid);"
+                 "create index if not exists ix_eset_betegid on eset (betegid, felvdatum);"
+                 "create index if not exists ix_vegzettbeav_esetid on vegzettbeav (esetid, beavkod, fogszam);"
+                 "create index if not exists ix_vegzettbeav_beavkod on vegzettbeav (beavkod, esetid);"
+                 "create index if not exists ix_betegtorzs_taj on betegtorzs (taj);"
+                 "analyze;"));
+}
+
+void setPassword(sqlite3 *db, const QString &password)
+{
+    exec(db, QStringLiteral("delete from pontar_dbinfo where name in ('password_salt', 'password_hash')"));
+    if (password.isEmpty())
+        return;
+    const QByteArray salt = DbPassword::newSalt();
+    const QByteArray hash = DbPassword::hash(password, salt);
+    exec(db, QStringLiteral("insert into pontar_dbinfo (name, value) values ('password_salt', '%1'), "
+                            "('password_hash', '%2')")
+                 .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(hash.toHex())));
+}
+
+} // namespace HostSchema

@@ -1,0 +1,76 @@
+#include "OdbcHost.h"
+
+#include "DatabaseError.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace {
+
+// ODBC attribute values that hold ; { } or blanks at the ends must be braced,
+// with a closing brace doubled inside.
+QString odbcValue(const QString &v)
+{
+    if (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('{')) || v.contains(QLatin1Char('}'))
+        || v.trimmed() != v) {
+        QString e = v;
+        e.replace(QLatin1String("}"), QLatin1String("}}"));
+        return QLatin1Char('{') + e + QLatin1Char('}');
+    }
+    return v;
+}
+
+} // namespace
+
+QString OdbcHost::connectionString(const QString &path, const QString &password)
+{
+    return QStringLiteral("DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=%1;PWD=%2;"
+                          "ReadOnly=1;Exclusive=0")
+        .arg(odbcValue(path), odbcValue(password));
+}
+
+OdbcHost::OdbcHost(const QString &path, const QString &password)
+    : m_name(QStringLiteral("pontar-odbc-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
+        throw DatabaseError(QStringLiteral("The ODBC driver is not available."));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
+    db.setDatabaseName(connectionString(path, password));
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"));
+    if (!db.open()) {
+        const QString err = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw DatabaseError(err);
+    }
+}
+
+OdbcHost::~OdbcHost()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QueryResult OdbcHost::select(const QString &accessSql)
+{
+    QSqlQuery q(QSqlDatabase::database(m_name, false));
+    q.setForwardOnly(true);
+    if (!q.exec(accessSql))
+        throw DatabaseError(q.lastError().text());
+    QueryResult r;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        r.columns << rec.fieldName(i);
+    while (q.next()) {
+        for (int i = 0; i < rec.count(); ++i)
+            r.cells << q.value(i);
+        ++r.rows;
+    }
+    return r;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "HostBackend.h"
+
+// Dentora's own Access database through ODBC and the Access driver (the Windows
+// build). The Access texts go to the driver unchanged.
+class OdbcHost : public HostBackend
+{
+public:
+    OdbcHost(const QString &path, const QString &password); // throws DatabaseError
+    ~OdbcHost() override;
+
+    QueryResult select(const QString &accessSql) override;
+
+    // The ODBC connection string for an Access file, opened read only.
+    static QString connectionString(const QString &path, const QString &password);
+
+private:
+    QString m_name;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "HostBackend.h"
+
+#include <memory>
+
+struct sqlite3;
+
+namespace accsql {
+class AccessDialect;
+}
+
+// The embedded host database: an SQLite file in Dentora's schema, opened read
+// only, driven with the same Access SQL texts as the Access database.
+class SqliteHost : public HostBackend
+{
+public:
+    // Throws DatabaseError when the file is missing, is not a host database, or
+    // carries a password that does not match.
+    SqliteHost(const QString &path, const QString &password);
+    ~SqliteHost() override;
+
+    QueryResult select(const QString &accessSql) override;
+
+    // The SQLite text an Access text runs as (for pontar-sql --translate).
+    QString translate(const QString &accessSql);
+
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    std::unique_ptr<accsql::AccessDialect> m_dialect;
+};

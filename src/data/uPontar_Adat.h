@@ -1,0 +1,139 @@
+#pragma once
+
+// The data module: the one connection to the host database, the query slots
+// every Part uses, and the data source of the details grid.
+
+#include "HostBackend.h"
+
+#include <QAbstractTableModel>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class TUniConnection : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~TUniConnection() override;
+
+    QString ConnectString;
+
+    // Opens the host database named by ConnectString; throws DatabaseError.
+    void Open();
+    void Close();
+    bool Connected() const { return m_backend != nullptr; }
+    HostBackend *backend() const { return m_backend.get(); }
+
+    // The pieces of a connection string ("Name=Value;..."), names compared
+    // without regard to case. Throws nothing; a missing name gives "".
+    static QString parameter(const QString &connectString, const QString &name);
+
+private:
+    std::unique_ptr<HostBackend> m_backend;
+};
+
+// One query slot: its SQL text is replaced and it is reopened for every query.
+class TUniQuery : public QObject
+{
+    Q_OBJECT
+public:
+    TUniQuery(TUniConnection *connection, const QString &name, QObject *parent = nullptr);
+
+    QString SQL;
+
+    void Open();    // runs SQL; throws DatabaseError
+    void Execute(); // the same for a SELECT
+    void Close();
+    bool Active() const { return m_active; }
+
+    void First() { m_row = 0; }
+    void Next() { ++m_row; }
+    bool Eof() const { return !m_active || m_row >= m_result.rows; }
+    int RecordCount() const { return m_active ? m_result.rows : 0; }
+    int FieldCount() const { return m_active ? int(m_result.columns.size()) : 0; }
+    QString FieldName(int i) const { return m_result.columns.value(i); }
+    int FieldIndex(const QString &name) const; // -1 when there is none
+
+    // Field of the current row. Throws DatabaseError past the end or for an
+    // unknown field, as reading a closed or empty dataset does.
+    QVariant Value(int field) const;
+    QString AsString(int field) const { return ValueText(Value(field)); }
+    int AsInteger(int field) const;
+    QString FieldByNameAsString(const QString &name) const;
+
+    const QueryResult &result() const { return m_result; }
+
+    // The text form of a value as the program shows it: Null as "", whole
+    // numbers without decimals, a date as "yyyy.mm.dd.".
+    static QString ValueText(const QVariant &v);
+
+signals:
+    void opened();
+    void closed();
+
+private:
+    TUniConnection *m_connection;
+    QueryResult m_result;
+    bool m_active = false;
+    int m_row = 0;
+};
+
+// Feeds the details grid from one query slot, live: the rows are read from the
+// slot, never copied.
+class TDataSource : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setDataSet(TUniQuery *query);
+    TUniQuery *DataSet() const { return m_query; }
+    void setEnabled(bool on);
+    bool Enabled() const { return m_enabled; }
+
+    // Columns shown: result column names in display order (empty = all).
+    void setFieldNames(const QStringList &fields);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+    void setHeaders(const QStringList &titles, const QVector<Qt::Alignment> &alignments,
+                    const QVector<Qt::Alignment> &titleAlignments);
+
+private:
+    void refresh();
+    bool live() const { return m_enabled && m_query && m_query->Active(); }
+
+    TUniQuery *m_query = nullptr;
+    bool m_enabled = false;
+    QStringList m_fields;
+    QVector<int> m_columnIndex;
+    QStringList m_titles;
+    QVector<Qt::Alignment> m_align, m_titleAlign;
+    QMetaObject::Connection m_openConn, m_closeConn;
+};
+
+class TdmAdat : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TdmAdat(QObject *parent = nullptr);
+
+    void DataModuleCreate();
+
+    TUniConnection *UniConnection;
+    TUniQuery *UniQuery;
+    TUniQuery *UniQueryList;
+    TUniQuery *UniQuery_Indikator12_Osszesites;
+    TUniQuery *UniQuery_Indikator12_Reszletes;
+    TUniQuery *UniQuery_Fogko_Reszletes;
+    TUniQuery *UniQuery_Barazda_Reszletes;
+    TUniQuery *UniQuery_Szures_Reszletes;
+    TUniQuery *UniQuery_Szures2_Reszletes;
+    TDataSource *dsDataSource;
+};
+
+extern TdmAdat *dmAdat;

@@ -1,0 +1,43 @@
+#pragma once
+
+// Shared globals and the query services of the main window's Parts.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// ---- shared globals (0, false or empty at program start)
+extern QString SettingsSection;     // section of the logged-in user
+extern QStringList GroupDefinitions; // the user's group definitions, file order
+extern int GroupType;               // 1 adult indicators, 2 child indicators
+extern QString GroupCodeList;       // quoted surgery codes of the current group
+extern int DateFormatMode;          // 0: dates wrapped by DateExpr, 1: used as stored
+extern bool DetailsGridMode;        // true: lists in the grid, false: in the list view
+extern int QuadrantOrder;           // 0 "Q1, Q2", 1 "Q2, Q1"
+extern int PatientAgeClass;         // 1 adult, 2 child, 0 unknown
+
+// ---- query services
+// Runs sql on dmAdat->UniQuery; value is the first field of the first row as
+// text ("" for Null or no row). On failure shows the query message and returns
+// false; hideSql leaves the SQL text out of that message.
+bool ExecScalar(const QString &sql, QString &value, bool hideSql = false);
+
+// Replaces the items of a combo box or list widget with the first column of the
+// rows of sql (run on dmAdat->UniQueryList). A list widget whose "checkList"
+// property is true gets unchecked check boxes.
+void FillFromQuery(QWidget *control, const QString &sql);
+
+// Cuts the part before the first separator off text and returns it.
+QString CutFirst(QString &text, const QString &separator);
+
+// An SQL text literal: single quotes around, inner quotes doubled.
+QString QuoteText(const QString &value);
+
+// Fills the %s placeholders of an SQL template in order with the given texts
+// (and %d with decimal integers). Placeholders are filled in one pass, so a
+// filled-in text is never scanned again.
+QString FormatSql(const QString &tmpl, const QStringList &args);
+
+// Resets every shared global to its program-start value (tests).
+void ResetGlobals();

@@ -1,0 +1,262 @@
+#include "TestSupport.h"
+
+#include "app/Startup.h"
+#include "app/uPontar_Main.h"
+#include "data/AdminSettings.h"
+#include "data/DatabaseError.h"
+#include "data/MessageBox.h"
+#include "data/Registry.h"
+#include "data/uPontar_Adat.h"
+#include "details/uPontar_Reszletek.h"
+#include "ui_uPontar_Main.h"
+
+#include <QFile>
+#include <QScreen>
+#include <QSettings>
+#include <QtTest>
+#include <sqlite3.h>
+
+namespace {
+const QString StartFailText =
+    QStringLiteral("A program csak a Dentora könyvtárból indítható!\r\nKérjük, másolja oda!");
+const QString ConnectFailText = QStringLiteral("Nem sikerült a Dentora adatbázishoz kapcsolódni!");
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestSeams> seams;
+
+    QString writeHostIni(const QString &body)
+    {
+        QFile f(seams->dir() + QStringLiteral("dentora.ini"));
+        f.open(QIODevice::WriteOnly);
+        f.write(body.toUtf8());
+        return f.fileName();
+    }
+
+    QString makeHost(const QStringList &users, const QString &password = QStringLiteral("m3062x"))
+    {
+        const QString path = seams->dir() + QStringLiteral("host.db");
+        QFile::remove(path);
+        FixtureDb db(path);
+        db.user(QStringLiteral("admin"), QStringLiteral("admin"));
+        db.user(QStringLiteral("Törölt"), QStringLiteral("t"), true);
+        for (const QString &u : users)
+            db.user(u, QStringLiteral("pw"));
+        db.setPassword(password);
+        return path;
+    }
+
+    // Creates the windows and data module as the program entry does and shows
+    // the main window (which runs its show sequence).
+    void startProgram()
+    {
+        frmMain = new TfrmMain;
+        frmReszletek = new TfrmReszletek;
+        dmAdat = new TdmAdat;
+        frmMain->show();
+    }
+
+private slots:
+    void init()
+    {
+        seams = std::make_unique<TestSeams>();
+        Application::ResetTerminate();
+    }
+    void cleanup()
+    {
+        delete frmReszletek;
+        frmReszletek = nullptr;
+        delete frmMain;
+        frmMain = nullptr;
+        delete dmAdat;
+        dmAdat = nullptr;
+        seams.reset();
+    }
+
+    void missingHostIni()
+    {
+        startProgram();
+        QCOMPARE(MessageBox::shown().size(), 1);
+        const auto box = MessageBox::shown().first();
+        QCOMPARE(box.text, StartFailText);
+        QCOMPARE(box.title, QStringLiteral("Programindítási hiba"));
+        QCOMPARE(box.icon, MessageBox::Error);
+        QCOMPARE(box.buttons, MessageBox::Buttons(MessageBox::Ok));
+        QVERIFY(Application::TerminateRequested());
+        QCOMPARE(frmMain->width(), 0);
+        QVERIFY(!dmAdat->UniConnection->Connected());
+        QCOMPARE(frmMain->ui->cbBejelentkezesNev->count(), 0);
+    }
+
+    void connectionFailures_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("content"); // "" no file, "host" a host db with another password
+        QTest::newRow("no path key") << "[Database]\nother=%1\n" << "";
+        QTest::newRow("no Database section") << "[Other]\npath=%1\n" << "host";
+        QTest::newRow("path to nothing") << "[Database]\npath=%1\n" << "";
+        QTest::newRow("not a database") << "[Database]\npath=%1\n" << "garbage";
+        QTest::newRow("wrong password") << "[Database]\npath=%1\n" << "other-password";
+        QTest::newRow("empty file") << "[Database]\npath=%1\n" << "empty";
+    }
+    void connectionFailures()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, content);
+        QString path = seams->dir() + QStringLiteral("host.db");
+        if (content == QLatin1String("host") || content == QLatin1String("other-password")) {
+            path = makeHost({QStringLiteral("Anna")},
+                            content == QLatin1String("host") ? QStringLiteral("m3062x")
+                                                             : QStringLiteral("secret"));
+        } else if (!content.isEmpty()) {
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            if (content == QLatin1String("garbage"))
+                f.write(QByteArray(4096, 'x'));
+        }
+        writeHostIni(ini.arg(path));
+        const QByteArray before = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+
+        startProgram();
+        QCOMPARE(MessageBox::shown().size(), 1);
+        const auto box = MessageBox::shown().first();
+        QCOMPARE(box.text, ConnectFailText);
+        QCOMPARE(box.title, QStringLiteral("Kapcsolódási hiba"));
+        QCOMPARE(box.icon, MessageBox::Error);
+        QVERIFY(Application::TerminateRequested());
+        QVERIFY(frmMain->width() > 0); // the size is changed only for a missing INI
+        QFile f(path);
+        QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), before);
+    }
+
+    void lockedDatabaseFailsToConnect()
+    {
+        const QString path = makeHost({QStringLiteral("Anna")});
+        writeHostIni(QStringLiteral("[Database]\npath=%1\n").arg(path));
+        sqlite3 *locker = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &locker), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(locker, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+        startProgram();
+        sqlite3_exec(locker, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(locker);
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().first().text, ConnectFailText);
+    }
+
+    void passwordComesFromTheAdminSetting()
+    {
+        const QString path = makeHost({QStringLiteral("Anna")}, QStringLiteral("más jelszó"));
+        writeHostIni(QStringLiteral("[Database]\npath=%1\n").arg(path));
+        QSettings admin(AdminSettings::filePath(), QSettings::IniFormat);
+        admin.setValue(QStringLiteral("Connection/password"), QStringLiteral("más jelszó"));
+        admin.sync();
+        startProgram();
+        QVERIFY(MessageBox::shown().isEmpty());
+        QVERIFY(dmAdat->UniConnection->Connected());
+    }
+
+    void userListAndFocus_data()
+    {
+        QTest::addColumn<QStringList>("users");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<bool>("passwordFocused");
+        QTest::newRow("one user is selected, password focused") << QStringList{"Anna"} << QStringList{"Anna"} << true;
+        QTest::newRow("two users, list focused") << QStringList{"Zoli", "Anna"} << QStringList{"Anna", "Zoli"} << false;
+    }
+    void userListAndFocus()
+    {
+        QFETCH(QStringList, users);
+        QFETCH(QStringList, listed);
+        QFETCH(bool, passwordFocused);
+        writeHostIni(QStringLiteral("[Database]\npath=%1\n").arg(makeHost(users)));
+        startProgram();
+        QVERIFY(MessageBox::shown().isEmpty());
+        QVERIFY(!Application::TerminateRequested());
+        auto *cb = frmMain->ui->cbBejelentkezesNev;
+        QStringList got;
+        for (int i = 0; i < cb->count(); ++i)
+            got << cb->itemText(i);
+        QCOMPARE(got, listed);
+        QCOMPARE(frmMain->ui->pcPontar->currentIndex(), 0);
+        QApplication::setActiveWindow(frmMain);
+        QTRY_COMPARE(frmMain->ui->eBejelentkezesJelszo->hasFocus(), passwordFocused);
+        QCOMPARE(cb->hasFocus(), !passwordFocused);
+    }
+
+    void windowEdge_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<int>("window");
+        QTest::addColumn<int>("edge");
+        QTest::newRow("-1 centres") << "-1" << 800 << 367 << 216;
+        QTest::newRow("odd difference truncates") << "-1" << 801 << 366 << 217;
+        QTest::newRow("stored edge kept") << "100" << 800 << 367 << 100;
+        QTest::newRow("past the right edge pulled back") << "700" << 800 << 367 << 433;
+        QTest::newRow("exactly touching stays") << "433" << 800 << 367 << 433;
+        QTest::newRow("negative kept") << "-50" << 800 << 367 << -50;
+        QTest::newRow("not a number centres") << "abc" << 800 << 367 << 216;
+        QTest::newRow("window larger than screen") << "-1" << 300 << 367 << -67;
+    }
+    void windowEdge()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, screen);
+        QFETCH(int, window);
+        QFETCH(int, edge);
+        QCOMPARE(WindowEdge(stored, screen, window), edge);
+    }
+
+    void firstStartCentresAndWritesDefaults()
+    {
+        writeHostIni(QStringLiteral("[Database]\npath=%1\n").arg(makeHost({QStringLiteral("Anna")})));
+        startProgram();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QSize outer = frmMain->frameGeometry().size();
+        QCOMPARE(frmMain->pos(), QPoint((screen.width() - outer.width()) / 2,
+                                        (screen.height() - outer.height()) / 2));
+        QCOMPARE(ReadRegString(QStringLiteral("xPontar"), QStringLiteral("x")), QStringLiteral("-1"));
+        QCOMPARE(ReadRegString(QStringLiteral("yPontar"), QStringLiteral("y")), QStringLiteral("-1"));
+    }
+
+    void storedPositionIsUsedAndCloseStoresIt()
+    {
+        WriteRegString(QStringLiteral("xPontar"), QStringLiteral("10000"));
+        WriteRegString(QStringLiteral("yPontar"), QStringLiteral("-20"));
+        writeHostIni(QStringLiteral("[Database]\npath=%1\n").arg(makeHost({QStringLiteral("Anna")})));
+        startProgram();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(frmMain->x(), screen.width() - frmMain->frameGeometry().width());
+        QCOMPARE(frmMain->y(), -20);
+        frmMain->move(40, 50);
+        frmMain->close();
+        QCOMPARE(ReadRegString(QStringLiteral("xPontar"), QString()), QStringLiteral("40"));
+        QCOMPARE(ReadRegString(QStringLiteral("yPontar"), QString()), QStringLiteral("50"));
+    }
+
+    void failedStartWritesNoPosition()
+    {
+        startProgram(); // no host INI
+        frmMain->close();
+        QSettings reg(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("MERIDON"),
+                      QStringLiteral("Pontar"));
+        QCOMPARE(reg.value(QStringLiteral("xPontar")).toString(), QStringLiteral("-1"));
+    }
+
+    void emptyValueIsNotWritten()
+    {
+        WriteRegString(QStringLiteral("xPontar"), QStringLiteral("12"));
+        WriteRegString(QStringLiteral("xPontar"), QString());
+        QCOMPARE(ReadRegString(QStringLiteral("xPontar"), QStringLiteral("-1")), QStringLiteral("12"));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
