@@ -1,0 +1,119 @@
+#include "SettingsStore.h"
+
+#include "AppDir.h"
+#include "IniFile.h"
+
+namespace {
+
+const QString TimerKey = QStringLiteral("timer");
+const QString DetailsKey = QStringLiteral("details");
+const QString DateFormatKey = QStringLiteral("dateformat");
+const QString QuadrantKey = QStringLiteral("quadrant");
+
+QString groupKey(int n) { return QStringLiteral("group") + QString::number(n); }
+
+} // namespace
+
+QString SettingsFilePath()
+{
+    return AppDir::path() + AppDir::executableBaseName() + QStringLiteral(".ini");
+}
+
+UserSettings LoadUserSettings(const QString &file, const QString &section)
+{
+    IniFile::Status status;
+    const IniFile ini = IniFile::read(file, &status);
+
+    UserSettings s;
+    for (int i = 1; i <= MaxGroupKeys; ++i) {
+        const QString definition = ini.value(section, groupKey(i));
+        if (definition.isEmpty())
+            break;
+        s.groups << definition;
+    }
+    s.timer = ini.value(section, TimerKey, QStringLiteral("5 perc"));
+    s.details = ini.value(section, DetailsKey, QStringLiteral("Lista 1."));
+    s.dateformat = ini.value(section, DateFormatKey, QStringLiteral("11 karakter"));
+    s.quadrant = ini.value(section, QuadrantKey, QStringLiteral("Q1, Q2"));
+    return s;
+}
+
+bool SaveUserSettings(const QString &file, const QString &section, const UserSettings &settings)
+{
+    return IniFile::update(file, [&](IniFile &ini) {
+        ini.eraseSection(section);
+        int n = 0;
+        for (const QString &definition : settings.groups) {
+            if (!definition.isEmpty())
+                ini.setValue(section, groupKey(++n), definition);
+        }
+        ini.setValue(section, TimerKey, settings.timer);
+        ini.setValue(section, DetailsKey, settings.details);
+        ini.setValue(section, DateFormatKey, settings.dateformat);
+        ini.setValue(section, QuadrantKey, settings.quadrant);
+        return true;
+    });
+}
+
+bool AdoptPasswordSection(const QString &file, const QString &userName, const QString &password,
+                          const QStringList &loginUsers)
+{
+    // The login never gets here without a name and a password; an empty one
+    // would name the section of the settings changed before login.
+    if (userName.trimmed().isEmpty() || password.trimmed().isEmpty())
+        return false;
+    // Section names match without regard to case, so a password that is a user
+    // name in another case would still name that user's section.
+    if (loginUsers.contains(password, Qt::CaseInsensitive))
+        return false;
+
+    bool adopted = false;
+    const bool written = IniFile::update(file, [&](IniFile &ini) {
+        if (ini.hasSection(userName) || !ini.hasSection(password))
+            return false;
+        for (const auto &[key, value] : ini.entries(password)) {
+            if (!ini.hasKey(userName, key)) // a repeated key: the first one counts
+                ini.setValue(userName, key, value);
+        }
+        ini.eraseSection(password);
+        adopted = true;
+        return true;
+    });
+    return written && adopted;
+}
+
+const QStringList &IdozitoItems()
+{
+    static const QStringList items{
+        QStringLiteral("30 mp"),   QStringLiteral("1 perc"),  QStringLiteral("2 perc"),
+        QStringLiteral("5 perc"),  QStringLiteral("10 perc"), QStringLiteral("20 perc"),
+        QStringLiteral("30 perc"), QStringLiteral("1 óra"),   QStringLiteral("2 óra")};
+    return items;
+}
+
+const QStringList &ReszletekModItems()
+{
+    static const QStringList items{QStringLiteral("Lista 1."), QStringLiteral("Lista 2.")};
+    return items;
+}
+
+const QStringList &DatumFormatumItems()
+{
+    static const QStringList items{QStringLiteral("10 karakter"), QStringLiteral("11 karakter")};
+    return items;
+}
+
+const QStringList &KvadransSorrendItems()
+{
+    static const QStringList items{QStringLiteral("Q1, Q2"), QStringLiteral("Q2, Q1")};
+    return items;
+}
+
+int SettingsItemIndex(const QStringList &items, const QString &text)
+{
+    for (int i = 0; i < items.size(); ++i) {
+        if (items[i].compare(text, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}

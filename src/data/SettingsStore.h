@@ -1,0 +1,59 @@
+#pragma once
+
+// The per-user settings in the program's INI file: one section per host user
+// with the group definitions and the four options of the "Beállítás" page.
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+struct UserSettings
+{
+    QStringList groups; // group definitions, file order
+    QString timer;      // texts of the chosen list items, empty for none
+    QString details;
+    QString dateformat;
+    QString quadrant;
+};
+
+// The settings file: the program's name with ".ini", next to the program.
+QString SettingsFilePath();
+
+// The user's section of file. A missing section, a missing file and a file that
+// cannot be read whole all give no groups and the defaults.
+UserSettings LoadUserSettings(const QString &file, const QString &section);
+
+// Rewrites section from settings (the non-empty groups numbered from 1, the four
+// texts as given). The rest of the file is re-read and kept as it is now on
+// disk, so sections saved meanwhile by another running copy survive. False, and
+// the file untouched, when it could not be read whole or written.
+bool SaveUserSettings(const QString &file, const QString &section, const UserSettings &settings);
+
+// Before the first load of a login: a user without a section takes over the
+// section named by their password, unless that password is a user name.
+// True when a section was taken over.
+bool AdoptPasswordSection(const QString &file, const QString &userName, const QString &password,
+                          const QStringList &loginUsers);
+
+// ---- the four lists of the "Beállítás" page, items in order
+const QStringList &IdozitoItems();         // cbIdozito
+const QStringList &ReszletekModItems();    // cbReszletekMod
+const QStringList &DatumFormatumItems();   // cbDatumFormatum
+const QStringList &KvadransSorrendItems(); // cbKvadransSorrend
+
+// Interval of tmrRefresh in ms for each item of cbIdozito.
+inline constexpr std::array<int, 9> IdozitoIntervals{30000,   60000,   120000,  300000, 600000,
+                                                     1200000, 1800000, 3600000, 7200000};
+
+// Items selected when the window is created, before any load.
+inline constexpr int IdozitoInitialIndex = 0;         // "30 mp"
+inline constexpr int ReszletekModInitialIndex = 0;    // "Lista 1."
+inline constexpr int DatumFormatumInitialIndex = 1;   // "11 karakter"
+inline constexpr int KvadransSorrendInitialIndex = 1; // "Q2, Q1"
+
+// Index of the item equal to text without regard to case, -1 for none.
+int SettingsItemIndex(const QStringList &items, const QString &text);
+
+// Limit of the group keys read: "group1" … "group100".
+inline constexpr int MaxGroupKeys = 100;

@@ -1,0 +1,45 @@
+#pragma once
+
+// The text form of a practice group, "name,type,code|code|…", and the current
+// group's GroupType and GroupCodeList derived from it.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct GroupFields
+{
+    QString name;
+    QString type;  // "Felnőtt", "Gyermek", "Vegyes" or whatever the file holds
+    QString codes; // the codes separated by "|"
+};
+
+// The text before the first ",".
+QString GroupNameOf(const QString &definition);
+
+// Index of the definition whose name equals name exactly (case-sensitive), -1
+// for none. Empty entries (deleted groups not yet saved) are no groups.
+int FindGroupDefinition(const QStringList &definitions, const QString &name);
+
+// Missing fields come back empty.
+GroupFields ParseGroupDefinition(const QString &definition);
+
+// 1 (adult indicators) for "Felnőtt" and "Vegyes", 2 for anything else.
+int GroupTypeOf(const QString &typeText);
+
+// The codes as SQL text literals joined by ",": "01|02" gives '01','02'; an
+// empty field gives '' so that the in-list matches nothing.
+QString GroupCodeListOf(const QString &codes);
+
+struct CurrentGroup
+{
+    int groupType = 0;
+    QString groupCodeList;
+};
+
+// The new GroupType and GroupCodeList for the group selected by name (none:
+// no selection). No selection gives 1 and ''; a name without a definition
+// leaves current as it is.
+CurrentGroup CurrentGroupFor(const std::optional<QString> &selectedName,
+                             const QStringList &definitions, const CurrentGroup &current);

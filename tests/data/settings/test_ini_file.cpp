@@ -1,0 +1,244 @@
+#include "data/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// "[Kovács Ödön]" / "group1=Felnőtt rendelők,Felnőtt,01|02" / "timer=1 óra" in
+// the Windows Hungarian code page, as the earlier program wrote them.
+const QByteArray Cp1250File = "[Kov\xe1"
+                              "cs \xd6"
+                              "d\xf6n]\r\n"
+                              "group1=Feln\xf5tt rendel\xf5k,Feln\xf5tt,01|02\r\n"
+                              "timer=1 \xf3ra\r\n";
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(IniFile::Encoding)
+
+class TestIniFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lookup_data();
+    void lookup();
+    void rewrite();
+    void garbled_data();
+    void garbled();
+    void unreadable();
+    void encoding_data();
+    void encoding();
+    void unmappedCharacterInCodePage();
+    void updateKeepsWhatWasWrittenMeanwhile();
+};
+
+void TestIniFile::lookup_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected"); // "<default>" when the key is missing
+
+    QTest::newRow("names without regard to case")
+        << QByteArray("[Anna]\r\nTimer=5 perc\r\n") << "ANNA" << "timer" << "5 perc";
+    QTest::newRow("accented names without regard to case")
+        << QByteArray("[Kovács Ödön]\ntimer=x\n") << "KOVÁCS ÖDÖN" << "TIMER" << "x";
+    QTest::newRow("value raw")
+        << QByteArray("[A]\ngroup1=A, \"B\" |C,Felnőtt,01|0'2;x\n") << "A" << "group1"
+        << "A, \"B\" |C,Felnőtt,01|0'2;x";
+    QTest::newRow("blanks around a value dropped")
+        << QByteArray("[A]\ntimer =  5 perc  \n") << "a" << "timer" << "5 perc";
+    QTest::newRow("empty value is a value") << QByteArray("[A]\ntimer=\n") << "A" << "timer" << "";
+    QTest::newRow("missing key")
+        << QByteArray("[A]\ntimer=x\n") << "A" << "details" << "<default>";
+    QTest::newRow("missing section")
+        << QByteArray("[A]\ntimer=x\n") << "B" << "timer" << "<default>";
+    QTest::newRow("empty-named section")
+        << QByteArray("[Anna]\ntimer=b\n[]\ntimer=a\n") << "" << "timer" << "a";
+    QTest::newRow("empty name not another section")
+        << QByteArray("[Anna]\ntimer=b\n") << "" << "timer" << "<default>";
+    QTest::newRow("first of a repeated key")
+        << QByteArray("[A]\nk=1\nK=2\n") << "A" << "k" << "1";
+}
+
+void TestIniFile::lookup()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+
+    IniFile ini;
+    QVERIFY(ini.loadBytes(content));
+    QCOMPARE(ini.value(section, key, QStringLiteral("<default>")), expected);
+    QCOMPARE(ini.hasKey(section, key), expected != QLatin1String("<default>"));
+}
+
+void TestIniFile::rewrite()
+{
+    // Erasing a section takes all of it, whatever the case of its header; the
+    // empty-named section keeps its "[]" header, so the earlier program and the
+    // next load still find it.
+    IniFile ini;
+    QVERIFY(ini.loadBytes("[Bela]\r\ntimer=1 perc\r\n"
+                          "[anna]\r\ngroup1=A,Felnőtt,01\r\ntimer=2 perc\r\n"
+                          "[]\r\ntimer=5 perc\r\n"));
+    ini.eraseSection(QStringLiteral("ANNA"));
+    ini.setValue(QStringLiteral("Anna"), QStringLiteral("timer"), QStringLiteral("30 mp"));
+    ini.setValue(QString(), QStringLiteral("details"), QStringLiteral("Lista 2."));
+    ini.setValue(QStringLiteral("Bela"), QStringLiteral("TIMER"), QStringLiteral("line\r\nbreak"));
+
+    QCOMPARE(ini.toBytes(), QByteArray("[Bela]\r\ntimer=line  break\r\n\r\n"
+                                       "[]\r\ntimer=5 perc\r\ndetails=Lista 2.\r\n\r\n"
+                                       "[Anna]\r\ntimer=30 mp\r\n"));
+    QCOMPARE(ini.sections(), QStringList({"Bela", "", "Anna"}));
+    QVERIFY(!ini.hasKey(QStringLiteral("Anna"), QStringLiteral("group1")));
+}
+
+void TestIniFile::garbled_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("binary") << QByteArray("[A]\ntimer=5 perc\n") + QByteArray("\0\0\x7f\x10", 4);
+    QTest::newRow("control character") << QByteArray("[A]\ntimer=5\x02perc\n");
+    QTest::newRow("line without =") << QByteArray("[A]\ntimer=5 perc\nsomething\n");
+    QTest::newRow("key above the first section") << QByteArray("timer=5 perc\n[A]\n");
+    QTest::newRow("header not closed") << QByteArray("[A\ntimer=5 perc\n");
+    QTest::newRow("empty key") << QByteArray("[A]\n=5 perc\n");
+    QTest::newRow("bad UTF-8 after a signature") << QByteArray("\xef\xbb\xbf[A]\nk=\xf5\n");
+}
+
+void TestIniFile::garbled()
+{
+    QFETCH(QByteArray, content);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pontar.ini"));
+    writeFile(path, content);
+
+    IniFile ini;
+    QCOMPARE(ini.load(path), IniFile::Status::Garbled);
+    QVERIFY(ini.sections().isEmpty());
+    QVERIFY(!IniFile::update(path, [](IniFile &i) {
+        i.setValue(QStringLiteral("A"), QStringLiteral("timer"), QStringLiteral("1 perc"));
+        return true;
+    }));
+    QCOMPARE(readFile(path), content);
+}
+
+void TestIniFile::unreadable()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pontar.ini"));
+    IniFile ini;
+    QCOMPARE(ini.load(path), IniFile::Status::Missing);
+
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("pontar.ini")));
+    QCOMPARE(ini.load(path), IniFile::Status::Unreadable);
+    QVERIFY(!IniFile::update(path, [](IniFile &) { return true; }));
+    QVERIFY(QFileInfo(path).isDir());
+}
+
+void TestIniFile::encoding_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<IniFile::Encoding>("encoding");
+    QTest::addColumn<QByteArray>("written"); // after "[X]" / "k=Gyermek ű" is added
+
+    const QByteArray utf8 =
+        QStringLiteral("[Kovács Ödön]\r\ngroup1=Felnőtt rendelők,Felnőtt,01|02\r\ntimer=1 óra\r\n")
+            .toUtf8();
+    const QByteArray added = QStringLiteral("\r\n[X]\r\nk=Gyermek ű\r\n").toUtf8();
+
+    QTest::newRow("Windows-1250") << Cp1250File << IniFile::Encoding::Windows1250
+                                  << Cp1250File + QByteArray("\r\n[X]\r\nk=Gyermek \xfb\r\n");
+    QTest::newRow("UTF-8") << utf8 << IniFile::Encoding::Utf8 << utf8 + added;
+    QTest::newRow("UTF-8 with signature")
+        << QByteArray("\xef\xbb\xbf") + utf8 << IniFile::Encoding::Utf8
+        << QByteArray("\xef\xbb\xbf") + utf8 + added;
+
+    QStringEncoder utf16(QStringConverter::Utf16LE);
+    const QByteArray utf16File =
+        QByteArray("\xff\xfe") + QByteArray(utf16(QString::fromUtf8(utf8)));
+    QTest::newRow("UTF-16 with signature")
+        << utf16File << IniFile::Encoding::Utf16Le
+        << utf16File + QByteArray(utf16(QString::fromUtf8(added)));
+}
+
+void TestIniFile::encoding()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(IniFile::Encoding, encoding);
+    QFETCH(QByteArray, written);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pontar.ini"));
+    writeFile(path, content);
+
+    IniFile ini;
+    QCOMPARE(ini.load(path), IniFile::Status::Read);
+    QCOMPARE(ini.encoding(), encoding);
+    QCOMPARE(ini.sections(), QStringList{QStringLiteral("Kovács Ödön")});
+    QCOMPARE(ini.value(QStringLiteral("kovács ödön"), QStringLiteral("group1")),
+             QStringLiteral("Felnőtt rendelők,Felnőtt,01|02"));
+    QCOMPARE(ini.value(QStringLiteral("Kovács Ödön"), QStringLiteral("timer")),
+             QStringLiteral("1 óra"));
+
+    QVERIFY(IniFile::update(path, [](IniFile &i) {
+        i.setValue(QStringLiteral("X"), QStringLiteral("k"), QStringLiteral("Gyermek ű"));
+        return true;
+    }));
+    QCOMPARE(readFile(path), written);
+}
+
+void TestIniFile::unmappedCharacterInCodePage()
+{
+    // As with the profile functions, a character the code page lacks becomes "?".
+    IniFile ini;
+    QVERIFY(ini.loadBytes(Cp1250File));
+    ini.eraseSection(QStringLiteral("Kovács Ödön"));
+    ini.setValue(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("ő漢ű"));
+    QCOMPARE(ini.toBytes(), QByteArray("[A]\r\nk=\xf5?\xfb\r\n"));
+}
+
+void TestIniFile::updateKeepsWhatWasWrittenMeanwhile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pontar.ini"));
+    writeFile(path, "[A]\r\nk=1\r\n");
+    const IniFile stale = IniFile::read(path);
+
+    writeFile(path, "[A]\r\nk=1\r\n\r\n[B]\r\nk=2\r\n");
+    QVERIFY(IniFile::update(path, [](IniFile &i) {
+        i.setValue(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("3"));
+        return true;
+    }));
+    QCOMPARE(readFile(path), QByteArray("[A]\r\nk=3\r\n\r\n[B]\r\nk=2\r\n"));
+    QCOMPARE(stale.sections(), QStringList{QStringLiteral("A")});
+
+    // Nothing to change: the file is not written at all.
+    writeFile(path, "[A]\nk=1\n");
+    QVERIFY(IniFile::update(path, [](IniFile &) { return false; }));
+    QCOMPARE(readFile(path), QByteArray("[A]\nk=1\n"));
+}
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "test_ini_file.moc"
