@@ -1,21 +1,131 @@
 #include "access/AccessDialect.h"
 
+#include "access/AccessEmitter.h"
+#include "access/AccessFunctions.h"
+#include "access/AccessSyntax.h"
+
 #include "DatabaseError.h"
+
+#include <sqlite3.h>
 
 namespace accsql {
 
-// Placeholder until the real translator lands: plain SQL passes unchanged.
-AccessDialect::AccessDialect(sqlite3 *db) : m_db(db) {}
+namespace {
+
+QString text(sqlite3_stmt *stmt, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                             sqlite3_column_bytes(stmt, column));
+}
+
+template <typename Row>
+void eachRow(sqlite3 *db, const QString &sql, Row row)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        row(stmt);
+    sqlite3_finalize(stmt);
+}
+
+// The Access type of a stored column. Dentora's names decide where the
+// declared type cannot: torolve is Yes/No, the two date columns hold text.
+Type columnType(const QString &name, const QString &declared)
+{
+    const QString n = name.toLower();
+    if (n == QLatin1String("torolve"))
+        return Type::Boolean;
+    if (n == QLatin1String("felvdatum") || n == QLatin1String("szuldatum"))
+        return Type::Text;
+    const QString d = declared.toUpper();
+    for (const char *word : {"BOOL", "BIT", "YESNO", "LOGICAL"})
+        if (d.contains(QLatin1String(word)))
+            return Type::Boolean;
+    if (d.contains(QLatin1String("INT")))
+        return Type::Number;
+    for (const char *word : {"CHAR", "CLOB", "TEXT", "MEMO"})
+        if (d.contains(QLatin1String(word)))
+            return Type::Text;
+    for (const char *word : {"REAL", "FLOA", "DOUB", "NUM", "DEC", "MONEY", "CURRENCY"})
+        if (d.contains(QLatin1String(word)))
+            return Type::Number;
+    return Type::Unknown;
+}
+
+// SQLite's affinity rule: a declared type without these words is numeric.
+bool numericAffinity(const QString &declared)
+{
+    const QString d = declared.toUpper();
+    if (d.isEmpty())
+        return false;
+    for (const char *word : {"CHAR", "CLOB", "TEXT", "BLOB"})
+        if (d.contains(QLatin1String(word)) && !d.contains(QLatin1String("INT")))
+            return false;
+    return true;
+}
+
+} // namespace
+
+AccessDialect::AccessDialect(sqlite3 *db) : m_db(db)
+{
+    registerFunctions(db);
+}
+
 AccessDialect::~AccessDialect() = default;
+
+const TableInfo *AccessDialect::table(const QString &name)
+{
+    if (!m_tables) {
+        auto tables = std::make_unique<QHash<QString, TableInfo>>();
+        QStringList names;
+        // The program's own bookkeeping table is not part of Dentora's database.
+        eachRow(m_db,
+                QStringLiteral("select name from sqlite_master where type in ('table', 'view') "
+                               "and name not like 'sqlite\\_%' escape '\\' and lower(name) <> 'pontar_dbinfo'"),
+                [&](sqlite3_stmt *s) { names << text(s, 0); });
+        for (const QString &t : names) {
+            TableInfo info;
+            info.name = t;
+            eachRow(m_db,
+                    QStringLiteral("pragma table_info(\"%1\")")
+                        .arg(QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\""))),
+                    [&](sqlite3_stmt *s) {
+                        ColumnInfo c;
+                        c.name = text(s, 1);
+                        const QString declared = text(s, 2);
+                        c.type = columnType(c.name, declared);
+                        c.numericAffinity = numericAffinity(declared);
+                        const char *collation = nullptr;
+                        const QByteArray tn = t.toUtf8(), cn = c.name.toUtf8();
+                        if (sqlite3_table_column_metadata(m_db, nullptr, tn.constData(), cn.constData(), nullptr,
+                                                          &collation, nullptr, nullptr, nullptr)
+                                == SQLITE_OK
+                            && collation)
+                            c.collation = QString::fromUtf8(collation).toUpper();
+                        else
+                            c.collation = QStringLiteral("BINARY");
+                        info.columns.push_back(c);
+                    });
+            tables->insert(t.toLower(), info);
+        }
+        m_tables = std::move(tables);
+    }
+    auto it = m_tables->constFind(name.toLower());
+    return it == m_tables->constEnd() ? nullptr : &*it;
+}
 
 const Translation &AccessDialect::translate(const QString &accessSql)
 {
     auto it = m_cache.find(accessSql);
     if (it != m_cache.end())
-        return *it;
-    Translation t;
-    t.sql = accessSql;
-    return *m_cache.insert(accessSql, t);
+        return it->second;
+    std::unique_ptr<Select> select = parseStatement(accessSql);
+    Translation t = emitStatement(*select, [this](const QString &name) { return table(name); });
+    if (m_cache.size() >= 4000)
+        m_cache.clear();
+    return m_cache.emplace(accessSql, std::move(t)).first->second;
 }
 
 } // namespace accsql

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
+#include <unordered_map>
 
 struct sqlite3;
 
@@ -19,6 +21,8 @@ struct Translation
     QVector<ValueKind> kinds; // one per column
 };
 
+struct TableInfo;
+
 // Runs the Access dialect on an SQLite connection: registers the Access
 // functions and collation on it, and translates Access SELECT texts into SQLite
 // texts with the same results. Translations are cached per text.
@@ -29,11 +33,19 @@ public:
     ~AccessDialect();
 
     // Throws DatabaseError for anything but one supported SELECT statement.
+    // The reference is valid until the next call.
     const Translation &translate(const QString &accessSql);
 
 private:
+    const TableInfo *table(const QString &name);
+
     sqlite3 *m_db;
-    QHash<QString, Translation> m_cache;
+    // Patient lookups bring new texts all day; the cache is emptied when it
+    // grows past a few thousand, the indicator texts are then translated again.
+    std::unordered_map<QString, Translation> m_cache;
+    // The tables by lower-case name, read from the database once: it is
+    // opened read only, so its schema cannot change under the connection.
+    std::unique_ptr<QHash<QString, TableInfo>> m_tables;
 };
 
 } // namespace accsql

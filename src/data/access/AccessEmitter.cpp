@@ -1,0 +1,890 @@
+#include "access/AccessEmitter.h"
+
+#include "access/AccessFunctions.h"
+
+#include "DatabaseError.h"
+
+namespace accsql {
+
+namespace {
+
+[[noreturn]] void fail(const QString &what, const Token &t)
+{
+    throw DatabaseError(QStringLiteral("%1: '%2' at position %3").arg(what, t.text).arg(t.pos));
+}
+
+bool same(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString quoteName(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString quoteText(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+bool textish(Type t)
+{
+    return t == Type::Text || t == Type::Unknown;
+}
+bool numeric(Type t)
+{
+    return t == Type::Number || t == Type::Boolean;
+}
+
+Type merge(Type a, Type b)
+{
+    if (a == b || b == Type::Null)
+        return a;
+    if (a == Type::Null)
+        return b;
+    if (numeric(a) && numeric(b))
+        return Type::Number;
+    return Type::Unknown;
+}
+
+bool isComparison(const QString &op)
+{
+    return op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<")
+           || op == QLatin1String(">") || op == QLatin1String("<=") || op == QLatin1String(">=");
+}
+
+bool isAggregate(const QString &fn)
+{
+    return fn == QLatin1String("count") || fn == QLatin1String("sum") || fn == QLatin1String("avg")
+           || fn == QLatin1String("max") || fn == QLatin1String("min");
+}
+
+// A text literal of digits, points, hyphens and the like only: compared with it,
+// the case-insensitive collation and plain binary order agree, so the
+// comparison may stay binary and use the column's index.
+bool isLetterFreeText(const Expr &e)
+{
+    if (e.kind != Expr::Literal || e.literalType != Type::Text)
+        return false;
+    for (const QChar c : e.text)
+        if (c.unicode() >= 'A')
+            return false;
+    return true;
+}
+
+// Whether the column's own collation orders letter-free texts like binary.
+bool plainCollated(const Expr &e)
+{
+    if (e.kind != Expr::Column || !e.source)
+        return true;
+    const OutColumn &c = e.source->columns[size_t(e.column)];
+    return !c.base || c.base->collation == QLatin1String("BINARY") || c.base->collation == QLatin1String("NOCASE");
+}
+
+enum class Aggregates { Forbidden, Allowed, Inside };
+
+struct FunctionSpec
+{
+    const char *name;
+    int args;
+    Type result; // Unknown: decided from the arguments
+};
+
+const FunctionSpec *functionSpec(const QString &name)
+{
+    static const FunctionSpec specs[] = {
+        {"left", 2, Type::Text},      {"cstr", 1, Type::Text},       {"iif", 3, Type::Unknown},
+        {"isnull", 1, Type::Boolean}, {"datediff", 3, Type::Number}, {"dateserial", 3, Type::Date},
+        {"year", 1, Type::Number},    {"month", 1, Type::Number},    {"day", 1, Type::Number},
+        {"dateadd", 3, Type::Date},   {"datevalue", 1, Type::Date},  {"format", 2, Type::Text},
+        {"count", 1, Type::Number},   {"sum", 1, Type::Number},      {"avg", 1, Type::Number},
+        {"max", 1, Type::Unknown},    {"min", 1, Type::Unknown},
+    };
+    for (const FunctionSpec &s : specs)
+        if (name == QLatin1String(s.name))
+            return &s;
+    return nullptr;
+}
+
+struct Scope
+{
+    std::vector<std::unique_ptr<Source>> sources;
+};
+
+struct Item
+{
+    const Expr *expr = nullptr;
+    QString name;
+    bool namedByColumn = false;
+    QString qualifier;
+    Token at;
+};
+
+struct SelectOut
+{
+    QString sql;
+    std::vector<OutColumn> columns;
+};
+
+class Emitter
+{
+public:
+    explicit Emitter(const SchemaLookup &schema) : m_schema(schema) {}
+
+    SelectOut select(Select &s, bool derived)
+    {
+        Scope scope;
+        QString fromSql;
+        if (s.from) {
+            collect(*s.from, scope);
+            fromSql = from(*s.from, scope);
+        }
+
+        // Select list, with * expanded into the columns of every source.
+        std::vector<ExprPtr> expanded;
+        std::vector<Item> items;
+        int unnamed = 0;
+        for (SelectItem &si : s.items) {
+            if (si.expr) {
+                resolve(*si.expr, scope, Aggregates::Allowed);
+                Item item;
+                item.expr = si.expr.get();
+                item.at = si.at;
+                if (!si.alias.isEmpty()) {
+                    item.name = si.alias;
+                } else if (si.expr->kind == Expr::Column) {
+                    item.name = si.expr->source->columns[size_t(si.expr->column)].name;
+                    item.namedByColumn = true;
+                    item.qualifier = si.expr->qualifier.isEmpty() ? si.expr->source->alias : si.expr->qualifier;
+                } else {
+                    item.name = QStringLiteral("Expr%1").arg(1000 + unnamed++);
+                }
+                items.push_back(item);
+                continue;
+            }
+            if (!s.from)
+                fail(QStringLiteral("SELECT * needs a FROM clause"), si.at);
+            bool found = false;
+            for (const auto &src : scope.sources) {
+                if (!si.starQualifier.isEmpty() && !same(src->alias, si.starQualifier))
+                    continue;
+                found = true;
+                for (size_t c = 0; c < src->columns.size(); ++c) {
+                    auto e = std::make_unique<Expr>();
+                    e->kind = Expr::Column;
+                    e->at = si.at;
+                    e->text = src->columns[c].name;
+                    e->source = src.get();
+                    e->column = int(c);
+                    e->type = src->columns[c].type;
+                    Item item;
+                    item.expr = e.get();
+                    item.at = si.at;
+                    item.name = src->columns[c].name;
+                    item.namedByColumn = true;
+                    item.qualifier = src->alias;
+                    items.push_back(item);
+                    expanded.push_back(std::move(e));
+                }
+            }
+            if (!found)
+                fail(QStringLiteral("Unknown table or alias"), si.at);
+        }
+        nameColumns(items);
+
+        if (s.where)
+            resolve(*s.where, scope, Aggregates::Forbidden);
+        QStringList groupKeys;
+        for (ExprPtr &g : s.groupBy) {
+            resolve(*g, scope, Aggregates::Forbidden);
+            groupKeys << value(*g);
+        }
+        if (s.having)
+            resolve(*s.having, scope, Aggregates::Allowed);
+        for (OrderItem &o : s.orderBy)
+            resolve(*o.expr, scope, Aggregates::Allowed);
+
+        // What Access refuses must fail here too, or a text that runs here
+        // would fail on the Access database.
+        bool aggregated = !s.groupBy.empty() || (s.having && hasAggregate(*s.having));
+        for (const Item &item : items)
+            aggregated = aggregated || hasAggregate(*item.expr);
+        for (const OrderItem &o : s.orderBy)
+            aggregated = aggregated || hasAggregate(*o.expr);
+        if (aggregated) {
+            for (const Item &item : items)
+                checkGrouped(*item.expr, groupKeys);
+            if (s.having)
+                checkGrouped(*s.having, groupKeys);
+            for (const OrderItem &o : s.orderBy)
+                checkGrouped(*o.expr, groupKeys);
+        }
+        QStringList itemValues;
+        for (const Item &item : items)
+            itemValues << value(*item.expr);
+        if (s.distinct) {
+            for (const OrderItem &o : s.orderBy)
+                if (!itemValues.contains(value(*o.expr)))
+                    fail(QStringLiteral("ORDER BY clause conflicts with DISTINCT"), o.expr->at);
+        }
+
+        SelectOut out;
+        QString sql = QStringLiteral("SELECT ");
+        if (s.distinct)
+            sql += QStringLiteral("DISTINCT ");
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item &item = items[i];
+            if (i)
+                sql += QStringLiteral(", ");
+            sql += itemValues[int(i)];
+            // DISTINCT compares with the collation of the result expression.
+            if (s.distinct && textish(item.expr->type))
+                sql += QStringLiteral(" COLLATE access");
+            sql += QStringLiteral(" AS ") + quoteName(item.name);
+            OutColumn oc;
+            oc.name = item.name;
+            oc.type = item.expr->type == Type::Null ? Type::Unknown : item.expr->type;
+            if (item.expr->kind == Expr::Column) {
+                oc.originAlias = item.qualifier;
+                oc.originColumn = item.expr->source->columns[size_t(item.expr->column)].name;
+            }
+            out.columns.push_back(oc);
+        }
+        if (s.from)
+            sql += QStringLiteral(" FROM ") + fromSql;
+        if (s.where)
+            sql += QStringLiteral(" WHERE ") + cond(*s.where);
+        if (!s.groupBy.empty()) {
+            sql += QStringLiteral(" GROUP BY ");
+            for (size_t i = 0; i < s.groupBy.size(); ++i) {
+                if (i)
+                    sql += QStringLiteral(", ");
+                sql += groupKeys[int(i)];
+                if (textish(s.groupBy[i]->type))
+                    sql += QStringLiteral(" COLLATE access");
+            }
+        }
+        if (s.having)
+            sql += QStringLiteral(" HAVING ") + cond(*s.having);
+        // The order of a derived table means nothing to the query around it.
+        if (!derived) {
+            QStringList terms;
+            for (const OrderItem &o : s.orderBy) {
+                if (o.expr->kind == Expr::Literal)
+                    continue; // a constant sorts nothing (and SQLite would read a number as a column)
+                QString t = value(*o.expr);
+                if (textish(o.expr->type))
+                    t += QStringLiteral(" COLLATE access");
+                if (o.descending)
+                    t += QStringLiteral(" DESC");
+                terms << t;
+            }
+            if (!terms.isEmpty())
+                sql += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+        }
+        out.sql = sql;
+        return out;
+    }
+
+private:
+    // ---- names
+
+    void nameColumns(std::vector<Item> &items)
+    {
+        // A column name that occurs twice is qualified with its table, as Access does.
+        std::vector<bool> qualify(items.size(), false);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (!items[i].namedByColumn)
+                continue;
+            for (size_t j = 0; j < items.size(); ++j)
+                if (j != i && same(items[j].name, items[i].name))
+                    qualify[i] = true;
+        }
+        for (size_t i = 0; i < items.size(); ++i)
+            if (qualify[i])
+                items[i].name = items[i].qualifier + QLatin1Char('.') + items[i].name;
+        for (size_t i = 0; i < items.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (same(items[i].name, items[j].name))
+                    fail(QStringLiteral("Duplicate output name '%1'").arg(items[i].name), items[i].at);
+    }
+
+    void collect(TableRef &r, Scope &scope)
+    {
+        switch (r.kind) {
+        case TableRef::Join:
+            collect(*r.left, scope);
+            collect(*r.right, scope);
+            return;
+        case TableRef::Table: {
+            const TableInfo *t = m_schema(r.table);
+            if (!t)
+                fail(QStringLiteral("Unknown table"), r.at);
+            auto src = std::make_unique<Source>();
+            src->alias = r.alias.isEmpty() ? r.table : r.alias;
+            src->sqlAlias = src->alias;
+            for (const ColumnInfo &ci : t->columns) {
+                OutColumn oc;
+                oc.name = ci.name;
+                oc.type = ci.type;
+                oc.originAlias = src->alias;
+                oc.originColumn = ci.name;
+                oc.base = &ci;
+                src->columns.push_back(oc);
+            }
+            src->sql = quoteName(t->name);
+            add(r, scope, std::move(src));
+            return;
+        }
+        case TableRef::Derived: {
+            Emitter inner(m_schema);
+            inner.m_derivedCount = m_derivedCount;
+            SelectOut sub = inner.select(*r.select, true);
+            m_derivedCount = inner.m_derivedCount;
+            auto src = std::make_unique<Source>();
+            src->derived = true;
+            src->alias = r.alias;
+            src->sqlAlias = r.alias.isEmpty() ? QStringLiteral("_d%1").arg(++m_derivedCount) : r.alias;
+            src->sql = QLatin1Char('(') + sub.sql + QLatin1Char(')');
+            src->columns = sub.columns;
+            add(r, scope, std::move(src));
+            return;
+        }
+        }
+    }
+
+    void add(TableRef &r, Scope &scope, std::unique_ptr<Source> src)
+    {
+        for (const auto &other : scope.sources)
+            if (!src->alias.isEmpty() && same(other->alias, src->alias))
+                fail(QStringLiteral("The alias is used twice in the FROM clause"), r.at);
+        r.source = src.get();
+        scope.sources.push_back(std::move(src));
+    }
+
+    QString from(TableRef &r, Scope &scope)
+    {
+        if (r.kind != TableRef::Join)
+            return r.source->sql + QStringLiteral(" AS ") + quoteName(r.source->sqlAlias);
+        const QString right = r.right->kind == TableRef::Join
+                                  ? QLatin1Char('(') + from(*r.right, scope) + QLatin1Char(')')
+                                  : from(*r.right, scope);
+        const QString left = from(*r.left, scope);
+        if (r.join == TableRef::Comma)
+            return left + QStringLiteral(", ") + right;
+        resolve(*r.on, scope, Aggregates::Forbidden);
+        static const char *const words[] = {" INNER JOIN ", " LEFT JOIN ", " RIGHT JOIN "};
+        return left + QLatin1String(words[r.join]) + right + QStringLiteral(" ON ") + cond(*r.on);
+    }
+
+    void resolveColumn(Expr &e, const Scope &scope)
+    {
+        if (!e.qualifier.isEmpty()) {
+            for (const auto &src : scope.sources) {
+                if (!same(src->alias, e.qualifier))
+                    continue;
+                for (size_t c = 0; c < src->columns.size(); ++c) {
+                    if (same(src->columns[c].name, e.text)) {
+                        e.source = src.get();
+                        e.column = int(c);
+                        return;
+                    }
+                }
+                fail(QStringLiteral("Unknown column"), e.at);
+            }
+            // Through the alias the inner query gave it.
+            for (const auto &src : scope.sources) {
+                if (!src->derived)
+                    continue;
+                for (size_t c = 0; c < src->columns.size(); ++c) {
+                    const OutColumn &oc = src->columns[c];
+                    if (same(oc.originAlias, e.qualifier) && same(oc.originColumn, e.text)) {
+                        if (e.source)
+                            fail(QStringLiteral("Ambiguous column"), e.at);
+                        e.source = src.get();
+                        e.column = int(c);
+                    }
+                }
+            }
+            if (!e.source)
+                fail(QStringLiteral("Unknown column"), e.at);
+            return;
+        }
+        for (const auto &src : scope.sources) {
+            for (size_t c = 0; c < src->columns.size(); ++c) {
+                if (!same(src->columns[c].name, e.text))
+                    continue;
+                if (e.source)
+                    fail(QStringLiteral("Ambiguous column: it is in more than one table"), e.at);
+                e.source = src.get();
+                e.column = int(c);
+            }
+        }
+        if (!e.source)
+            fail(QStringLiteral("Unknown column"), e.at);
+    }
+
+    // ---- types
+
+    void resolve(Expr &e, const Scope &scope, Aggregates agg)
+    {
+        switch (e.kind) {
+        case Expr::Literal: e.type = e.literalType; return;
+        case Expr::Column:
+            resolveColumn(e, scope);
+            e.type = e.source->columns[size_t(e.column)].type;
+            return;
+        case Expr::Unary: {
+            resolve(*e.args[0], scope, agg);
+            const Type t = e.args[0]->type;
+            if (e.text == QLatin1String("-"))
+                e.type = t == Type::Date ? Type::Date : t == Type::Null ? Type::Null : Type::Number;
+            else
+                e.type = t == Type::Number ? Type::Number : Type::Boolean;
+            return;
+        }
+        case Expr::Binary: {
+            resolve(*e.args[0], scope, agg);
+            resolve(*e.args[1], scope, agg);
+            e.type = binaryType(e);
+            return;
+        }
+        case Expr::Between:
+        case Expr::In:
+        case Expr::IsNull:
+            for (auto &a : e.args)
+                resolve(*a, scope, agg);
+            e.type = Type::Boolean;
+            return;
+        case Expr::Call: resolveCall(e, scope, agg); return;
+        }
+    }
+
+    Type binaryType(const Expr &e) const
+    {
+        const QString &op = e.text;
+        const Type a = e.args[0]->type, b = e.args[1]->type;
+        if (isComparison(op))
+            return Type::Boolean;
+        if (op == QLatin1String("and") || op == QLatin1String("or") || op == QLatin1String("xor"))
+            return bitwise(e) ? Type::Number : Type::Boolean;
+        if (op == QLatin1String("&"))
+            return Type::Text;
+        if (op == QLatin1String("+")) {
+            if (a == Type::Date || b == Type::Date)
+                return Type::Date;
+            if (a == Type::Text && b == Type::Text)
+                return Type::Text;
+            if ((a == Type::Text && b == Type::Unknown) || (a == Type::Unknown && b == Type::Text))
+                return Type::Unknown;
+            return Type::Number;
+        }
+        if (op == QLatin1String("-")) {
+            if (a == Type::Date && b != Type::Date)
+                return Type::Date;
+            return Type::Number;
+        }
+        return Type::Number;
+    }
+
+    static bool bitwise(const Expr &e)
+    {
+        const Type a = e.args[0]->type, b = e.args[1]->type;
+        auto numberish = [](Type t) { return numeric(t) || t == Type::Null; };
+        return (a == Type::Number || b == Type::Number) && numberish(a) && numberish(b);
+    }
+
+    void resolveCall(Expr &e, const Scope &scope, Aggregates agg)
+    {
+        const FunctionSpec *spec = functionSpec(e.text);
+        if (!spec)
+            fail(QStringLiteral("Unknown function"), e.at);
+        const bool aggregate = isAggregate(e.text);
+        if (aggregate && agg == Aggregates::Forbidden)
+            fail(QStringLiteral("An aggregate function is not allowed here"), e.at);
+        if (aggregate && agg == Aggregates::Inside)
+            fail(QStringLiteral("An aggregate function inside another"), e.at);
+        if (e.star && e.text != QLatin1String("count"))
+            fail(QStringLiteral("Only count takes *"), e.at);
+        if (!e.star && int(e.args.size()) != spec->args)
+            fail(QStringLiteral("Wrong number of arguments (%1 expected)").arg(spec->args), e.at);
+        for (auto &a : e.args)
+            resolve(*a, scope, aggregate ? Aggregates::Inside : agg);
+
+        if ((e.text == QLatin1String("datediff") || e.text == QLatin1String("dateadd"))
+            && e.args[0]->kind == Expr::Literal && e.args[0]->literalType == Type::Text
+            && !isSupportedInterval(e.args[0]->text))
+            fail(QStringLiteral("Unsupported interval"), e.args[0]->at);
+        if (e.text == QLatin1String("format") && e.args[1]->kind == Expr::Literal
+            && e.args[1]->literalType == Type::Text && !dates::isSupportedFormat(e.args[1]->text))
+            fail(QStringLiteral("Unsupported format pattern"), e.args[1]->at);
+
+        if (e.text == QLatin1String("iif"))
+            e.type = merge(e.args[1]->type, e.args[2]->type);
+        else if (e.text == QLatin1String("max") || e.text == QLatin1String("min"))
+            e.type = e.args[0]->type;
+        else
+            e.type = spec->result;
+    }
+
+    bool hasAggregate(const Expr &e) const
+    {
+        if (e.kind == Expr::Call && isAggregate(e.text))
+            return true;
+        for (const auto &a : e.args)
+            if (hasAggregate(*a))
+                return true;
+        return false;
+    }
+
+    void checkGrouped(const Expr &e, const QStringList &groupKeys)
+    {
+        if (e.kind == Expr::Call && isAggregate(e.text))
+            return;
+        if (!groupKeys.isEmpty() && groupKeys.contains(value(e)))
+            return;
+        if (e.kind == Expr::Column)
+            fail(QStringLiteral("The query does not include the expression as part of an aggregate function "
+                                "or GROUP BY"),
+                 e.at);
+        for (const auto &a : e.args)
+            checkGrouped(*a, groupKeys);
+    }
+
+    // ---- SQLite text
+
+    QString column(const Expr &e) const
+    {
+        const OutColumn &c = e.source->columns[size_t(e.column)];
+        return quoteName(e.source->sqlAlias) + QLatin1Char('.') + quoteName(c.base ? c.base->name : c.name);
+    }
+
+    bool storedYesNo(const Expr &e) const
+    {
+        return e.kind == Expr::Column && e.type == Type::Boolean && e.source->columns[size_t(e.column)].base;
+    }
+
+    // A stored Yes/No value as Access has it: -1 or 0 (another tool may have
+    // written 1 for Yes).
+    QString yesNo(const Expr &e, bool asCondition) const
+    {
+        const QString c = column(e);
+        if (e.source->columns[size_t(e.column)].base->numericAffinity)
+            return asCondition ? QStringLiteral("(%1 <> 0)").arg(c) : QStringLiteral("(-(%1 <> 0))").arg(c);
+        return QStringLiteral("acc_bool(%1)").arg(c);
+    }
+
+    QString literal(const Expr &e) const
+    {
+        switch (e.literalType) {
+        case Type::Text: return quoteText(e.text);
+        case Type::Number: return e.text.startsWith(QLatin1Char('.')) ? QLatin1Char('0') + e.text : e.text;
+        case Type::Boolean: return e.text == QLatin1String("true") ? QStringLiteral("-1") : QStringLiteral("0");
+        case Type::Date: return QString::number(e.dateSerial, 'f', 1);
+        default: return QStringLiteral("NULL");
+        }
+    }
+
+    // The expression as a value, parenthesised unless it is one term.
+    QString value(const Expr &e)
+    {
+        switch (e.kind) {
+        case Expr::Literal: return literal(e);
+        case Expr::Column: return storedYesNo(e) ? yesNo(e, false) : column(e);
+        case Expr::Unary: {
+            const Expr &a = *e.args[0];
+            if (e.text == QLatin1String("-")) {
+                if (a.kind == Expr::Literal && a.literalType == Type::Number)
+                    return QStringLiteral("(-%1)").arg(literal(a));
+                return QStringLiteral("(-%1)").arg(numberOperand(a));
+            }
+            if (a.type == Type::Number)
+                return QStringLiteral("(~%1)").arg(value(a));
+            return QStringLiteral("(-(%1))").arg(cond(e));
+        }
+        case Expr::Binary: return binaryValue(e);
+        case Expr::Between:
+        case Expr::In:
+        case Expr::IsNull: return QStringLiteral("(-(%1))").arg(cond(e));
+        case Expr::Call: return callValue(e);
+        }
+        return QString();
+    }
+
+    // The expression where SQLite wants a truth value.
+    QString cond(const Expr &e)
+    {
+        switch (e.kind) {
+        case Expr::Column: return storedYesNo(e) ? yesNo(e, true) : column(e);
+        case Expr::Unary:
+            if (e.text == QLatin1String("not")) {
+                if (e.args[0]->type == Type::Number)
+                    return QStringLiteral("((~%1) <> 0)").arg(value(*e.args[0]));
+                return QStringLiteral("(NOT %1)").arg(cond(*e.args[0]));
+            }
+            return value(e);
+        case Expr::Binary: {
+            const QString &op = e.text;
+            if (isComparison(op))
+                return comparison(e);
+            if (op == QLatin1String("and") || op == QLatin1String("or") || op == QLatin1String("xor")) {
+                if (bitwise(e))
+                    return QStringLiteral("(%1 <> 0)").arg(value(e));
+                if (op == QLatin1String("xor"))
+                    return QStringLiteral("((%1 <> 0) <> (%2 <> 0))").arg(cond(*e.args[0]), cond(*e.args[1]));
+                return QStringLiteral("(%1 %2 %3)").arg(cond(*e.args[0]), op.toUpper(), cond(*e.args[1]));
+            }
+            return value(e);
+        }
+        case Expr::IsNull:
+            return QStringLiteral("(%1 IS %2NULL)")
+                .arg(value(*e.args[0]), e.negated ? QStringLiteral("NOT ") : QString());
+        case Expr::Between: return between(e);
+        case Expr::In: return in(e);
+        case Expr::Call:
+            if (e.text == QLatin1String("isnull"))
+                return QStringLiteral("(%1 IS NULL)").arg(value(*e.args[0]));
+            return value(e);
+        case Expr::Literal: return literal(e);
+        }
+        return QString();
+    }
+
+    // An operand of arithmetic: texts are read as numbers the strict way.
+    QString numberOperand(const Expr &e)
+    {
+        if (numeric(e.type) || e.type == Type::Date || e.type == Type::Null)
+            return value(e);
+        return QStringLiteral("acc_num(%1)").arg(value(e));
+    }
+
+    // An operand compared with a date: a text is read as a date first.
+    QString dateOperand(const Expr &e)
+    {
+        if (e.type == Type::Text || e.type == Type::Unknown)
+            return QStringLiteral("acc_cdate(%1)").arg(value(e));
+        return value(e);
+    }
+
+    // An operand of &: Null counts as the empty text.
+    QString textOperand(const Expr &e)
+    {
+        switch (e.type) {
+        case Type::Null: return QStringLiteral("''");
+        case Type::Text: return QStringLiteral("ifnull(%1, '')").arg(value(e));
+        case Type::Date: return QStringLiteral("ifnull(acc_datetext(%1), '')").arg(value(e));
+        default: return QStringLiteral("acc_str(%1)").arg(value(e));
+        }
+    }
+
+    QString binaryValue(const Expr &e)
+    {
+        const QString &op = e.text;
+        const Expr &a = *e.args[0];
+        const Expr &b = *e.args[1];
+        if (isComparison(op))
+            return QStringLiteral("(-(%1))").arg(comparison(e));
+        if (op == QLatin1String("and") || op == QLatin1String("or") || op == QLatin1String("xor")) {
+            if (!bitwise(e))
+                return QStringLiteral("(-(%1))").arg(cond(e));
+            const QString x = value(a), y = value(b);
+            if (op == QLatin1String("and"))
+                return QStringLiteral("(%1 & %2)").arg(x, y);
+            if (op == QLatin1String("or"))
+                return QStringLiteral("(%1 | %2)").arg(x, y);
+            return QStringLiteral("((%1 | %2) - (%1 & %2))").arg(x, y);
+        }
+        if (op == QLatin1String("&"))
+            return QStringLiteral("(%1 || %2)").arg(textOperand(a), textOperand(b));
+        if (op == QLatin1String("+")) {
+            auto plain = [](Type t) { return numeric(t) || t == Type::Null || t == Type::Date; };
+            if (plain(a.type) && plain(b.type))
+                return QStringLiteral("(%1 + %2)").arg(value(a), value(b));
+            if (a.type == Type::Text && b.type == Type::Text)
+                return QStringLiteral("(%1 || %2)").arg(value(a), value(b));
+            return QStringLiteral("acc_add(%1, %2)").arg(value(a), value(b));
+        }
+        if (op == QLatin1String("-") || op == QLatin1String("*"))
+            return QStringLiteral("(%1 %2 %3)").arg(numberOperand(a), op, numberOperand(b));
+        if (op == QLatin1String("/"))
+            return QStringLiteral("acc_div(%1, %2)").arg(value(a), value(b));
+        if (op == QLatin1String("\\"))
+            return QStringLiteral("acc_idiv(%1, %2)").arg(value(a), value(b));
+        if (op == QLatin1String("mod"))
+            return QStringLiteral("acc_mod(%1, %2)").arg(value(a), value(b));
+        return QStringLiteral("acc_pow(%1, %2)").arg(value(a), value(b));
+    }
+
+    // How two operands are compared: as dates when either is a date, as
+    // numbers when either is a number, otherwise as texts without regard to case.
+    enum class Compare { Dates, Numbers, Texts, BinaryTexts };
+
+    Compare compareKind(const std::vector<const Expr *> &operands) const
+    {
+        bool date = false, number = false, allLetterFree = true;
+        for (size_t i = 0; i < operands.size(); ++i) {
+            date = date || operands[i]->type == Type::Date;
+            number = number || numeric(operands[i]->type);
+            if (i > 0 && !isLetterFreeText(*operands[i]))
+                allLetterFree = false;
+        }
+        if (date)
+            return Compare::Dates;
+        if (number)
+            return Compare::Numbers;
+        if (allLetterFree && operands.size() > 1 && plainCollated(*operands[0]))
+            return Compare::BinaryTexts;
+        return Compare::Texts;
+    }
+
+    QString operand(const Expr &e, Compare k) { return k == Compare::Dates ? dateOperand(e) : value(e); }
+
+    QString comparison(const Expr &e)
+    {
+        const Expr &a = *e.args[0];
+        const Expr &b = *e.args[1];
+        // Either side may be the literal.
+        const bool literalLeft = isLetterFreeText(a) && !isLetterFreeText(b);
+        Compare k = literalLeft ? compareKind({&b, &a}) : compareKind({&a, &b});
+        QString sql = QStringLiteral("%1 %2 %3").arg(operand(a, k), e.text, operand(b, k));
+        if (k == Compare::Texts)
+            sql += QStringLiteral(" COLLATE access");
+        sql = QLatin1Char('(') + sql + QLatin1Char(')');
+        if (e.text == QLatin1String("=") && !literalLeft) {
+            const QString range = prefixRange(a, b, b);
+            if (!range.isEmpty())
+                sql = QStringLiteral("(%1 AND %2)").arg(sql, range);
+        }
+        return sql;
+    }
+
+    QString between(const Expr &e)
+    {
+        const Expr &x = *e.args[0];
+        const Compare k = compareKind({&x, e.args[1].get(), e.args[2].get()});
+        QString sql = operand(x, k);
+        if (k == Compare::Texts)
+            sql += QStringLiteral(" COLLATE access");
+        sql = QStringLiteral("(%1 %2BETWEEN %3 AND %4)")
+                  .arg(sql, e.negated ? QStringLiteral("NOT ") : QString(), operand(*e.args[1], k),
+                       operand(*e.args[2], k));
+        if (!e.negated) {
+            const QString range = prefixRange(x, *e.args[1], *e.args[2]);
+            if (!range.isEmpty())
+                sql = QStringLiteral("(%1 AND %2)").arg(sql, range);
+        }
+        return sql;
+    }
+
+    QString in(const Expr &e)
+    {
+        std::vector<const Expr *> operands;
+        for (const auto &a : e.args)
+            operands.push_back(a.get());
+        const Compare k = compareKind(operands);
+        QString sql = operand(*e.args[0], k);
+        if (k == Compare::Texts)
+            sql += QStringLiteral(" COLLATE access");
+        QStringList list;
+        for (size_t i = 1; i < e.args.size(); ++i)
+            list << operand(*e.args[i], k);
+        return QStringLiteral("(%1 %2IN (%3))")
+            .arg(sql, e.negated ? QStringLiteral("NOT ") : QString(), list.join(QStringLiteral(", ")));
+    }
+
+    // left(column, n) compared with month texts such as '2023.04.': the same
+    // rows lie in a range of the bare column, which its index can find. The
+    // range is added to the original test, never put in its place.
+    QString prefixRange(const Expr &x, const Expr &low, const Expr &high)
+    {
+        if (x.kind != Expr::Call || x.text != QLatin1String("left"))
+            return QString();
+        const Expr &col = *x.args[0];
+        const Expr &len = *x.args[1];
+        if (col.kind != Expr::Column || col.type != Type::Text || !col.source->columns[size_t(col.column)].base
+            || !plainCollated(col) || len.kind != Expr::Literal || len.literalType != Type::Number)
+            return QString();
+        bool ok = false;
+        const int n = len.text.toInt(&ok);
+        if (!ok || n <= 0 || !isLetterFreeText(low) || !isLetterFreeText(high) || high.text.isEmpty()
+            || high.text.size() > n)
+            return QString();
+        QString upper = high.text;
+        upper[upper.size() - 1] = QChar(upper.back().unicode() + 1);
+        const QString c = column(col);
+        return QStringLiteral("%1 >= %2 AND %1 < %3").arg(c, quoteText(low.text), quoteText(upper));
+    }
+
+    QString callValue(const Expr &e)
+    {
+        const QString &fn = e.text;
+        auto arg = [&](int i) { return value(*e.args[size_t(i)]); };
+        if (fn == QLatin1String("count"))
+            return e.star ? QStringLiteral("count(*)") : QStringLiteral("count(%1)").arg(arg(0));
+        if (fn == QLatin1String("sum") || fn == QLatin1String("avg"))
+            return QStringLiteral("%1(%2)").arg(fn, arg(0));
+        if (fn == QLatin1String("max") || fn == QLatin1String("min")) {
+            if (textish(e.args[0]->type))
+                return QStringLiteral("%1(%2 COLLATE access)").arg(fn, arg(0));
+            return QStringLiteral("%1(%2)").arg(fn, arg(0));
+        }
+        if (fn == QLatin1String("iif")) {
+            // CASE evaluates only the branch it returns, as iif must here.
+            return QStringLiteral("(CASE WHEN %1 THEN %2 ELSE %3 END)").arg(cond(*e.args[0]), arg(1), arg(2));
+        }
+        if (fn == QLatin1String("isnull"))
+            return QStringLiteral("(-(%1 IS NULL))").arg(arg(0));
+        if (fn == QLatin1String("left")) {
+            const Expr &x = *e.args[0];
+            const Expr &n = *e.args[1];
+            bool ok = false;
+            const int count = n.kind == Expr::Literal && n.literalType == Type::Number ? n.text.toInt(&ok) : -1;
+            if (x.type == Type::Text && ok && count >= 0)
+                return QStringLiteral("substr(%1, 1, %2)").arg(arg(0)).arg(count);
+            if (x.type == Type::Date)
+                return QStringLiteral("acc_left(acc_datetext(%1), %2)").arg(arg(0), arg(1));
+            return QStringLiteral("acc_left(%1, %2)").arg(arg(0), arg(1));
+        }
+        if (fn == QLatin1String("cstr")) {
+            if (e.args[0]->type == Type::Date)
+                return QStringLiteral("acc_cstr(acc_datetext(%1))").arg(arg(0));
+            return QStringLiteral("acc_cstr(%1)").arg(arg(0));
+        }
+        QStringList args;
+        for (int i = 0; i < int(e.args.size()); ++i)
+            args << arg(i);
+        return QStringLiteral("acc_%1(%2)").arg(fn, args.join(QStringLiteral(", ")));
+    }
+
+    const SchemaLookup &m_schema;
+    int m_derivedCount = 0;
+};
+
+ValueKind kindOf(Type t)
+{
+    switch (t) {
+    case Type::Text: return ValueKind::Text;
+    case Type::Number: return ValueKind::Number;
+    case Type::Boolean: return ValueKind::Boolean;
+    case Type::Date: return ValueKind::Date;
+    default: return ValueKind::Unknown;
+    }
+}
+
+} // namespace
+
+Translation emitStatement(Select &select, const SchemaLookup &schema)
+{
+    Emitter emitter(schema);
+    const SelectOut out = emitter.select(select, false);
+    Translation t;
+    t.sql = out.sql;
+    for (const OutColumn &c : out.columns) {
+        t.columns << c.name;
+        t.kinds << kindOf(c.type);
+    }
+    return t;
+}
+
+} // namespace accsql

@@ -1,0 +1,423 @@
+// The Access dialect on the embedded database: expressions with the values
+// Access gives, the Access rules for texts, dates, Yes/No and Null, the names
+// of result columns, and the refusal of anything but one supported SELECT.
+
+#include "DialectFixture.h"
+
+#include "DatabaseError.h"
+#include "SqliteHost.h"
+#include "access/AccessCollation.h"
+#include "access/AccessDialect.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sqlite3.h>
+
+class TestAccessDialect : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<DialectFixture> m_db[2];
+
+    SqliteHost &host(int form = 0) { return m_db[form]->host(); }
+
+    // The single value of "select <expression>", as the program shows it.
+    QString evaluate(const QString &expression)
+    {
+        const QStringList rows =
+            resultRows(host().select(QStringLiteral("select ") + expression + QStringLiteral(" as v")));
+        return rows.value(0);
+    }
+
+    static QString failure(const std::function<void()> &run)
+    {
+        try {
+            run();
+        } catch (const DatabaseError &e) {
+            return e.message();
+        }
+        return QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        for (int form = 0; form < 2; ++form) {
+            auto &f = m_db[form];
+            f = std::make_unique<DialectFixture>(m_dir.filePath(QStringLiteral("db%1.db").arg(form)),
+                                                 DialectFixture::Form(form));
+            const int p1 =
+                f->patient(QStringLiteral("1"), QStringLiteral("Kovács Éva"), QStringLiteral("1980.01.01."));
+            const int p2 = f->patient(QStringLiteral("2"), QStringLiteral("KOVÁCS ÉVA"), QString());
+            const int p3 = f->patient(QStringLiteral("3"), QStringLiteral("kovacs eva"), QString(), true);
+            f->patient(QStringLiteral("4"), QStringLiteral("Zsolt"), QStringLiteral("1990.05.05."));
+            f->visit(p1, QStringLiteral("2023.04.01."), QStringLiteral("01"));
+            f->visit(p2, QStringLiteral("2023.04.02."), QStringLiteral("01"));
+            f->visit(p3, QStringLiteral("2023.04.03."), QStringLiteral("01"));
+            f->visit(99, QStringLiteral("2023.04.04."), QStringLiteral("01"));
+        }
+    }
+
+    // ---- expressions
+
+    void expressions_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("value");
+        auto row = [](const char *name, const char *expression, const char *value) {
+            QTest::newRow(name) << QString::fromUtf8(expression) << QString::fromUtf8(value);
+        };
+        // & joins texts, Null counting as ''; + adds
+        row("concat-null", "'a' & null & 'b'", "ab");
+        row("concat-only-null", "null & null", "");
+        row("concat-number", "'x' & 5", "x5");
+        row("concat-decimal", "'x' & 2.5", "x2,5");
+        row("concat-comparison", "'x' & (1 < 2)", "x-1");
+        row("concat-date", "'d: ' & DateSerial(2023, 4, 5)", "d: 2023.04.05.");
+        row("semicolon-in-text", "'a;b'", "a;b");
+        row("plus", "2 + 3", "5");
+        row("plus-null", "2 + null", "\\N");
+        row("plus-texts", "'a' + 'b'", "ab");
+        row("plus-number-text", "'2' + 3", "5");
+        row("minus", "10 - 2.5", "7.5");
+        row("divide", "7 / 2", "3.5");
+        row("divide-whole", "6 / 3", "2");
+        row("int-divide", "7 \\ 2", "3");
+        row("mod", "7 mod 3", "1");
+        row("power", "2 ^ 3", "8");
+        row("power-before-sign", "-2 ^ 2", "-4");
+        // comparisons are -1 / 0 as numbers
+        row("true", "(1 < 2)", "-1");
+        row("false", "(2 < 1)", "0");
+        row("null-comparison", "(1 < null)", "\\N");
+        row("comparison-added", "1 + (1 < 2)", "0");
+        row("true-literal", "true", "-1");
+        row("not-true", "not (1 < 2)", "0");
+        row("not-number", "not 5", "-6");
+        row("and-comparisons", "(1 < 2) and (2 < 3)", "-1");
+        row("and-numbers", "5 and 3", "1");
+        row("or-numbers", "5 or 3", "7");
+        row("is-null", "(null is null)", "-1");
+        // texts without regard to case, accented capitals included
+        row("text-case", "('ÁRVÍZTŰRŐ tükörfúrógép' = 'árvíztűrő TÜKÖRFÚRÓGÉP')", "-1");
+        row("text-accent", "('e' = 'é')", "0");
+        row("text-cs-after-c", "('cukor' < 'csaba')", "-1");
+        row("text-o-umlaut", "('Ödön' > 'Oszkár')", "-1");
+        row("text-a-acute", "('ág' < 'b')", "-1");
+        row("text-in", "('ABC' in ('x', 'abc'))", "-1");
+        row("text-not-in", "('ABC' not in ('x', 'abc'))", "0");
+        row("text-between", "('b' between 'A' and 'C')", "-1");
+        row("text-dates", "('2023.04.05' < '2023.04.05.')", "-1");
+        // iif evaluates only the branch it returns
+        row("iif-guard", "iif(isnull(null), '', cstr(null))", "");
+        row("iif-true", "iif(1 < 2, 'a', cstr(null))", "a");
+        row("iif-null-condition", "iif(null, 1, 2)", "2");
+        row("isnull", "isnull(null)", "-1");
+        row("isnull-empty", "isnull('')", "0");
+        row("cstr-number", "cstr(12)", "12");
+        row("cstr-date", "cstr(DateSerial(2023, 4, 5))", "2023.04.05.");
+        row("left", "left('abcdef', 3)", "abc");
+        row("left-accents", "left('árvíz', 2)", "ár");
+        row("left-null", "left(null, 2)", "\\N");
+        row("left-number", "left(12345, 2)", "12");
+        row("left-long", "left('ab', 13)", "ab");
+        // dates
+        row("datevalue-10", "datevalue('2023.04.05')", "2023.04.05.");
+        row("datevalue-11", "datevalue('2023.04.05.')", "2023.04.05.");
+        row("datevalue-iso", "datevalue('2023-04-05')", "2023.04.05.");
+        row("datevalue-short-date", "datevalue('2023. 04. 05.')", "2023.04.05.");
+        row("datevalue-slashes", "datevalue('2023/04/05')", "2023.04.05.");
+        row("datevalue-leap", "datevalue('2024.02.29')", "2024.02.29.");
+        row("datevalue-null", "datevalue(null)", "\\N");
+        row("dateserial", "DateSerial(2023, 4, 5)", "2023.04.05.");
+        row("dateserial-feb-29", "DateSerial(2023, 2, 29)", "2023.03.01.");
+        row("dateserial-leap", "DateSerial(2024, 2, 29)", "2024.02.29.");
+        row("dateserial-month-13", "DateSerial(2023, 13, 1)", "2024.01.01.");
+        row("dateserial-month-0", "DateSerial(2023, 0, 1)", "2022.12.01.");
+        row("dateserial-day-0", "DateSerial(2023, 3, 0)", "2023.02.28.");
+        row("dateserial-day-32", "DateSerial(2023, 1, 32)", "2023.02.01.");
+        row("dateserial-null", "DateSerial(null, 1, 1)", "\\N");
+        row("year", "Year('2023.04.05.')", "2023");
+        row("month", "Month('2023-04-05')", "4");
+        row("day", "Day(datevalue('2023.04.05'))", "5");
+        row("datediff-years", "DateDiff('yyyy', '2022.12.31.', '2023.01.01.')", "1");
+        row("datediff-birthday-ahead", "DateDiff('yyyy', '2005.06.15.', '2023.06.14.')", "18");
+        row("datediff-days", "DateDiff('d', '2023.01.01.', '2023.03.01.')", "59");
+        row("datediff-null", "DateDiff('yyyy', null, '2023.01.01.')", "\\N");
+        row("age-day-before",
+            "DateDiff('yyyy', '2005.06.15.', '2023.06.14.') + ('2023.06.14.' < "
+            "DateSerial(Year('2023.06.14.'), Month('2005.06.15.'), Day('2005.06.15.')))",
+            "17");
+        row("age-birthday",
+            "DateDiff('yyyy', '2005.06.15.', '2023.06.15.') + ('2023.06.15.' < "
+            "DateSerial(Year('2023.06.15.'), Month('2005.06.15.'), Day('2005.06.15.')))",
+            "18");
+        row("age-leap-birthday",
+            "DateDiff('yyyy', '2004.02.29.', '2022.02.28.') + ('2022.02.28.' < "
+            "DateSerial(Year('2022.02.28.'), Month('2004.02.29.'), Day('2004.02.29.')))",
+            "17");
+        row("dateadd", "dateadd('d', -183, '2023.04.12.')", "2022.10.11.");
+        row("dateadd-over-month", "dateadd('d', 1, DateSerial(2023, 2, 28))", "2023.03.01.");
+        row("dateadd-month-end", "dateadd('m', 1, '2023.01.31.')", "2023.02.28.");
+        row("date-minus-date", "DateSerial(2023, 4, 5) - DateSerial(2023, 1, 1)", "94");
+        row("format-date", "format(DateSerial(2023, 4, 5), 'yyyy.mm.dd.')", "2023.04.05.");
+        row("format-text-10", "format('2023.04.05', 'yyyy.mm.dd.')", "2023.04.05.");
+        row("format-text-iso", "format('2023-04-05', 'yyyy.mm.dd.')", "2023.04.05.");
+        row("format-not-a-date", "format('abc', 'yyyy.mm.dd.')", "abc");
+        row("format-null", "format(null, 'yyyy.mm.dd.')", "\\N");
+        row("date-literal", "#2023-04-05#", "2023.04.05.");
+        row("date-literal-us", "#4/5/2023#", "2023.04.05.");
+        // a text compared with a date is read as a date first
+        row("text-vs-date", "('2023.04.05.' > dateadd('d', -1, '2023.04.05.'))", "-1");
+        row("text-10-vs-date", "('2023.04.05' = datevalue('2023.04.05.'))", "-1");
+        row("text-iso-vs-date", "('2023-04-05' < DateSerial(2023, 4, 6))", "-1");
+        row("date-in-texts", "(DateSerial(2023, 4, 5) in ('2023.04.04.', '2023.04.05.'))", "-1");
+    }
+
+    void expressions()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, value);
+        QCOMPARE(evaluate(expression), value);
+    }
+
+    // Failures that Access reports while running, here with the value named.
+    void expressionErrors_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("message");
+        auto row = [](const char *name, const char *expression, const char *message) {
+            QTest::newRow(name) << QString::fromUtf8(expression) << QString::fromUtf8(message);
+        };
+        row("cstr-null", "cstr(null)", "Invalid use of Null");
+        row("datevalue-bad-month", "datevalue('2023.13.05')", "'2023.13.05' is not a valid date");
+        row("datevalue-feb-29", "datevalue('2023.02.29')", "'2023.02.29' is not a valid date");
+        row("datevalue-empty", "datevalue('')", "'' is not a valid date");
+        row("text-vs-date", "('rossz' > DateSerial(2023, 1, 1))", "'rossz' is not a valid date");
+        row("datediff-text", "DateDiff('yyyy', 'x', '2023.01.01.')", "'x' is not a valid date");
+        row("plus-text", "'x' + 3", "'x' is not a number");
+        row("divide-by-zero", "1 / 0", "Division by zero");
+        row("left-negative", "left('abc', -1)", "Invalid procedure call");
+    }
+
+    void expressionErrors()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, message);
+        const QString error = failure([&] { evaluate(expression); });
+        QVERIFY2(error.contains(message), qPrintable(error));
+    }
+
+    // ---- collation
+
+    void hungarianOrder()
+    {
+        QStringList names = {QStringLiteral("Zsófia"), QStringLiteral("zoltán"), QStringLiteral("Cukor"),
+                             QStringLiteral("Csaba"),  QStringLiteral("ödön"),   QStringLiteral("Oszkár"),
+                             QStringLiteral("Ádám"),   QStringLiteral("adam"),   QStringLiteral("Bálint"),
+                             QStringLiteral("Győző"),  QStringLiteral("Gábor"),  QStringLiteral("Szabó"),
+                             QStringLiteral("Sándor"), QStringLiteral("Ősz"),    QStringLiteral("Üveges"),
+                             QStringLiteral("Ujvári"), QStringLiteral("123")};
+        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+            const QByteArray x = a.toUtf8(), y = b.toUtf8();
+            return accsql::compareText({x.constData(), size_t(x.size())}, {y.constData(), size_t(y.size())}) < 0;
+        });
+        QCOMPARE(names, QStringList({QStringLiteral("123"), QStringLiteral("adam"), QStringLiteral("Ádám"),
+                                     QStringLiteral("Bálint"), QStringLiteral("Cukor"), QStringLiteral("Csaba"),
+                                     QStringLiteral("Gábor"), QStringLiteral("Győző"), QStringLiteral("Oszkár"),
+                                     QStringLiteral("ödön"), QStringLiteral("Ősz"), QStringLiteral("Sándor"),
+                                     QStringLiteral("Szabó"), QStringLiteral("Ujvári"), QStringLiteral("Üveges"),
+                                     QStringLiteral("zoltán"), QStringLiteral("Zsófia")}));
+    }
+
+    // ---- Access rules on stored rows, in both database forms
+
+    void storedRows_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("rows");
+        for (int form = 0; form < 2; ++form) {
+            const QByteArray tag(form == 0 ? "typed-" : "plain-");
+            auto row = [&](const char *name, const char *sql, const QStringList &rows) {
+                QTest::newRow(tag + name) << form << QString::fromUtf8(sql) << rows;
+            };
+            // Kovács Éva and KOVÁCS ÉVA are one name; kovacs eva is another.
+            row("distinct", "select count(*) from (select distinct nev from betegtorzs)", {QStringLiteral("3")});
+            row("group-by", "select count(*) from betegtorzs group by nev order by count(*)",
+                {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2")});
+            row("order-by", "select nev from betegtorzs where azonosito <> 2 order by nev",
+                {QStringLiteral("kovacs eva"), QStringLiteral("Kovács Éva"), QStringLiteral("Zsolt")});
+            row("max-min", "select max(nev), min(nev) from betegtorzs", {QStringLiteral("Zsolt|kovacs eva")});
+            row("count-skips-null", "select count(szuldatum), count(*) from betegtorzs", {QStringLiteral("2|4")});
+            row("count-distinct-null-once", "select count(*) from (select distinct szuldatum from betegtorzs)",
+                {QStringLiteral("3")});
+            row("in-any-case", "select taj from betegtorzs where nev in ('KOVÁCS éva') order by taj",
+                {QStringLiteral("1"), QStringLiteral("2")});
+            row("not-torolve", "select taj from betegtorzs where not torolve order by taj",
+                {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")});
+            row("torolve-value", "select torolve from betegtorzs where taj = '3'", {QStringLiteral("-1")});
+            // The visit without a patient: not b.torolve is Null, the row goes.
+            row("left-join-null",
+                "select a.esetid from eset a left join betegtorzs b on a.betegid = b.azonosito "
+                "where not b.torolve order by a.esetid",
+                {QStringLiteral("1"), QStringLiteral("2")});
+            row("inner-alias",
+                "select b.taj, b.nev, ja.felvdatum from (select * from eset a left join betegtorzs b "
+                "on a.betegid = b.azonosito where a.esetid = 1) ja",
+                {QStringLiteral("1|Kovács Éva|2023.04.01.")});
+            row("bracket-name",
+                "select ja.[a.taj] from (select * from eset a left join betegtorzs b "
+                "on a.betegid = b.azonosito where a.esetid = 2) ja",
+                {QStringLiteral("2")});
+            row("comma-join", "select count(*) from eset a, betegtorzs b where a.betegid = b.azonosito",
+                {QStringLiteral("3")});
+            row("inner-join", "select count(*) from eset a inner join betegtorzs b on a.betegid = b.azonosito",
+                {QStringLiteral("3")});
+            row("right-join", "select count(*) from betegtorzs b right join eset a on a.betegid = b.azonosito",
+                {QStringLiteral("4")});
+            row("nested-join",
+                "select count(*) from eset a left join (betegtorzs b inner join eset c "
+                "on b.azonosito = c.betegid) on a.esetid = c.esetid where b.azonosito is null",
+                {QStringLiteral("1")});
+            row("having", "select count(*) from eset group by rendelokod having count(*) > 3",
+                {QStringLiteral("4")});
+            row("alias-star",
+                "select r.* from eset a left join rendelo r on a.rendelokod = r.kod where a.esetid = 1",
+                {QStringLiteral("\\N|\\N")});
+            row("closing-semicolon", "select count(*) from eset;", {QStringLiteral("4")});
+            row("month-prefix", "select count(*) from eset where left(felvdatum, 8) = '2023.04.'",
+                {QStringLiteral("4")});
+            row("month-span",
+                "select count(*) from eset where left(felvdatum, 8) between '2023.01.' and '2023.03.'",
+                {QStringLiteral("0")});
+        }
+    }
+
+    void storedRows()
+    {
+        QFETCH(int, form);
+        QFETCH(QString, sql);
+        QFETCH(QStringList, rows);
+        QCOMPARE(resultRows(host(form).select(sql)), rows);
+    }
+
+    // ---- names of result columns
+
+    void columnNames_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("columns");
+        QTest::newRow("star-join") << QStringLiteral(
+            "select * from eset a left join rendelo r on a.rendelokod = r.kod")
+                                   << QStringList({QStringLiteral("esetid"), QStringLiteral("betegid"),
+                                                   QStringLiteral("taj"), QStringLiteral("felvdatum"),
+                                                   QStringLiteral("rendelokod"), QStringLiteral("terites"),
+                                                   QStringLiteral("kod"), QStringLiteral("torolve")});
+        QTest::newRow("same-name-twice")
+            << QStringLiteral("select a.taj, b.taj, b.nev from eset a left join "
+                              "betegtorzs b on a.betegid = b.azonosito")
+            << QStringList({QStringLiteral("a.taj"), QStringLiteral("b.taj"), QStringLiteral("nev")});
+        QTest::newRow("expressions") << QStringLiteral("select count(*), max(taj) as m, 1 + 1 from eset")
+                                     << QStringList({QStringLiteral("Expr1000"), QStringLiteral("m"),
+                                                     QStringLiteral("Expr1001")});
+    }
+
+    void columnNames()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, columns);
+        QCOMPARE(host().select(sql).columns, columns);
+    }
+
+    void valueKinds()
+    {
+        sqlite3 *db = host().handle();
+        accsql::AccessDialect dialect(db);
+        const accsql::Translation &t = dialect.translate(QStringLiteral(
+            "select taj, azonosito, torolve, DateSerial(2023, 1, 1), iif(true, datevalue('2023.01.01'), null), "
+            "left(nev, 2), max(szuldatum) from betegtorzs group by taj, azonosito, torolve, nev"));
+        using K = accsql::ValueKind;
+        QCOMPARE(t.kinds, QVector<K>({K::Text, K::Number, K::Boolean, K::Date, K::Date, K::Text, K::Text}));
+    }
+
+    void translationIsCached()
+    {
+        accsql::AccessDialect dialect(host().handle());
+        const QString sql = QStringLiteral("select nev from betegtorzs");
+        const accsql::Translation *first = &dialect.translate(sql);
+        QCOMPARE(&dialect.translate(sql), first);
+    }
+
+    // ---- what is refused, before it reaches the database
+
+    void refused_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message");
+        auto row = [](const char *name, const char *sql, const char *message) {
+            QTest::newRow(name) << QString::fromUtf8(sql) << QString::fromUtf8(message);
+        };
+        row("delete", "delete from user", "Only a SELECT statement is accepted: 'delete' at position 1");
+        row("update-indented", "  update user set pass = ''",
+            "Only a SELECT statement is accepted: 'update' at position 3");
+        row("pragma", "pragma table_info(user)", "Only a SELECT statement is accepted: 'pragma' at position 1");
+        row("empty", "", "Only a SELECT statement is accepted: the statement ends at position 1");
+        row("second-statement", "select 1; delete from user",
+            "Only one statement is accepted: 'delete' at position 11");
+        row("second-select", "select 1;select 2", "Only one statement is accepted: 'select' at position 10");
+        row("into", "select * into kopia from user",
+            "SELECT ... INTO is not accepted: the database is read only: 'into' at position 10");
+        row("unknown-column", "select nevv from betegtorzs", "Unknown column: 'nevv' at position 8");
+        row("unknown-alias", "select x.nev from betegtorzs b", "Unknown column: 'x.nev' at position 8");
+        row("unknown-table", "select * from betegek", "Unknown table: 'betegek' at position 15");
+        row("own-table", "select * from pontar_dbinfo", "Unknown table: 'pontar_dbinfo' at position 15");
+        row("ambiguous", "select taj from eset a left join betegtorzs b on a.betegid = b.azonosito",
+            "Ambiguous column: it is in more than one table: 'taj' at position 8");
+        row("unknown-function", "select now() from user", "Unknown function: 'now' at position 8");
+        row("arguments", "select left(nev) from betegtorzs",
+            "Wrong number of arguments (2 expected): 'left' at position 8");
+        row("interval", "select DateDiff('h', szuldatum, szuldatum) from betegtorzs",
+            "Unsupported interval: ''h'' at position 17");
+        row("format", "select format(szuldatum, 'hh:nn') from betegtorzs",
+            "Unsupported format pattern: ''hh:nn'' at position 26");
+        row("unclosed-text", "select 'abc from user",
+            "Text literal without its closing quote: ''abc from user' at position 8");
+        row("syntax", "select nev betegtorzs", "Syntax error: 'betegtorzs' at position 12");
+        row("alias-without-as", "select nev n from betegtorzs", "Syntax error: 'n' at position 12");
+        row("character", "select nev from betegtorzs where taj != '1'",
+            "Unexpected character: '!' at position 38");
+        row("joins-without-parentheses",
+            "select * from betegtorzs aa left join eset ab on aa.azonosito = ab.betegid "
+            "left join vegzettbeav ac on ab.esetid = ac.esetid",
+            "Access needs the join before this one in parentheses: 'left' at position 76");
+        row("bare-join", "select * from eset a join rendelo r on a.rendelokod = r.kod",
+            "JOIN needs INNER, LEFT or RIGHT before it: 'join' at position 22");
+        row("like", "select nev from betegtorzs where nev like 'K*'",
+            "LIKE is not supported: 'like' at position 38");
+        row("subquery", "select nev from betegtorzs where taj in (select taj from eset)",
+            "A subquery is not supported: 'select' at position 42");
+        row("union", "select nev from betegtorzs union select user from user",
+            "UNION is not supported: 'union' at position 28");
+        row("not-grouped", "select taj, count(*) from eset",
+            "The query does not include the expression as part of an aggregate function or GROUP BY: 'taj' at "
+            "position 8");
+        row("aggregate-in-where", "select taj from eset where count(*) > 1",
+            "An aggregate function is not allowed here: 'count' at position 28");
+        row("distinct-order", "select distinct taj from eset order by felvdatum",
+            "ORDER BY clause conflicts with DISTINCT: 'felvdatum' at position 40");
+    }
+
+    void refused()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        QCOMPARE(failure([&] { host().translate(sql); }), message);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccessDialect)
+#include "test_access_dialect.moc"

@@ -1,0 +1,155 @@
+// pontar-sql, run as a support person runs it.
+
+#include "DialectFixture.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out, err;
+};
+
+Run pontarSql(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(PONTAR_SQL_PATH), args);
+    if (!p.waitForFinished(30000))
+        return {};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TestPontarSql : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_plain;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_plain = m_dir.filePath(QStringLiteral("host.db"));
+        {
+            DialectFixture f(m_plain, DialectFixture::Typed);
+            const int p = f.patient(QStringLiteral("123456789"), QStringLiteral("Kovács\tÉva"),
+                                    QStringLiteral("1980.05.10."));
+            f.visit(p, QStringLiteral("2023.04.12."), QStringLiteral("01"));
+            f.patient(QStringLiteral("987654321"), QStringLiteral("Nagy Béla"), QString());
+        }
+        // The file is opened read only: a write-protected copy works the same.
+        QFile::setPermissions(m_plain, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
+
+    void printsRows()
+    {
+        const Run r =
+            pontarSql({QStringLiteral("--db"), m_plain,
+                       QStringLiteral("select taj, nev, szuldatum, datevalue(szuldatum) as d, 7 / 2 as h, "
+                                      "6 / 3 as w, not torolve as aktiv from betegtorzs order by taj")});
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("taj\tnev\tszuldatum\td\th\tw\taktiv\n"
+                                       "123456789\tKovács\\tÉva\t1980.05.10.\t1980.05.10.\t3.5\t2\t-1\n"
+                                       "987654321\tNagy Béla\t\\N\t\\N\t3.5\t2\t-1\n"));
+    }
+
+    void printsTranslation()
+    {
+        const Run r = pontarSql({QStringLiteral("--db"), m_plain, QStringLiteral("--translate"),
+                                 QStringLiteral("select nev from betegtorzs where nev = 'x' order by nev")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out,
+                 QStringLiteral("SELECT \"betegtorzs\".\"nev\" AS \"nev\" FROM \"betegtorzs\" AS \"betegtorzs\" "
+                                "WHERE (\"betegtorzs\".\"nev\" = 'x' COLLATE access) "
+                                "ORDER BY \"betegtorzs\".\"nev\" COLLATE access\n"));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("error");
+        const QString db = QStringLiteral("--db");
+        QTest::newRow("not-select")
+            << QStringList({db, QStringLiteral("@plain"), QStringLiteral("delete from user")})
+            << QStringLiteral("Only a SELECT statement is accepted: 'delete' at position 1\n");
+        QTest::newRow("bad-column") << QStringList(
+            {db, QStringLiteral("@plain"), QStringLiteral("select x from user")})
+                                    << QStringLiteral("Unknown column: 'x' at position 8\n");
+        QTest::newRow("bad-value") << QStringList(
+            {db, QStringLiteral("@plain"), QStringLiteral("select datevalue(nev) from betegtorzs")})
+                                   << QStringLiteral("Data type mismatch: 'Kovács\tÉva' is not a valid date\n");
+        QTest::newRow("no-file") << QStringList({db, QStringLiteral("@missing"), QStringLiteral("select 1")})
+                                 << QStringLiteral("Database file not found: @missing\n");
+        QTest::newRow("no-sql") << QStringList({db, QStringLiteral("@plain")})
+                                << QStringLiteral(
+                                       "Usage: pontar-sql --db FILE [--password PW] [--translate] \"SQL\"\n");
+        QTest::newRow("no-db") << QStringList({QStringLiteral("select 1")})
+                               << QStringLiteral(
+                                      "Usage: pontar-sql --db FILE [--password PW] [--translate] \"SQL\"\n");
+    }
+
+    void failures()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, error);
+        const QString missing = m_dir.filePath(QStringLiteral("missing.db"));
+        args.replaceInStrings(QStringLiteral("@plain"), m_plain);
+        args.replaceInStrings(QStringLiteral("@missing"), missing);
+        error.replace(QStringLiteral("@missing"), missing);
+        const Run r = pontarSql(args);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QString());
+        QCOMPARE(r.err, error);
+    }
+
+    void password_data()
+    {
+        QTest::addColumn<QStringList>("password");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("right") << QStringList({QStringLiteral("--password"), QStringLiteral("ti;tok")}) << 0;
+        QTest::newRow("wrong") << QStringList({QStringLiteral("--password"), QStringLiteral("titok")}) << 1;
+        QTest::newRow("none") << QStringList() << 1;
+    }
+
+    void password()
+    {
+        QFETCH(QStringList, password);
+        QFETCH(int, exitCode);
+        const QString path = m_dir.filePath(QStringLiteral("password.db"));
+        if (!QFile::exists(path)) {
+            DialectFixture f(path, DialectFixture::Typed);
+            f.patient(QStringLiteral("111111111"), QStringLiteral("Titkos Tamás"), QStringLiteral("1970.01.01."));
+            f.setPassword(QStringLiteral("ti;tok"));
+        }
+        const Run r = pontarSql(QStringList({QStringLiteral("--db"), path}) + password
+                                + QStringList(QStringLiteral("select nev from betegtorzs")));
+        QCOMPARE(r.exitCode, exitCode);
+        if (exitCode == 0)
+            QCOMPARE(r.out, QStringLiteral("nev\nTitkos Tamás\n"));
+        else
+            QCOMPARE(r.err, QStringLiteral("Not a valid password.\n"));
+    }
+
+    // A file without a password opens with any.
+    void passwordNotSet()
+    {
+        const Run r = pontarSql({QStringLiteral("--db"), m_plain, QStringLiteral("--password"),
+                                 QStringLiteral("bármi"), QStringLiteral("select count(*) as n from betegtorzs")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("n\n2\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPontarSql)
+#include "test_pontar_sql.moc"
