@@ -1,0 +1,69 @@
+#pragma once
+
+// The indicator figures of a group and a month, computed on the data module's
+// general query slot dmAdat->UniQuery, and the texts the summaries show them
+// with. Database errors are not caught here: they reach the caller as
+// DatabaseError.
+
+#include "indicators/Figures.h"
+#include "indicators/QueryBlocks.h"
+
+#include <QString>
+
+// ---- I01–I02
+
+struct Indikator12Figures
+{
+    int N = 0; // filled teeth
+    int R = 0; // of them root-canal treated after their last filling
+    int E = 0; // of them extracted in the period
+    QString rootCanalPercent;  // "33,33"
+    QString extractionPercent; // "0,00"
+    int rootCanalBar = 0;
+    int extractionBar = 0;
+};
+
+Indikator12Figures ComputeIndikator12(const IndicatorContext &ctx, int year, int month);
+
+// ---- I03 and I04
+
+// The I03 and I04 members of a group type: Fogko and Szures for 1, Barazda and
+// Szures2 for any other.
+CareKind I03Member(int groupType);
+CareKind I04Member(int groupType);
+
+struct CareFigures
+{
+    CareKind kind = CareKind::Fogko;
+    int N = 0; // target group
+    int D = 0; // of them with the care in the window
+    QString percent;
+    int bar = 0;
+    TargetNeed target80;
+    TargetNeed target90;
+};
+
+CareFigures ComputeCareMember(CareKind kind, const IndicatorContext &ctx, int year, int month);
+
+// H: screening interventions recorded with the children's code for patients
+// 18 and over in the month.
+int CountMiscodedScreenings(const IndicatorContext &ctx, int year, int month);
+
+// ---- texts of the I03 and I04 summaries
+
+struct NeededTexts
+{
+    QString withoutNewText; // details label "- W db … (új ellátás nélkül)"
+    QString withNewText;    // details label "- i db … (új ellátással)"
+    QString mainCellText;   // main window's 80 % or 90 % cell, "W / i"
+    QString mainCellHint;   // that cell's hint
+};
+
+// The details labels while the member runs: "- ??? db …".
+NeededTexts WaitingLabels(CareKind kind);
+
+// targetPercent is 80 or 90.
+NeededTexts NeededLabels(CareKind kind, int targetPercent, const TargetNeed &need);
+
+// Hint of both warning images, whatever H is.
+QString MiscodedWarningHint(int miscoded);

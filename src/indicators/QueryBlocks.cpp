@@ -1,0 +1,305 @@
+#include "indicators/QueryBlocks.h"
+
+#include "data/uPontar_Global.h"
+
+#include <QDate>
+
+// ---------------------------------------------------------------- SqlText
+
+SqlText::SqlText(const QString &tmpl, const QStringList &args) : m_tmpl(tmpl), m_args(args) {}
+
+SqlText &SqlText::operator<<(const SqlText &clause)
+{
+    if (!m_tmpl.isEmpty() && !clause.m_tmpl.isEmpty())
+        m_tmpl += QLatin1Char('\n');
+    m_tmpl += clause.m_tmpl;
+    m_args += clause.m_args;
+    return *this;
+}
+
+QString SqlText::text() const { return FormatSql(m_tmpl, m_args); }
+
+// ---------------------------------------------------------------- period
+
+namespace {
+QString QuotedMonth(const QDate &d)
+{
+    return QLatin1Char('\'') + d.toString(QStringLiteral("yyyy.MM.")) + QLatin1Char('\'');
+}
+} // namespace
+
+Period PeriodRange(int year, int month, int span)
+{
+    const QDate d(year, month, 1);
+    return {QuotedMonth(d.addMonths(1 - span)), QuotedMonth(d)};
+}
+
+QString CutoverMonth() { return QStringLiteral("'2023.01.'"); }
+
+bool FillingWindowSpansPeriod(const Period &period) { return period.LastMonth > CutoverMonth(); }
+
+FillingWindow FillingWindowOf(const Period &period)
+{
+    if (FillingWindowSpansPeriod(period))
+        return {period.FirstMonth, period.LastMonth};
+    return {period.FirstMonth, period.FirstMonth};
+}
+
+// ---------------------------------------------------------------- code sets
+
+QString FillingCodes() { return QStringLiteral("'TA100', 'TA101', 'TA102', 'TA103'"); }
+QString ExtractionCodes() { return QStringLiteral("'TA130', 'TB131'"); }
+QString TartarRemovalCodes() { return QStringLiteral("'TA111', 'TA112'"); }
+QString FissureSealingCodes() { return QStringLiteral("'TA190'"); }
+QString AdultScreeningCodes() { return QStringLiteral(" 'TA184', 'TA186' "); }
+QString ChildScreeningCodes() { return QStringLiteral("'TA185'"); }
+
+QString RootCanalCodes(int groupType)
+{
+    return groupType == 1 ? QStringLiteral(" 'FA098', 'TA107', 'TA110' ")
+                          : QStringLiteral(" 'FA098', 'TA110' ");
+}
+
+// ---------------------------------------------------------------- expressions
+
+QString DateExpr(const QString &column, int dateFormatMode)
+{
+    if (dateFormatMode == 0)
+        return QStringLiteral(" datevalue(left(") + column + QStringLiteral(", 10)) ");
+    return column;
+}
+
+SqlText AgeAtVisit(AgeSide side, int dateFormatMode)
+{
+    const QString birth = DateExpr(QStringLiteral("b.szuldatum"), dateFormatMode);
+    const QString visit = DateExpr(QStringLiteral("a.felvdatum"), dateFormatMode);
+    // The comparison is -1 while this year's birthday is still ahead, which
+    // turns DateDiff's difference of calendar years into the age on the day.
+    // Its left operand stays the bare column whatever the date format.
+    return SqlText(QStringLiteral("DateDiff('yyyy', %s, %s) +"
+                                  "(a.felvdatum < DateSerial(Year(%s), Month(%s), Day(%s)))")
+                       + (side == AgeSide::Adult ? QStringLiteral(" >= 18") : QStringLiteral(" < 18")),
+                   {birth, visit, visit, birth, birth});
+}
+
+SqlText TargetGroupBlock(AgeSide side, const IndicatorContext &ctx, const QString &lastMonth)
+{
+    SqlText s(QStringLiteral("select distinct a.betegid, a.taj, b.nev"));
+    s << QStringLiteral("from eset a") << QStringLiteral("left join betegtorzs b on a.betegid = b.azonosito")
+      << SqlText(QStringLiteral("where a.rendelokod in (%s) and a.terites <> '7S' and left(a.felvdatum, 8) = %s and"),
+                 {ctx.groupCodeList, lastMonth})
+      << QStringLiteral("not b.torolve and") << AgeAtVisit(side, ctx.dateFormatMode);
+    return s;
+}
+
+// ---------------------------------------------------------------- I03 and I04
+
+const CareInstance &Care(CareKind kind)
+{
+    static const CareInstance rows[] = {
+        {CareKind::Fogko, QStringLiteral("Fogko"), QStringLiteral("'fogkő-eltávolítás'"),
+         QStringLiteral("fogko_datum"), QStringLiteral("(") + TartarRemovalCodes() + QStringLiteral(")"), 183,
+         AgeSide::Adult, 6},
+        {CareKind::Barazda, QStringLiteral("Barazda"), QStringLiteral("'barázdazárás'"),
+         QStringLiteral("fogko_datum"), QStringLiteral("(") + FissureSealingCodes() + QStringLiteral(")"), 366,
+         AgeSide::Child, 12},
+        {CareKind::Szures, QStringLiteral("Szures"), QStringLiteral("'szűrés'"), QStringLiteral("szures_datum"),
+         QStringLiteral("(%s)"), 366, AgeSide::Adult, 12},
+        {CareKind::Szures2, QStringLiteral("Szures2"), QStringLiteral("'szűrés'"), QStringLiteral("szures_datum"),
+         QStringLiteral("(") + ChildScreeningCodes() + QStringLiteral(")"), 183, AgeSide::Child, 6},
+    };
+    return rows[int(kind)];
+}
+
+SqlText CareWindowBlock(CareKind kind, const IndicatorContext &ctx, const QString &lastMonth,
+                        const QString &screeningCodes)
+{
+    const CareInstance &c = Care(kind);
+    const QStringList codeArgs = c.codeList.contains(QLatin1String("%s")) ? QStringList{screeningCodes}
+                                                                          : QStringList{};
+
+    SqlText visits(QStringLiteral("select a.esetid, a.betegid, a.taj, a.felvdatum, b.szuldatum"));
+    visits << QStringLiteral("from eset a") << QStringLiteral("left join betegtorzs b on a.betegid = b.azonosito")
+           << SqlText(QStringLiteral("where a.rendelokod in (%s) and left(a.felvdatum, 8) = %s and"),
+                      {ctx.groupCodeList, lastMonth})
+           << AgeAtVisit(c.side, ctx.dateFormatMode);
+
+    SqlText cares(QStringLiteral("select a.esetid, a.betegid, a.taj, a.felvdatum, ") + c.activity
+                  + QStringLiteral(" as tevekenyseg from"));
+    cares << QStringLiteral("eset a") << QStringLiteral("left join vegzettbeav b on a.esetid = b.esetid")
+          << SqlText(QStringLiteral("where b.beavkod in ") + c.codeList, codeArgs)
+          << SqlText(QStringLiteral("and a.rendelokod in (%s)"), {ctx.groupCodeList});
+
+    SqlText s(QStringLiteral("select distinct xa.betegid, xa.taj, ") + c.activity + QStringLiteral(" as tevekenyseg, ")
+              + QStringLiteral("xb.felvdatum as ") + c.dateAlias);
+    s << QStringLiteral("from (") << visits << QStringLiteral(") xa") << QStringLiteral("left join (") << cares
+      << QStringLiteral(") xb")
+      << SqlText(QStringLiteral("on xa.betegid = xb.betegid and xb.felvdatum <= xa.felvdatum and "
+                                "xb.felvdatum > dateadd('d', -%1, %s)")
+                     .arg(c.days),
+                 {DateExpr(QStringLiteral("xa.felvdatum"), ctx.dateFormatMode)})
+      << QStringLiteral("where xb.esetid is not null") << QStringLiteral("order by xa.taj");
+    return s;
+}
+
+QString DoneFilter() { return QStringLiteral("where jb.tevekenyseg <> '' "); }
+
+SqlText CareListQuery(CareKind kind, const IndicatorContext &ctx, const QString &lastMonth, const QString &tail,
+                      const QString &screeningCodes)
+{
+    const CareInstance &c = Care(kind);
+    SqlText s(QStringLiteral("select ja.taj as taj1, ja.nev as nev1, "
+                             "iif(isnull(jb.tevekenyseg), '', cstr(jb.tevekenyseg)) as tevekenyseg1,"));
+    s << QStringLiteral("format(jb.") + c.dateAlias + QStringLiteral(", 'yyyy.mm.dd.') as datum1 from")
+      << QStringLiteral("(") << TargetGroupBlock(c.side, ctx, lastMonth) << QStringLiteral(") ja")
+      << QStringLiteral("left join") << QStringLiteral("(")
+      << CareWindowBlock(kind, ctx, lastMonth, screeningCodes) << QStringLiteral(") jb")
+      << QStringLiteral("on ja.betegid = jb.betegid") << SqlText(QStringLiteral("%s"), {tail})
+      << QStringLiteral("order by ja.taj");
+    return s;
+}
+
+SqlText CareCountQuery(CareKind kind, const IndicatorContext &ctx, const QString &lastMonth, const QString &tail)
+{
+    SqlText s(QStringLiteral("select count(*) from (select distinct taj1 from ("));
+    s << CareListQuery(kind, ctx, lastMonth, tail) << QStringLiteral("))");
+    return s;
+}
+
+// ---------------------------------------------------------------- I01–I02 cohort
+
+namespace {
+// The fillings of the filling window, one row per tooth with its last filling.
+SqlText FillingBlock(const IndicatorContext &ctx, const FillingWindow &filling)
+{
+    SqlText s(QStringLiteral("select distinct"));
+    s << QStringLiteral("ab.betegid , aa.taj , aa.nev , ac.fogszam as fog_tomes , max ( ab.felvdatum ) as datum_tomes")
+      << QStringLiteral("from ( betegtorzs aa left join eset ab on aa.azonosito = ab.betegid )")
+      << QStringLiteral("left join vegzettbeav ac on ab.esetid = ac.esetid")
+      << SqlText(QStringLiteral("where aa.tajtip = '1' and ab.rendelokod in (%s)"), {ctx.groupCodeList})
+      << SqlText(QStringLiteral("and left ( ab.felvdatum , 8 ) between %s and %s"), {filling.from, filling.to})
+      << QStringLiteral("and ac.beavkod in ( ") + FillingCodes() + QStringLiteral(" )")
+      << QStringLiteral("group by ab.betegid , aa.taj , aa.nev , ac.fogszam")
+      << QStringLiteral("order by aa.taj , aa.nev , ac.fogszam");
+    return s;
+}
+
+SqlText RootCanalBlock(const IndicatorContext &ctx, const Period &period)
+{
+    SqlText s(QStringLiteral("select distinct"));
+    s << QStringLiteral("bb.betegid , ba.taj , bc.fogszam as fog_gyoker , bb.felvdatum")
+      << QStringLiteral("from ( betegtorzs ba left join eset bb on ba.azonosito = bb.betegid )")
+      << QStringLiteral("left join vegzettbeav bc on bb.esetid = bc.esetid")
+      << SqlText(QStringLiteral("where ba.tajtip = '1' and bb.rendelokod in (%s)"), {ctx.groupCodeList})
+      << SqlText(QStringLiteral("and left ( bb.felvdatum , 8 ) between %s and %s"),
+                 {period.FirstMonth, period.LastMonth})
+      << SqlText(QStringLiteral("and bc.beavkod in ( %s )"), {RootCanalCodes(ctx.groupType)})
+      << QStringLiteral("order by ba.taj , bc.fogszam");
+    return s;
+}
+} // namespace
+
+SqlText FilledTeethBlock(const IndicatorContext &ctx, const FillingWindow &filling, const Period &period)
+{
+    SqlText s(QStringLiteral("select a.betegid , a.taj , a.nev , a.fog_tomes , a.datum_tomes , "
+                             "min ( b.felvdatum ) as datum_gyoker"));
+    s << QStringLiteral("from (") << FillingBlock(ctx, filling) << QStringLiteral(") a")
+      << QStringLiteral("left join (") << RootCanalBlock(ctx, period) << QStringLiteral(") b")
+      << QStringLiteral("on a.betegid = b.betegid and a.fog_tomes = b.fog_gyoker and a.datum_tomes < b.felvdatum")
+      << QStringLiteral("group by a.betegid , a.taj , a.nev , a.fog_tomes , a.datum_tomes");
+    return s;
+}
+
+SqlText ExtractionBlock(const IndicatorContext &ctx, const Period &period)
+{
+    SqlText s(QStringLiteral("select distinct"));
+    s << QStringLiteral("cb.betegid , ca.taj , cc.fogszam as fog_huzas , min ( cb.felvdatum ) as datum_huzas")
+      << QStringLiteral("from ( betegtorzs ca left join eset cb on ca.azonosito = cb.betegid )")
+      << QStringLiteral("left join vegzettbeav cc on cb.esetid = cc.esetid")
+      << SqlText(QStringLiteral("where ca.tajtip = '1' and cb.rendelokod in (%s)"), {ctx.groupCodeList})
+      << SqlText(QStringLiteral("and left ( cb.felvdatum , 8 ) between %s and %s"),
+                 {period.FirstMonth, period.LastMonth})
+      << QStringLiteral("and cc.beavkod in ( ") + ExtractionCodes() + QStringLiteral(" )")
+      << QStringLiteral("group by cb.betegid , ca.taj , cc.fogszam")
+      << QStringLiteral("order by ca.taj , cc.fogszam");
+    return s;
+}
+
+SqlText FilledTeethJoin(const IndicatorContext &ctx, const FillingWindow &filling, const Period &period)
+{
+    SqlText s(QStringLiteral("from ("));
+    s << FilledTeethBlock(ctx, filling, period) << QStringLiteral(") ja") << QStringLiteral("left join (")
+      << ExtractionBlock(ctx, period) << QStringLiteral(") c")
+      << QStringLiteral("on ja.betegid = c.betegid and ja.fog_tomes = c.fog_huzas");
+    return s;
+}
+
+SqlText FillingCohortQuery(const IndicatorContext &ctx, const FillingWindow &filling, const Period &period)
+{
+    SqlText s(QStringLiteral("select ja.betegid , ja.taj , ja.nev , ja.fog_tomes , ja.datum_tomes , "
+                             "ja.datum_gyoker , c.datum_huzas"));
+    s << FilledTeethJoin(ctx, filling, period) << QStringLiteral("order by ja.taj, ja.nev, ja.fog_tomes");
+    return s;
+}
+
+SqlText Indikator12Query(const IndicatorContext &ctx, const Period &period)
+{
+    SqlText s(QStringLiteral("select"));
+    s << QStringLiteral("sum(db_tomes) as tomes, sum(db_gyoker) as gyoker , sum(db_huzas) as huzas")
+      << QStringLiteral("from") << QStringLiteral("(") << QStringLiteral("select")
+      << QStringLiteral("jb.betegid , jb.taj , jb.nev , count (jb.datum_tomes) as db_tomes, "
+                        "count (jb.datum_gyoker ) as db_gyoker , count (jb.datum_huzas) as db_huzas")
+      << QStringLiteral("from") << QStringLiteral("(") << FillingCohortQuery(ctx, FillingWindowOf(period), period)
+      << QStringLiteral(")") << QStringLiteral("jb") << QStringLiteral("group by")
+      << QStringLiteral("jb.betegid, jb.taj , jb.nev") << QStringLiteral(")");
+    return s;
+}
+
+SqlText Indikator12StatusListQuery(const IndicatorContext &ctx, const Period &period)
+{
+    SqlText s(QStringLiteral("select"));
+    s << QStringLiteral("jb.taj as taj1, jb.nev as nev1, cstr(count(jb.datum_tomes) & '-' & "
+                        "count (jb.datum_gyoker ) & '-' & count (jb.datum_huzas)) as statusz1")
+      << QStringLiteral("from (") << FillingCohortQuery(ctx, FillingWindowOf(period), period)
+      << QStringLiteral(") jb") << QStringLiteral("group by") << QStringLiteral("jb.betegid, jb.taj , jb.nev")
+      << QStringLiteral("order by") << QStringLiteral("jb.taj , jb.nev");
+    return s;
+}
+
+SqlText Indikator12ToothListQuery(const IndicatorContext &ctx, const Period &period, const QString &tail)
+{
+    SqlText s(QStringLiteral("select"));
+    s << QStringLiteral("ja.taj as taj1, ja.nev as nev1, ja.fog_tomes as fog_tomes1, "
+                        "left(ja.datum_tomes, 13) as datum_tomes1, left(ja.datum_gyoker, 13) as datum_gyoker1, "
+                        "left(c.datum_huzas, 13) as datum_huzas1")
+      << FilledTeethJoin(ctx, FillingWindowOf(period), period) << SqlText(QStringLiteral("%s"), {tail})
+      << QStringLiteral("order by") << QStringLiteral("ja.taj, ja.nev, ja.fog_tomes");
+    return s;
+}
+
+QString RootCanalTail() { return QStringLiteral("where ja.datum_gyoker <> '' "); }
+QString ExtractionTail() { return QStringLiteral("where c.datum_huzas <> '' "); }
+
+// ---------------------------------------------------------------- mis-coded screenings
+
+SqlText MiscodedScreeningQuery(const IndicatorContext &ctx, const QString &lastMonth)
+{
+    SqlText s(QStringLiteral("select"));
+    s << QStringLiteral("b.taj as taj1, b.nev as nev1, cstr('szűrés') as tevekenyseg1,")
+      << QStringLiteral("format(ja.felvdatum, 'yyyy.mm.dd.') as datum1") << QStringLiteral("from (")
+      << QStringLiteral("select *") << QStringLiteral("from eset a")
+      << QStringLiteral("left join betegtorzs b on a.betegid = b.azonosito")
+      << SqlText(QStringLiteral("where a.rendelokod in (%s) and a.terites <> '7S' and left(a.felvdatum, 8) = %s and"),
+                 {ctx.groupCodeList, lastMonth})
+      << QStringLiteral("not b.torolve and") << AgeAtVisit(AgeSide::Adult, ctx.dateFormatMode)
+      << QStringLiteral(") ja") << QStringLiteral("left join vegzettbeav c on ja.esetid = c.esetid")
+      << QStringLiteral("where c.beavkod in ( ") + ChildScreeningCodes() + QStringLiteral(" )");
+    return s;
+}
+
+SqlText MiscodedScreeningCountQuery(const IndicatorContext &ctx, const QString &lastMonth)
+{
+    SqlText s(QStringLiteral("select count(*) from ("));
+    s << MiscodedScreeningQuery(ctx, lastMonth) << QStringLiteral(")");
+    return s;
+}

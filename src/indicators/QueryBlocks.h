@@ -1,0 +1,144 @@
+#pragma once
+
+// The indicator definitions and the SQL blocks every indicator query is built
+// from. Everything here is pure: the caller passes the group, the date format
+// and the period, and gets back Access SQL texts.
+
+#include <QString>
+#include <QStringList>
+
+// The current group and the date format, as the window reads them from the
+// shared globals (or a tool from its command line).
+struct IndicatorContext
+{
+    QString groupCodeList = QStringLiteral("''"); // no group: matches no surgery
+    int groupType = 1; // as without a current group
+    int dateFormatMode = 0;
+};
+
+// An SQL template and the values of its placeholders, kept apart until text()
+// so that the order of the values can be checked. Clauses appended with <<
+// join on a line break.
+class SqlText
+{
+public:
+    SqlText() = default;
+    // Not explicit: a fixed clause is a template without values.
+    SqlText(const QString &tmpl, const QStringList &args = {});
+
+    SqlText &operator<<(const SqlText &clause);
+
+    const QString &tmpl() const { return m_tmpl; }
+    const QStringList &args() const { return m_args; }
+    QString text() const; // FormatSql of the template with its values
+
+private:
+    QString m_tmpl;
+    QStringList m_args;
+};
+
+// ---- period
+
+// Quoted month texts "'yyyy.mm.'": LastMonth is the given month, FirstMonth
+// the month span − 1 months earlier.
+struct Period
+{
+    QString FirstMonth;
+    QString LastMonth;
+};
+Period PeriodRange(int year, int month, int span);
+
+QString CutoverMonth(); // "'2023.01.'"
+
+// From 2023 február on, the fillings of the whole period form the I01–I02
+// cohort; up to 2023 január only those of FirstMonth.
+bool FillingWindowSpansPeriod(const Period &period);
+struct FillingWindow
+{
+    QString from;
+    QString to;
+};
+FillingWindow FillingWindowOf(const Period &period);
+
+// ---- code sets, as they stand inside an SQL in-list
+QString FillingCodes();        // 'TA100', 'TA101', 'TA102', 'TA103'
+QString ExtractionCodes();     // 'TA130', 'TB131'
+QString TartarRemovalCodes();  // 'TA111', 'TA112'
+QString FissureSealingCodes(); // 'TA190'
+QString AdultScreeningCodes(); // " 'TA184', 'TA186' ", filled in whole
+QString ChildScreeningCodes(); // 'TA185'
+QString RootCanalCodes(int groupType);
+
+// ---- expressions and blocks
+
+QString DateExpr(const QString &column, int dateFormatMode);
+
+enum class AgeSide { Adult, Child };
+SqlText AgeAtVisit(AgeSide side, int dateFormatMode);
+
+// Patients of the month on one age side (aliased ja where used).
+SqlText TargetGroupBlock(AgeSide side, const IndicatorContext &ctx, const QString &lastMonth);
+
+// The four I03/I04 members; they differ only by their row of CareInstance.
+enum class CareKind { Fogko, Barazda, Szures, Szures2 };
+struct CareInstance
+{
+    CareKind kind;
+    QString suffix;   // "Fogko", …: the name suffix of the member and its controls
+    QString activity; // 'fogkő-eltávolítás', … (quoted, as it stands in the SQL)
+    QString dateAlias;
+    QString codeList; // "('TA111', 'TA112')", or "(%s)" for Szures
+    int days;
+    AgeSide side;
+    int span; // asked of the period; only LastMonth is used
+};
+const CareInstance &Care(CareKind kind);
+
+// Patients of the month with the care inside the window (aliased jb where
+// used). screeningCodes fills the code list of Szures and is ignored otherwise.
+SqlText CareWindowBlock(CareKind kind, const IndicatorContext &ctx, const QString &lastMonth,
+                        const QString &screeningCodes = AdultScreeningCodes());
+
+QString DoneFilter(); // "where jb.tevekenyseg <> '' "
+
+// One row per target-group patient and qualifying care; tail is "" or DoneFilter().
+SqlText CareListQuery(CareKind kind, const IndicatorContext &ctx, const QString &lastMonth,
+                      const QString &tail, const QString &screeningCodes = AdultScreeningCodes());
+
+// Distinct TAJ numbers of CareListQuery: N with the empty tail, D with DoneFilter.
+SqlText CareCountQuery(CareKind kind, const IndicatorContext &ctx, const QString &lastMonth,
+                       const QString &tail);
+
+// ---- I01–I02 cohort
+
+// Block ja: the filled teeth with their first root-canal treatment after the
+// last filling. Placeholders: GroupCodeList, filling from, filling to,
+// GroupCodeList, FirstMonth, LastMonth, RootCanalCodes.
+SqlText FilledTeethBlock(const IndicatorContext &ctx, const FillingWindow &filling, const Period &period);
+
+// Block c: the first extraction of each tooth in the period. Placeholders:
+// GroupCodeList, FirstMonth, LastMonth.
+SqlText ExtractionBlock(const IndicatorContext &ctx, const Period &period);
+
+// "from ( ja ) ja left join ( c ) c on …": the ten placeholders of the cohort.
+SqlText FilledTeethJoin(const IndicatorContext &ctx, const FillingWindow &filling, const Period &period);
+
+// One row per filled tooth (aliased jb where used).
+SqlText FillingCohortQuery(const IndicatorContext &ctx, const FillingWindow &filling, const Period &period);
+
+// The I01–I02 summary row: tomes, gyoker, huzas.
+SqlText Indikator12Query(const IndicatorContext &ctx, const Period &period);
+
+// The I01–I02 detail lists: one row per patient with "teeth-rootcanal-extraction",
+// and one row per filled tooth with the tail "", RootCanalTail() or ExtractionTail().
+SqlText Indikator12StatusListQuery(const IndicatorContext &ctx, const Period &period);
+SqlText Indikator12ToothListQuery(const IndicatorContext &ctx, const Period &period, const QString &tail);
+QString RootCanalTail();  // "where ja.datum_gyoker <> '' "
+QString ExtractionTail(); // "where c.datum_huzas <> '' "
+
+// ---- mis-coded screenings
+
+// Screenings recorded with ChildScreeningCodes for patients 18 and over in the
+// month, one row per intervention.
+SqlText MiscodedScreeningQuery(const IndicatorContext &ctx, const QString &lastMonth);
+SqlText MiscodedScreeningCountQuery(const IndicatorContext &ctx, const QString &lastMonth);
