@@ -1,0 +1,201 @@
+#include "patient/PatientPage.h"
+
+#include "app/ClickLabel.h"
+#include "data/Clock.h"
+#include "data/MessageBox.h"
+#include "data/uPontar_Global.h"
+#include "patient/Advice.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+namespace {
+
+const QString NoGroupText = QStringLiteral("Nem választotta ki a csoportot a Rendelő lapon!");
+const QString NoGroupTitle = QStringLiteral("Csoport nincs kiválasztva");
+
+template <typename T>
+T *Control(QWidget *root, const char *name)
+{
+    T *w = root->findChild<T *>(QLatin1String(name));
+    if (!w)
+        qFatal("The patient page lacks the control %s", name);
+    return w;
+}
+
+void ReportConversion(const DateConversionError &e) { MessageBox::warning(DateConversionTitle, e.message()); }
+
+} // namespace
+
+void SetInitialPatientHints(QWidget *root)
+{
+    Control<QLabel>(root, "lPaciens_Gyoker")
+        ->setToolTip(QStringLiteral("A gyökérkezelésre bármikor sor kerülhet, az már nem befolyásolja "
+                                    "\r\nnegatívan az I01 indikátor eredményét, mert a fog tömése túl régen "
+                                    "\r\n(több mint 24 hónapja) történt."));
+    Control<QLabel>(root, "lPaciens_Huzas")
+        ->setToolTip(QStringLiteral("A fogeltávolításra bármikor sor kerülhet, az már nem befolyásolja "
+                                    "\r\nnegatívan az I02 indikátor eredményét, mert a fog tömése túl régen "
+                                    "\r\n(több mint 24 hónapja) történt."));
+    Control<QLabel>(root, "lPaciens_Fogko")
+        ->setToolTip(QStringLiteral("Ha a fogkő-eltávolításra a megadott időpontig sor kerül, \r\naz "
+                                    "pozitívan befolyásolja az I03 indikátor eredményét."));
+    Control<QLabel>(root, "lPaciens_Szures")
+        ->setToolTip(QStringLiteral("A szűrővizsgálat elvégzése nem befolyásolja az I04 indikátor\r\n"
+                                    "eredményét, mert a legutolsó szűrővizsgálat túl régen \r\n(több "
+                                    "mint 12 hónapja) történt."));
+}
+
+PatientPage::PatientPage(QWidget *root, std::function<bool()> groupSelected, QObject *parent)
+    : QObject(parent ? parent : root), m_groupSelected(std::move(groupSelected)),
+      m_groups(root->findChild<QComboBox *>(QStringLiteral("cbCsoportok"))),
+      eTAJ(Control<QLineEdit>(root, "eTAJ")), ePaciensNev(Control<QLineEdit>(root, "ePaciensNev")),
+      cbFog(Control<QComboBox>(root, "cbFog")),
+      lPaciens_FogkoCimke(Control<QLabel>(root, "lPaciens_FogkoCimke")),
+      lPaciens_Gyoker(Control<QLabel>(root, "lPaciens_Gyoker")),
+      lPaciens_Gyoker_Viszonyitas(Control<QLabel>(root, "lPaciens_Gyoker_Viszonyitas")),
+      lPaciens_Huzas(Control<QLabel>(root, "lPaciens_Huzas")),
+      lPaciens_Huzas_Viszonyitas(Control<QLabel>(root, "lPaciens_Huzas_Viszonyitas")),
+      lPaciens_Fogko(Control<QLabel>(root, "lPaciens_Fogko")),
+      lPaciens_Fogko_Viszonyitas(Control<QLabel>(root, "lPaciens_Fogko_Viszonyitas")),
+      lPaciens_Szures(Control<QLabel>(root, "lPaciens_Szures")),
+      lPaciens_Szures_Viszonyitas(Control<QLabel>(root, "lPaciens_Szures_Viszonyitas"))
+{
+    eTAJ->setMaxLength(9);
+    eTAJ->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), eTAJ));
+    ePaciensNev->setReadOnly(true);
+
+    cbFog->setEditable(false);
+    cbFog->setMaxVisibleItems(12);
+    cbFog->blockSignals(true);
+    cbFog->clear();
+    cbFog->addItems(ToothNumbers());
+    cbFog->setCurrentIndex(-1);
+    cbFog->blockSignals(false);
+
+    connect(eTAJ, &QLineEdit::textChanged, this, &PatientPage::eTAJChange);
+    // Leaving the edit for another control of the window runs the lookup
+    // again; a dialog taking the focus for a while does not.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (old == eTAJ && now && now->window() == eTAJ->window())
+            LookUpPatient();
+    });
+    connect(cbFog, &QComboBox::currentIndexChanged, this, &PatientPage::cbFogChange);
+    connect(Control<TClickLabel>(root, "imgPaciensFrissites"), &TClickLabel::clicked, this,
+            &PatientPage::imgPaciensFrissitesClick);
+}
+
+bool PatientPage::GroupSelected() const
+{
+    if (m_groupSelected)
+        return m_groupSelected();
+    return m_groups && m_groups->currentIndex() >= 0;
+}
+
+void PatientPage::imgPaciensFrissitesClick()
+{
+    LookUpPatient();
+    AdviseRootCanalAndExtraction();
+}
+
+void PatientPage::LookUpPatient()
+{
+    const QString taj = eTAJ->text();
+    if (taj.size() != 9) {
+        ePaciensNev->clear();
+        cbFog->setCurrentIndex(-1);
+        for (QLabel *l :
+             {lPaciens_Gyoker, lPaciens_Gyoker_Viszonyitas, lPaciens_Huzas, lPaciens_Huzas_Viszonyitas,
+              lPaciens_Fogko, lPaciens_Fogko_Viszonyitas, lPaciens_Szures, lPaciens_Szures_Viszonyitas})
+            l->clear();
+        return;
+    }
+    if (!GroupSelected()) {
+        MessageBox::warning(NoGroupTitle, NoGroupText);
+        return;
+    }
+
+    QString name;
+    if (!QueryPatientName(taj, name))
+        return;
+    ePaciensNev->setText(name);
+
+    QString birthDate;
+    if (!QueryBirthDate(taj, birthDate) || birthDate.isEmpty())
+        return;
+    try {
+        PatientAgeClass = AgeClassOf(birthDate, Clock::today());
+    } catch (const DateConversionError &e) {
+        ReportConversion(e);
+        return;
+    }
+    ShowAgeClassCaption();
+    AdvisePrevention();
+}
+
+void PatientPage::ShowAgeClassCaption()
+{
+    const QString caption = AgeClassCaption(PatientAgeClass);
+    if (!caption.isEmpty())
+        lPaciens_FogkoCimke->setText(caption);
+}
+
+void PatientPage::AdviseRootCanalAndExtraction()
+{
+    if (ePaciensNev->text().isEmpty() || cbFog->currentIndex() < 0)
+        return;
+    if (!GroupSelected()) {
+        MessageBox::warning(NoGroupTitle, NoGroupText);
+        return;
+    }
+    const QString tooth = cbFog->currentText();
+    ToothRecords records;
+    if (!QueryToothRecords(GroupCodeList, eTAJ->text(), tooth, QuadrantOrder, records))
+        return;
+    try {
+        const ToothAdvice advice = RootCanalAndExtractionAdvice(tooth, records, Clock::today());
+        WriteRow(lPaciens_Gyoker, lPaciens_Gyoker_Viszonyitas, advice.rootCanal);
+        WriteRow(lPaciens_Huzas, lPaciens_Huzas_Viszonyitas, advice.extraction);
+    } catch (const DateConversionError &e) {
+        ReportConversion(e);
+    }
+}
+
+void PatientPage::AdvisePrevention()
+{
+    if (ePaciensNev->text().isEmpty())
+        return;
+    const QDate today = Clock::today();
+    PreventionRecords records;
+    if (!QueryPreventionRecords(PatientAgeClass, GroupCodeList, eTAJ->text(), today, records))
+        return;
+    try {
+        const AdviceRow row3 = TreatmentAdvice(PatientAgeClass, records.treatment, today).row;
+        SetAdviceRow(3, row3.reference, row3.caption, row3.hint);
+        const AdviceRow row4 = ScreeningAdvice(PatientAgeClass, records, today).row;
+        SetAdviceRow(4, row4.reference, row4.caption, row4.hint);
+    } catch (const DateConversionError &e) {
+        ReportConversion(e);
+    }
+}
+
+void PatientPage::SetAdviceRow(int row, const QString &reference, const QString &caption, const QString &hint)
+{
+    if (row == 3)
+        WriteRow(lPaciens_Fogko, lPaciens_Fogko_Viszonyitas, {caption, reference, hint});
+    else if (row == 4)
+        WriteRow(lPaciens_Szures, lPaciens_Szures_Viszonyitas, {caption, reference, hint});
+}
+
+void PatientPage::WriteRow(QLabel *value, QLabel *reference, const AdviceRow &row)
+{
+    // Each label shows at once: the queries of the next row may take a while.
+    reference->setText(row.reference);
+    reference->repaint();
+    value->setText(row.caption);
+    value->repaint();
+    value->setToolTip(row.hint);
+}

@@ -1,0 +1,199 @@
+// pontar-advice: the "Páciens" page's advice for one patient (and tooth) as a
+// JSON object, computed by the page's own functions on a host database.
+
+#include "AdminSettings.h"
+#include "Clock.h"
+#include "DatabaseError.h"
+#include "MessageBox.h"
+#include "groups/GroupDefinition.h"
+#include "patient/Advice.h"
+#include "uPontar_Adat.h"
+#include "uPontar_Global.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr int Failed = 1;
+constexpr int BadArguments = 2;
+
+int fail(QString message, int code)
+{
+    message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    std::fprintf(stderr, "pontar-advice: %s\n", message.toUtf8().constData());
+    return code;
+}
+
+// The text of the failure ExecScalar has just reported.
+int queryFailed()
+{
+    const QList<MessageBox::Shown> shown = MessageBox::shown();
+    return fail(shown.isEmpty() ? QStringLiteral("query failed") : shown.constLast().text, Failed);
+}
+
+QString jsonString(const QString &s)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : s) {
+        switch (c.unicode()) {
+        case '"': out += QStringLiteral("\\\""); break;
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out + QLatin1Char('"');
+}
+
+QString jsonRow(const AdviceRow &row)
+{
+    return QStringLiteral("{\"caption\": %1, \"reference\": %2, \"hint\": %3}")
+        .arg(jsonString(row.caption), jsonString(row.reference), jsonString(row.hint));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // Failures are printed, never shown in a dialog.
+    MessageBox::setTestMode(true);
+
+    QCommandLineParser parser;
+    parser.addOptions({{QStringLiteral("db"), QString(), QStringLiteral("FILE")},
+                       {QStringLiteral("password"), QString(), QStringLiteral("PW")},
+                       {QStringLiteral("codes"), QString(), QStringLiteral("01,02")},
+                       {QStringLiteral("taj"), QString(), QStringLiteral("TAJ")},
+                       {QStringLiteral("tooth"), QString(), QStringLiteral("11")},
+                       {QStringLiteral("today"), QString(), QStringLiteral("yyyy.mm.dd")},
+                       {QStringLiteral("quadrant"), QString(), QStringLiteral("\"Q1, Q2\"|\"Q2, Q1\"")}});
+    const QString usage = QStringLiteral(
+        "usage: pontar-advice --db FILE [--password PW] --codes 01,02 --taj 123456788 [--tooth 11] "
+        "[--today 2023.05.15] [--quadrant \"Q1, Q2\"|\"Q2, Q1\"]");
+    if (!parser.parse(app.arguments()))
+        return fail(parser.errorText() + QStringLiteral("; ") + usage, BadArguments);
+    if (!parser.positionalArguments().isEmpty())
+        return fail(
+            QStringLiteral("unexpected argument \"%1\"; ").arg(parser.positionalArguments().constFirst())
+                + usage,
+            BadArguments);
+    for (const char *required : {"db", "codes", "taj"}) {
+        if (!parser.isSet(QLatin1String(required)))
+            return fail(QStringLiteral("--%1 is required; ").arg(QLatin1String(required)) + usage,
+                        BadArguments);
+    }
+
+    const QString db = parser.value(QStringLiteral("db"));
+    if (!QFileInfo(db).isFile())
+        return fail(QStringLiteral("no database file \"%1\"").arg(db), BadArguments);
+
+    QStringList codes = parser.value(QStringLiteral("codes")).split(QLatin1Char(','));
+    for (QString &code : codes) {
+        code = code.trimmed();
+        if (code.isEmpty())
+            return fail(QStringLiteral("--codes needs surgery codes separated by commas"), BadArguments);
+    }
+
+    const QString taj = parser.value(QStringLiteral("taj"));
+    static const QRegularExpression nineDigits(QStringLiteral("^[0-9]{9}$"));
+    if (!nineDigits.match(taj).hasMatch())
+        return fail(QStringLiteral("--taj needs exactly nine digits, not \"%1\"").arg(taj), BadArguments);
+
+    std::optional<QString> tooth;
+    if (parser.isSet(QStringLiteral("tooth"))) {
+        tooth = parser.value(QStringLiteral("tooth"));
+        if (!ToothNumbers().contains(*tooth))
+            return fail(
+                QStringLiteral("--tooth needs an FDI tooth number of the list, not \"%1\"").arg(*tooth),
+                BadArguments);
+    }
+
+    if (parser.isSet(QStringLiteral("today"))) {
+        try {
+            Clock::setFixed(QDateTime(ParseDateText(parser.value(QStringLiteral("today"))), QTime(12, 0)));
+        } catch (const DateConversionError &) {
+            return fail(QStringLiteral("--today needs a date yyyy.mm.dd, not \"%1\"")
+                            .arg(parser.value(QStringLiteral("today"))),
+                        BadArguments);
+        }
+    }
+    const QDate today = Clock::today();
+
+    int quadrantOrder = 0;
+    if (parser.isSet(QStringLiteral("quadrant"))) {
+        const QString q = parser.value(QStringLiteral("quadrant"));
+        if (q == QLatin1String("Q1, Q2"))
+            quadrantOrder = 0;
+        else if (q == QLatin1String("Q2, Q1"))
+            quadrantOrder = 1;
+        else
+            return fail(QStringLiteral("--quadrant is \"Q1, Q2\" or \"Q2, Q1\", not \"%1\"").arg(q),
+                        BadArguments);
+    }
+
+    const QString password = parser.isSet(QStringLiteral("password"))
+                                 ? parser.value(QStringLiteral("password"))
+                                 : AdminSettings::databasePassword();
+    dmAdat = new TdmAdat;
+    dmAdat->UniConnection->ConnectString =
+        QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False").arg(password, db);
+    try {
+        dmAdat->UniConnection->Open();
+    } catch (const DatabaseError &e) {
+        return fail(e.message(), Failed);
+    }
+    GroupCodeList = GroupCodeListOf(codes.join(QLatin1Char('|')));
+    QuadrantOrder = quadrantOrder;
+
+    // The lookup as the page runs it for a selected group, then the tooth.
+    QString name;
+    if (!QueryPatientName(taj, name))
+        return queryFailed();
+    QString birthDate;
+    if (!QueryBirthDate(taj, birthDate))
+        return queryFailed();
+
+    QStringList rows;
+    int ageClass = 0;
+    try {
+        if (!birthDate.isEmpty()) {
+            ageClass = AgeClassOf(birthDate, today);
+            PreventionRecords records;
+            if (!QueryPreventionRecords(ageClass, GroupCodeList, taj, today, records))
+                return queryFailed();
+            const AdviceRow row3 = TreatmentAdvice(ageClass, records.treatment, today).row;
+            const AdviceRow row4 = ScreeningAdvice(ageClass, records, today).row;
+            rows << QStringLiteral("\"3\": ") + jsonRow(row3) << QStringLiteral("\"4\": ") + jsonRow(row4);
+        }
+        if (tooth && !name.isEmpty()) {
+            ToothRecords records;
+            if (!QueryToothRecords(GroupCodeList, taj, *tooth, QuadrantOrder, records))
+                return queryFailed();
+            const ToothAdvice advice = RootCanalAndExtractionAdvice(*tooth, records, today);
+            rows.prepend(QStringLiteral("\"2\": ") + jsonRow(advice.extraction));
+            rows.prepend(QStringLiteral("\"1\": ") + jsonRow(advice.rootCanal));
+        }
+    } catch (const DateConversionError &e) {
+        return fail(e.message(), Failed);
+    }
+
+    QString json =
+        QStringLiteral("{\"name\": %1, \"ageClass\": %2").arg(jsonString(name), QString::number(ageClass));
+    if (!birthDate.isEmpty())
+        json += QStringLiteral(", \"row3Caption\": ") + jsonString(AgeClassCaption(ageClass));
+    json += QStringLiteral(", \"rows\": {") + rows.join(QStringLiteral(", ")) + QStringLiteral("}}\n");
+    const QByteArray out = json.toUtf8();
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    return 0;
+}
