@@ -23,4 +23,12 @@ QString productPage()
 }
 QString updateServer() { return value(QStringLiteral("Update/server"), QStringLiteral("http://www.meridon.example")); }
 
+int updateTimeoutMs()
+{
+    bool ok = false;
+    const int ms = value(QStringLiteral("Update/timeout"), QString()).toInt(&ok);
+    // Zero or text would mean no limit at all, and a start without network must not hang.
+    return ok && ms > 0 ? ms : 5000;
+}
+
 } // namespace AdminSettings

@@ -14,4 +14,5 @@ QString makerEmail();       // [Maker] email
 QString makerWebSite();     // [Maker] website
 QString productPage();      // [Maker] productpage ("…/pontar")
 QString updateServer();     // [Update] server, "" turns the check off
+int updateTimeoutMs();      // [Update] timeout in milliseconds, default 5000
 } // namespace AdminSettings

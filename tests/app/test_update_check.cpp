@@ -1,0 +1,421 @@
+#include "TestSupport.h"
+
+#include "app/UpdateCheck.h"
+#include "data/AdminSettings.h"
+#include "data/Clock.h"
+#include "data/MessageBox.h"
+#include "data/Shell.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString VersionFile = QStringLiteral("/program_pontar/update/version.txt");
+const QString CheckTitle = QStringLiteral("Új verzió ellenőrzése");
+const QString RequestFailedText = QStringLiteral("Az adatok ellenőrzése nem sikerült!");
+const QString CheckFailedText = QStringLiteral(
+    "Az új verzió ellenőrzése nem sikerült, valószínűleg Internet kapcsolódási probléma miatt.");
+const QString FailedCheck = QStringLiteral("(failed check)"); // stands for CheckFailedText in the tables
+
+// A web server on a loopback address answering from a table of canned replies
+// by path (404 for any other path). A silent path takes the request and never
+// answers.
+class LoopbackHttpServer
+{
+public:
+    explicit LoopbackHttpServer(const QHostAddress &address = QHostAddress::LocalHost)
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] { accept(); });
+        m_listening = m_server.listen(address);
+    }
+
+    bool listening() const { return m_listening; }
+    QString address() const
+    {
+        return QStringLiteral("http://%1:%2").arg(m_server.serverAddress().toString()).arg(m_server.serverPort());
+    }
+
+    // head: the status ("200 OK") and any further header lines, each ending in CRLF.
+    void on(const QString &path, const QByteArray &head, const QByteArray &body = QByteArray())
+    {
+        m_replies[path] = {head, body, false};
+    }
+    void silent(const QString &path) { m_replies[path] = {QByteArray(), QByteArray(), true}; }
+
+    // The request targets received (path and query), in order.
+    QStringList requests() const { return m_requests; }
+
+private:
+    struct Canned
+    {
+        QByteArray head;
+        QByteArray body;
+        bool silent = false;
+    };
+
+    void accept()
+    {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            auto received = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+                *received += socket->readAll();
+                if (!received->contains("\r\n\r\n"))
+                    return;
+                const QByteArray target = received->left(received->indexOf("\r\n")).split(' ').value(1);
+                received->clear();
+                serve(socket, QString::fromLatin1(target));
+            });
+        }
+    }
+
+    void serve(QTcpSocket *socket, const QString &target)
+    {
+        m_requests << target;
+        const Canned reply = m_replies.value(target.section(QLatin1Char('?'), 0, 0),
+                                             Canned{QByteArrayLiteral("404 Not Found\r\n"), "nincs", false});
+        if (reply.silent)
+            return;
+        socket->write("HTTP/1.1 " + reply.head + "Content-Length: " + QByteArray::number(reply.body.size())
+                      + "\r\nConnection: close\r\n\r\n" + reply.body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    bool m_listening = false;
+    QHash<QString, Canned> m_replies;
+    QStringList m_requests;
+};
+
+QString PromptText(const QString &version, const QString &page)
+{
+    return QStringLiteral("FIGYELEM! Elérhető a program %1 verziója!\r\n\r\n"
+                          "Kérjük, töltse le a %2 oldalról, és telepítse!\r\n\r\n"
+                          "Szeretné most letölteni az új verziót?\r\n\r\n"
+                          "Ha igennel válaszol, a Windows megnyitja a %2 weboldalt, ahonnan "
+                          "letöltheti az új verziót.")
+        .arg(version, page);
+}
+
+// The boxes shown, as the tables write them: the version of each prompt, or
+// FailedCheck.
+QStringList ShownBoxes()
+{
+    QStringList boxes;
+    for (const MessageBox::Shown &box : MessageBox::shown()) {
+        if (box.title == CheckTitle && box.text == CheckFailedText && box.icon == MessageBox::Warning) {
+            boxes << FailedCheck;
+            continue;
+        }
+        static const QRegularExpression prompt(QStringLiteral("^FIGYELEM! Elérhető a program (.*) verziója!"));
+        const QRegularExpressionMatch m = prompt.match(box.text);
+        const QString version = m.hasMatch() ? m.captured(1) : QStringLiteral("?");
+        const bool whole = box.title == QStringLiteral("Új verzió elérhető")
+                           && box.text == PromptText(version, AdminSettings::productPage())
+                           && box.icon == MessageBox::Warning
+                           && box.buttons == (MessageBox::Buttons(MessageBox::Yes) | MessageBox::No);
+        boxes << (whole ? version : QStringLiteral("unexpected box: ") + box.title + QLatin1Char(' ') + box.text);
+    }
+    return boxes;
+}
+
+} // namespace
+
+class TestUpdateCheck : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestSeams> seams;
+    std::unique_ptr<LoopbackHttpServer> server;
+
+    static void setAdmin(const QString &key, const QString &value)
+    {
+        QSettings admin(AdminSettings::filePath(), QSettings::IniFormat);
+        admin.setValue(key, value);
+    }
+
+    void expectOnlyRequestFailed(bool started)
+    {
+        QVERIFY(started);
+        QCOMPARE(MessageBox::shown().size(), 1);
+        const MessageBox::Shown box = MessageBox::shown().first();
+        QCOMPARE(box.text, RequestFailedText);
+        QCOMPARE(box.title, CheckTitle);
+        QCOMPARE(box.icon, MessageBox::Warning);
+        QCOMPARE(box.buttons, MessageBox::Buttons(MessageBox::Ok));
+        QVERIFY(Shell::opened().isEmpty());
+    }
+
+private slots:
+    void init()
+    {
+        seams = std::make_unique<TestSeams>(QDateTime(QDate(2023, 5, 15), QTime(9, 5, 7, 42)));
+        server = std::make_unique<LoopbackHttpServer>();
+        QVERIFY(server->listening());
+        setAdmin(QStringLiteral("Update/server"), server->address());
+        setAdmin(QStringLiteral("Update/timeout"), QStringLiteral("500"));
+    }
+    void cleanup()
+    {
+        server.reset();
+        seams.reset();
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("answers"); // Y or N per prompt, in order
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<int>("pagesOpened");
+
+        const QStringList none;
+        QTest::newRow("own version") << QByteArray("Pontar|2023.05.24|1.1|pontar.exe|x\r\n") << "" << none << true << 0;
+        QTest::newRow("empty reply") << QByteArray() << "" << none << true << 0;
+        QTest::newRow("blank lines only") << QByteArray("\r\n   \r\n\t\n \n") << "" << none << true << 0;
+        QTest::newRow("older version is announced too")
+            << QByteArray("Pontar|2023.01.10|1.0|pontar.exe|x") << "N" << QStringList{"1.0"} << true << 0;
+        QTest::newRow("newer version, Yes") << QByteArray("Pontar|2023.09.01|1.2|pontar.exe|x") << "Y"
+                                            << QStringList{"1.2"} << false << 1;
+        QTest::newRow("blank lines and blanks around a line")
+            << QByteArray("\n\n   Pontar|d|1.2|f|x  \n\n") << "N" << QStringList{"1.2"} << true << 0;
+        QTest::newRow("compared as text: 1.10 is not 1.1")
+            << QByteArray("Pontar|d|1.10|f|x") << "N" << QStringList{"1.10"} << true << 0;
+        QTest::newRow("three fields are enough")
+            << QByteArray("Pontar|d|1.2") << "N" << QStringList{"1.2"} << true << 0;
+        QTest::newRow("own version among others")
+            << QByteArray("Pontar|d|1.1|f|x\r\nPontar|d|1.3|f|x\r\n") << "N" << QStringList{"1.3"} << true << 0;
+
+        const QByteArray two("Pontar|d|1.2|f|x\r\nPontar|d|1.3|f|x\r\n");
+        QTest::newRow("two lines, No to both") << two << "NN" << QStringList{"1.2", "1.3"} << true << 0;
+        QTest::newRow("two lines, Yes to the first") << two << "YN" << QStringList{"1.2", "1.3"} << false << 1;
+        QTest::newRow("two lines, Yes to the second") << two << "NY" << QStringList{"1.2", "1.3"} << false << 1;
+        QTest::newRow("two lines, Yes to both") << two << "YY" << QStringList{"1.2", "1.3"} << false << 2;
+        QTest::newRow("lines ended by CR alone")
+            << QByteArray("Pontar|d|1.2|f|x\rPontar|d|1.3|f|x") << "NN" << QStringList{"1.2", "1.3"} << true << 0;
+
+        // A non-blank line of fewer than three fields fails the check; the rest
+        // of the reply is not read, and an earlier Yes still stands.
+        QTest::newRow("short line") << QByteArray("Pontar|1.2") << "" << QStringList{FailedCheck} << true << 0;
+        QTest::newRow("page instead of version file")
+            << QByteArray("<html>\n<body>Bejelentkezés szükséges</body>\n</html>\n") << ""
+            << QStringList{FailedCheck} << true << 0;
+        QTest::newRow("short line ends the reading")
+            << QByteArray("Pontar\r\nPontar|d|1.2|f|x") << "" << QStringList{FailedCheck} << true << 0;
+        QTest::newRow("short line after a Yes")
+            << QByteArray("Pontar|d|1.2|f|x\r\nPontar|d\r\n") << "Y" << QStringList{"1.2", FailedCheck} << false << 1;
+
+        QTest::newRow("addresses in the reply are never opened")
+            << QByteArray("http://evil.example/a|https://evil.example/b|1.2|https://evil.example/c|d") << "Y"
+            << QStringList{"1.2"} << false << 1;
+    }
+    void replies()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, answers);
+        QFETCH(QStringList, boxes);
+        QFETCH(bool, started);
+        QFETCH(int, pagesOpened);
+        server->on(VersionFile, "200 OK\r\nContent-Type: text/plain\r\n", reply);
+        for (const QChar answer : answers)
+            MessageBox::setNextAnswer(answer == QLatin1Char('Y') ? MessageBox::Yes : MessageBox::No);
+
+        QCOMPARE(CheckForUpdate(), started);
+        QCOMPARE(ShownBoxes(), boxes);
+        QCOMPARE(Shell::opened(), QStringList(pagesOpened, AdminSettings::productPage()));
+        QCOMPARE(server->requests().size(), 1);
+    }
+
+    void promptText_data()
+    {
+        QTest::addColumn<QString>("setting"); // [Maker] productpage, null = not set
+        QTest::addColumn<QString>("text");
+        QTest::newRow("default product page")
+            << QString()
+            << QStringLiteral("FIGYELEM! Elérhető a program 1.2 verziója!\r\n\r\nKérjük, töltse le a "
+                              "https://www.meridon.example/pontar oldalról, és telepítse!\r\n\r\nSzeretné most "
+                              "letölteni az új verziót?\r\n\r\nHa igennel válaszol, a Windows megnyitja a "
+                              "https://www.meridon.example/pontar weboldalt, ahonnan letöltheti az új verziót.");
+        QTest::newRow("product page set by the administrator")
+            << QStringLiteral("https://letoltes.example/pontar")
+            << QStringLiteral("FIGYELEM! Elérhető a program 1.2 verziója!\r\n\r\nKérjük, töltse le a "
+                              "https://letoltes.example/pontar oldalról, és telepítse!\r\n\r\nSzeretné most "
+                              "letölteni az új verziót?\r\n\r\nHa igennel válaszol, a Windows megnyitja a "
+                              "https://letoltes.example/pontar weboldalt, ahonnan letöltheti az új verziót.");
+    }
+    void promptText()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, text);
+        if (!setting.isNull())
+            setAdmin(QStringLiteral("Maker/productpage"), setting);
+        server->on(VersionFile, "200 OK\r\n", "Pontar|2023.09.01|1.2|pontar.exe|x");
+        MessageBox::setNextAnswer(MessageBox::Yes);
+
+        QVERIFY(!CheckForUpdate());
+        QCOMPARE(MessageBox::shown().size(), 1);
+        const MessageBox::Shown box = MessageBox::shown().first();
+        QCOMPARE(box.text, text);
+        QCOMPARE(box.title, QStringLiteral("Új verzió elérhető"));
+        QCOMPARE(box.icon, MessageBox::Warning);
+        QCOMPARE(box.buttons, MessageBox::Buttons(MessageBox::Yes) | MessageBox::No);
+        QCOMPARE(Shell::opened(), QStringList{AdminSettings::productPage()});
+    }
+
+    void characterSet_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("reply");
+        const QString line = QStringLiteral("Pontar|d|1.2 béta|f|x");
+        QTest::newRow("none named: UTF-8") << QByteArray("text/plain") << line.toUtf8();
+        QTest::newRow("UTF-8 with a byte order mark") << QByteArray("text/plain") << "\xEF\xBB\xBF" + line.toUtf8();
+        QTest::newRow("ISO-8859-1 named") << QByteArray("text/plain; charset=ISO-8859-1") << line.toLatin1();
+        QTest::newRow("quoted name") << QByteArray("text/plain;charset=\"utf-8\"") << line.toUtf8();
+        QTest::newRow("unknown name: UTF-8") << QByteArray("text/plain; charset=x-nincs-ilyen") << line.toUtf8();
+    }
+    void characterSet()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, reply);
+        server->on(VersionFile, "200 OK\r\nContent-Type: " + contentType + "\r\n", reply);
+        QVERIFY(CheckForUpdate());
+        QCOMPARE(ShownBoxes(), QStringList{QStringLiteral("1.2 béta")});
+    }
+
+    void requestAddress_data()
+    {
+        QTest::addColumn<QString>("setting"); // [Update] server, %1 = the test server's port
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("stamp");
+        const QString plain = QStringLiteral("http://127.0.0.1:%1");
+        QTest::newRow("morning, small fields padded")
+            << plain << QDateTime(QDate(2023, 5, 15), QTime(9, 5, 7, 42)) << QStringLiteral("20230515090507042");
+        QTest::newRow("hours run to 23")
+            << plain << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999)) << QStringLiteral("20241231235959999");
+        QTest::newRow("server set with a closing slash") << QStringLiteral("http://127.0.0.1:%1/")
+                                                         << QDateTime(QDate(2023, 1, 2), QTime(0, 0))
+                                                         << QStringLiteral("20230102000000000");
+        QTest::newRow("server set without its scheme") << QStringLiteral("127.0.0.1:%1")
+                                                       << QDateTime(QDate(2023, 1, 2), QTime(0, 0))
+                                                       << QStringLiteral("20230102000000000");
+    }
+    void requestAddress()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QDateTime, now);
+        QFETCH(QString, stamp);
+        Clock::setFixed(now);
+        setAdmin(QStringLiteral("Update/server"), setting.arg(QUrl(server->address()).port()));
+        server->on(VersionFile, "200 OK\r\n", "Pontar|d|1.1|f|x");
+
+        QVERIFY(CheckForUpdate());
+        QCOMPARE(server->requests(), QStringList{VersionFile + QStringLiteral("?r=") + stamp});
+        QVERIFY(QRegularExpression(QStringLiteral("\\?r=\\d{17}$")).match(server->requests().first()).hasMatch());
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    void httpGetTextAppendsTheStamp()
+    {
+        server->on(QStringLiteral("/any/file.txt"), "200 OK\r\n", "első sor\nmásodik sor\n");
+        QCOMPARE(HttpGetText(server->address() + QStringLiteral("/any/file.txt")),
+                 QStringLiteral("első sor\nmásodik sor\n"));
+        QCOMPARE(server->requests(), QStringList{QStringLiteral("/any/file.txt?r=20230515090507042")});
+        QVERIFY(MessageBox::shown().isEmpty());
+
+        QCOMPARE(HttpGetText(server->address() + QStringLiteral("/missing.txt")), QString());
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().first().text, RequestFailedText);
+    }
+
+    void requestFailures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not found") << "404";
+        QTest::newRow("server error") << "500";
+        QTest::newRow("no answer in time") << "silent";
+        QTest::newRow("nothing listening") << "closed";
+        QTest::newRow("redirect to another host") << "offhost";
+        QTest::newRow("redirect without a target") << "nolocation";
+    }
+    void requestFailures()
+    {
+        QFETCH(QString, kind);
+        LoopbackHttpServer otherHost(QHostAddress(QStringLiteral("127.0.0.2")));
+        if (kind == QLatin1String("500")) {
+            server->on(VersionFile, "500 Internal Server Error\r\n", "Pontar|d|1.2|f|x");
+        } else if (kind == QLatin1String("silent")) {
+            server->silent(VersionFile);
+        } else if (kind == QLatin1String("closed")) {
+            // A port that was free a moment ago; nothing listens on it once probe is gone.
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            setAdmin(QStringLiteral("Update/server"), QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
+        } else if (kind == QLatin1String("offhost")) {
+            QVERIFY(otherHost.listening());
+            otherHost.on(VersionFile, "200 OK\r\n", "Pontar|d|1.2|f|x");
+            server->on(VersionFile, "302 Found\r\nLocation: " + otherHost.address().toLatin1() + VersionFile.toLatin1()
+                                        + "\r\n");
+        } else if (kind == QLatin1String("nolocation")) {
+            server->on(VersionFile, "302 Found\r\n", "Pontar|d|1.2|f|x");
+        }
+
+        expectOnlyRequestFailed(CheckForUpdate());
+        QVERIFY(otherHost.requests().isEmpty());
+    }
+
+    void redirectOnTheSameHostIsFollowed()
+    {
+        const QString moved = QStringLiteral("/program_pontar/update/v2/version.txt");
+        server->on(VersionFile, "301 Moved Permanently\r\nLocation: " + moved.toLatin1() + "\r\n");
+        server->on(moved, "200 OK\r\n", "Pontar|d|1.2|f|x");
+        QVERIFY(CheckForUpdate());
+        QCOMPARE(ShownBoxes(), QStringList{QStringLiteral("1.2")});
+        QCOMPARE(server->requests().size(), 2);
+        QCOMPARE(server->requests().at(1), moved);
+    }
+
+    void emptyServerTurnsTheCheckOff_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("empty") << "";
+        QTest::newRow("blanks") << "   ";
+    }
+    void emptyServerTurnsTheCheckOff()
+    {
+        QFETCH(QString, setting);
+        server->on(VersionFile, "200 OK\r\n", "Pontar|d|1.2|f|x");
+        setAdmin(QStringLiteral("Update/server"), setting);
+        QVERIFY(CheckForUpdate());
+        QVERIFY(server->requests().isEmpty());
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    void timeoutSetting_data()
+    {
+        QTest::addColumn<QString>("setting"); // null = not set
+        QTest::addColumn<int>("ms");
+        QTest::newRow("not set") << QString() << 5000;
+        QTest::newRow("set") << "2500" << 2500;
+        QTest::newRow("zero would wait for ever") << "0" << 5000;
+        QTest::newRow("not a number") << "öt másodperc" << 5000;
+    }
+    void timeoutSetting()
+    {
+        QFETCH(QString, setting);
+        QFETCH(int, ms);
+        QSettings admin(AdminSettings::filePath(), QSettings::IniFormat);
+        admin.remove(QStringLiteral("Update/timeout"));
+        if (!setting.isNull())
+            admin.setValue(QStringLiteral("Update/timeout"), setting);
+        admin.sync();
+        QCOMPARE(AdminSettings::updateTimeoutMs(), ms);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdateCheck)
+#include "test_update_check.moc"
