@@ -1,5 +1,8 @@
 #include "app/Startup.h"
 
+#include "app/ProgramFont.h"
+#include "app/UpdateCheck.h"
+
 #include "app/uPontar_Main.h"
 #include "details/uPontar_Reszletek.h"
 #include "data/uPontar_Adat.h"
@@ -53,6 +56,12 @@ int RunPontar(int argc, char *argv[])
                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtHu);
     QApplication::setStyle(new HintStyle);
+    // Style sheets resolve fonts against the application's, so set it there.
+    QApplication::setFont(ProgramFont(15));
+
+    // Before any window: a user who goes to download the new version ends here.
+    if (!CheckForUpdate())
+        return 0;
 
     // The data module comes last, so neither window touches the connection
     // while it is being created.

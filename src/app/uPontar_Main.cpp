@@ -1,6 +1,7 @@
 #include "app/uPontar_Main.h"
 
 #include "app/Startup.h"
+#include "app/ProgramFont.h"
 #include "data/AdminSettings.h"
 #include "data/AppDir.h"
 #include "data/Clock.h"
@@ -8,14 +9,26 @@
 #include "data/MessageBox.h"
 #include "data/Registry.h"
 #include "data/uPontar_Adat.h"
+#include "data/IniFile.h"
+#include "data/SettingsStore.h"
+#include "data/Shell.h"
 #include "data/uPontar_Global.h"
+#include "details/uPontar_Reszletek.h"
+#include "groups/GroupDefinition.h"
+#include "groups/GroupsEditor.h"
+#include "patient/PatientPage.h"
 #include "ui_uPontar_Main.h"
+#include "ui_uPontar_Reszletek.h"
 
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTabBar>
 
 TfrmMain *frmMain = nullptr;
 QString DatabasePath;
@@ -27,6 +40,9 @@ const QString StartFailText =
 const QString StartFailTitle = QStringLiteral("Programindítási hiba");
 const QString ConnectFailText = QStringLiteral("Nem sikerült a Dentora adatbázishoz kapcsolódni!");
 const QString ConnectFailTitle = QStringLiteral("Kapcsolódási hiba");
+const QString SurgeryCodesSql = QStringLiteral("select kod from rendelo where not torolve order by kod");
+const QString LoginSql = QStringLiteral("select count(*) from user where user = %s and pass = %s");
+const QString LoginTitle = QStringLiteral("Bejelentkezés");
 const QString UserListSql =
     QStringLiteral("select user from user where user <> 'admin' and not torolve order by user");
 } // namespace
@@ -59,13 +75,17 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::FormCreate()
 {
-    QFont f(QStringLiteral("Segoe UI"));
-    f.setPixelSize(15);
-    setFont(f);
+    setFont(ProgramFont(15));
     setFixedSize(367, 217);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
+
+    // Five tabs must fit the narrow window.
+    QFont tabs = ProgramFont(13);
+    ui->pcPontar->tabBar()->setFont(tabs);
+    ui->pcPontar->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { color: navy; padding: 3px 5px; }"));
+    ui->pcPontar->setUsesScrollButtons(false);
 
     GroupDefinitions.clear();
     GroupType = 0;
@@ -81,6 +101,108 @@ void TfrmMain::FormCreate()
     ui->pKeremVarjon->move(39, 85);
     ui->lNevjegyVerzio->setText(QStringLiteral("1.1 verzió"));
     ui->lNevjegyDatum->setText(QStringLiteral("2023. május 24."));
+    QFont about = font();
+    about.setPixelSize(21);
+    ui->pNevjegy->setFont(about);
+    QFont bold = about;
+    bold.setBold(true);
+    ui->lNevjegyCim->setFont(bold);
+    ui->lNevjegyVerzio->setFont(bold);
+    ui->lNevjegyEmail->setText(AdminSettings::makerEmail());
+    ui->lNevjegyLink1->setText(AdminSettings::makerWebSite());
+    ui->lNevjegyLink2->setText(AdminSettings::productPage());
+    for (QLabel *link : {ui->lNevjegyLink1, ui->lNevjegyLink2})
+        link->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    ui->pKeremVarjon->setStyleSheet(QStringLiteral("background: rgb(240, 240, 240);"));
+
+    // Selections of the settings lists before any load.
+    ui->cbReszletekMod->setCurrentIndex(ReszletekModInitialIndex);
+    ui->cbIdozito->setCurrentIndex(IdozitoInitialIndex);
+    ui->cbDatumFormatum->setCurrentIndex(DatumFormatumInitialIndex);
+    ui->cbKvadransSorrend->setCurrentIndex(KvadransSorrendInitialIndex);
+
+    const auto icon = [this](QStyle::StandardPixmap sp, int size = 18) {
+        return style()->standardIcon(sp).pixmap(size, size);
+    };
+    ui->imgRendeloFrissites->setPixmap(icon(QStyle::SP_BrowserReload));
+    ui->imgPaciensFrissites->setPixmap(icon(QStyle::SP_BrowserReload));
+    ui->imgWarning->setPixmap(icon(QStyle::SP_MessageBoxWarning));
+    ui->imgJelszoMutatasa->setPixmap(icon(QStyle::SP_FileDialogContentsView));
+    ui->imgUj->setPixmap(icon(QStyle::SP_FileDialogNewFolder));
+    ui->imgSzerkesztes->setPixmap(icon(QStyle::SP_FileDialogDetailedView));
+    ui->imgTorles->setPixmap(icon(QStyle::SP_TrashIcon));
+    ui->imgOK->setPixmap(icon(QStyle::SP_DialogSaveButton));
+    ui->imgMegse->setPixmap(icon(QStyle::SP_DialogCancelButton));
+
+    // The name is shown, never typed: button-face colour like other read-only fields.
+    QPalette names = ui->ePaciensNev->palette();
+    names.setColor(QPalette::Base, names.color(QPalette::Button));
+    ui->ePaciensNev->setPalette(names);
+
+    SetInitialHints();
+    SetInitialPatientHints(this);
+    ConnectHandlers();
+    new PatientPage(this);
+    new GroupsEditor(this, [this] { return SaveSettings(); }, [this](bool on) { SetGroupEditing(on); });
+}
+
+void TfrmMain::SetInitialHints()
+{
+    ui->lRendelo_Fogko80->setToolTip(QStringLiteral(
+        "80% eléréséhez szükséges a hónapban:\r\n- 25 fogkő-eltávolítás a meglévő ellátásokon, "
+        "VAGY\r\n- 110 új ellátás, mindegyikben fogkő-eltávolítással"));
+    ui->lRendelo_Fogko90->setToolTip(QStringLiteral(
+        "90% eléréséhez szükséges a hónapban:\r\n- 34 fogkő-eltávolítás a meglévő ellátásokon, "
+        "VAGY\r\n- 170 új ellátás, mindegyikben fogkő-eltávolítással"));
+    ui->lRendelo_Szures80->setToolTip(QStringLiteral(
+        "80% eléréséhez szükséges a hónapban:\r\n- 25 szűrővizsgálat a meglévő ellátásokon, "
+        "VAGY\r\n- 110 új ellátás, mindegyikben szűrővizsgálattal"));
+    ui->lRendelo_Szures90->setToolTip(QStringLiteral(
+        "90% eléréséhez szükséges a hónapban:\r\n- 34 szűrővizsgálat a meglévő ellátásokon, "
+        "VAGY\r\n- 170 új ellátás, mindegyikben szűrővizsgálattal"));
+}
+
+void TfrmMain::ConnectHandlers()
+{
+    // Every entry point that can run a query reports a database error itself,
+    // so that nothing escapes into the event loop.
+    const auto guarded = [this](void (TfrmMain::*handler)()) {
+        return [this, handler] { RunReportingErrors([this, handler] { (this->*handler)(); }); };
+    };
+    connect(ui->cbIdozito, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbIdozitoChange));
+    connect(ui->cbReszletekMod, &QComboBox::currentIndexChanged, this,
+            guarded(&TfrmMain::cbReszletekModChange));
+    connect(ui->cbDatumFormatum, &QComboBox::currentIndexChanged, this,
+            guarded(&TfrmMain::cbDatumFormatumChange));
+    connect(ui->cbKvadransSorrend, &QComboBox::currentIndexChanged, this,
+            guarded(&TfrmMain::cbKvadransSorrendChange));
+
+    connect(ui->cbBejelentkezesNev, &QComboBox::currentIndexChanged, this, &TfrmMain::HideTabs);
+    connect(ui->eBejelentkezesJelszo, &QLineEdit::textChanged, this, &TfrmMain::HideTabs);
+    connect(ui->chbBejelentkezes, &QCheckBox::clicked, this, &TfrmMain::chbBejelentkezesClick);
+    connect(ui->chbBejelentkezesCimke, &TClickLabel::clicked, this, &TfrmMain::chbBejelentkezesCimkeClick);
+    connect(ui->imgJelszoMutatasa, &TClickLabel::pressed, this,
+            [this] { ui->eBejelentkezesJelszo->setEchoMode(QLineEdit::Normal); });
+    connect(ui->imgJelszoMutatasa, &TClickLabel::released, this,
+            [this] { ui->eBejelentkezesJelszo->setEchoMode(QLineEdit::Password); });
+    connect(ui->btnBejelentkezes, &QPushButton::clicked, this, guarded(&TfrmMain::btnBejelentkezesClick));
+
+    connect(ui->imgRendeloFrissites, &TClickLabel::clicked, this, guarded(&TfrmMain::imgRendeloFrissitesClick));
+    connect(ui->cbCsoportok, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbCsoportokChange));
+    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbEvChange));
+    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbHonapChange));
+
+    for (TClickLabel *l : {ui->lRendelo_GyokerCimke, ui->lRendelo_Gyoker, ui->lRendelo_Huzas})
+        connect(l, &TClickLabel::clicked, this, guarded(&TfrmMain::lRendelo_GyokerClick));
+    connect(ui->lRendelo_Fogko, &TClickLabel::clicked, this, guarded(&TfrmMain::lRendelo_FogkoClick));
+    connect(ui->lRendelo_Szures, &TClickLabel::clicked, this, guarded(&TfrmMain::lRendelo_SzuresClick));
+    connect(ui->imgWarning, &TClickLabel::clicked, this, guarded(&TfrmMain::lRendelo_SzuresClick));
+
+    connect(ui->btnNevjegy, &QPushButton::clicked, this, &TfrmMain::btnNevjegyClick);
+    connect(ui->btnVissza, &QPushButton::clicked, this, &TfrmMain::btnVisszaClick);
+    connect(ui->btnSugo, &QPushButton::clicked, this, &TfrmMain::btnSugoClick);
+    connect(ui->lNevjegyLink1, &TClickLabel::clicked, this, [this] { OpenLink(ui->lNevjegyLink1->text()); });
+    connect(ui->lNevjegyLink2, &TClickLabel::clicked, this, [this] { OpenLink(ui->lNevjegyLink2->text()); });
 }
 
 void TfrmMain::FillPeriodLists()
@@ -138,10 +260,9 @@ bool TfrmMain::ConnectDatabase()
         Application::Terminate();
         return false;
     }
-    {
-        QSettings ini(hostIni, QSettings::IniFormat);
-        DatabasePath = ini.value(QStringLiteral("Database/path")).toString();
-    }
+    // Dentora's own INI: Windows profile-file rules (raw values, names without
+    // regard to case), so a path with backslashes or commas reads as written.
+    DatabasePath = IniFile::read(hostIni).value(QStringLiteral("Database"), QStringLiteral("path"));
     dmAdat->UniConnection->Close();
     dmAdat->UniConnection->ConnectString =
         QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False")
@@ -171,4 +292,260 @@ void TfrmMain::FormClose()
         return;
     WriteRegString(QStringLiteral("xPontar"), QString::number(x()));
     WriteRegString(QStringLiteral("yPontar"), QString::number(y()));
+}
+
+// ---------------------------------------------------------------- settings
+
+void TfrmMain::LoadSettings()
+{
+    const QSignalBlocker bcb(ui->cbCsoportok);
+    ui->lbCsoportok->clear();
+    ui->cbCsoportok->clear();
+    GroupDefinitions.clear();
+
+    const UserSettings us = LoadUserSettings(SettingsFilePath(), SettingsSection);
+    for (const QString &definition : us.groups) {
+        GroupDefinitions << definition;
+        QString rest = definition;
+        const QString name = CutFirst(rest, QStringLiteral(","));
+        ui->lbCsoportok->addItem(name);
+        ui->cbCsoportok->addItem(name);
+    }
+    const struct
+    {
+        QComboBox *list;
+        const QStringList &items;
+        const QString &value;
+    } lists[] = {{ui->cbIdozito, IdozitoItems(), us.timer},
+                 {ui->cbReszletekMod, ReszletekModItems(), us.details},
+                 {ui->cbDatumFormatum, DatumFormatumItems(), us.dateformat},
+                 {ui->cbKvadransSorrend, KvadransSorrendItems(), us.quadrant}};
+    for (const auto &l : lists) {
+        const QSignalBlocker b(l.list);
+        l.list->setCurrentIndex(SettingsItemIndex(l.items, l.value));
+    }
+    ui->cbCsoportok->setCurrentIndex(ui->cbCsoportok->count() == 1 ? 0 : -1);
+    SelectCurrentGroup();
+}
+
+bool TfrmMain::SaveSettings()
+{
+    UserSettings us;
+    us.groups = GroupDefinitions;
+    us.timer = ui->cbIdozito->currentText();
+    us.details = ui->cbReszletekMod->currentText();
+    us.dateformat = ui->cbDatumFormatum->currentText();
+    us.quadrant = ui->cbKvadransSorrend->currentText();
+    if (!SaveUserSettings(SettingsFilePath(), SettingsSection, us))
+        return false;
+    LoadSettings();
+    return true;
+}
+
+bool TfrmMain::GroupSelected() const { return ui->cbCsoportok->currentIndex() >= 0; }
+
+void TfrmMain::SelectCurrentGroup()
+{
+    std::optional<QString> selected;
+    if (GroupSelected())
+        selected = ui->cbCsoportok->currentText();
+    const CurrentGroup now = CurrentGroupFor(selected, GroupDefinitions, {GroupType, GroupCodeList});
+    GroupType = now.groupType;
+    GroupCodeList = now.groupCodeList;
+    ApplyGroupType();
+}
+
+void TfrmMain::ApplyGroupType()
+{
+    if (GroupType != 1 && GroupType != 2)
+        return;
+    if (frmReszletek)
+        frmReszletek->ApplyGroupType(GroupType);
+    ui->lRendelo_FogkoCimke->setText(GroupType == 1 ? QStringLiteral("Fogkő-eltávolítás")
+                                                    : QStringLiteral("Barázdazárás"));
+}
+
+void TfrmMain::cbIdozitoChange()
+{
+    const int i = ui->cbIdozito->currentIndex();
+    if (i >= 0 && i < int(IdozitoIntervals.size()))
+        frmReszletek->tmrRefresh->setInterval(IdozitoIntervals[i]); // restarts a running countdown
+    SaveSettings();
+}
+
+void TfrmMain::cbReszletekModChange()
+{
+    DetailsGridMode = ui->cbReszletekMod->currentIndex() == 0;
+    SaveSettings();
+}
+
+void TfrmMain::cbDatumFormatumChange()
+{
+    const int i = ui->cbDatumFormatum->currentIndex();
+    if (i >= 0)
+        DateFormatMode = i;
+    SaveSettings();
+}
+
+void TfrmMain::cbKvadransSorrendChange()
+{
+    const int i = ui->cbKvadransSorrend->currentIndex();
+    if (i >= 0)
+        QuadrantOrder = i;
+    SaveSettings();
+}
+
+// ---------------------------------------------------------------- login
+
+void TfrmMain::HideTabs()
+{
+    for (int i : {1, 2, 3})
+        ui->pcPontar->setTabVisible(i, false);
+}
+
+void TfrmMain::chbBejelentkezesClick()
+{
+    HideTabs();
+    ui->btnBejelentkezes->setEnabled(ui->chbBejelentkezes->isChecked());
+}
+
+void TfrmMain::chbBejelentkezesCimkeClick()
+{
+    ui->chbBejelentkezes->setChecked(!ui->chbBejelentkezes->isChecked());
+    chbBejelentkezesClick();
+}
+
+void TfrmMain::btnBejelentkezesClick()
+{
+    if (!ui->chbBejelentkezes->isChecked())
+        return;
+    const QString user = ui->cbBejelentkezesNev->currentText();
+    const QString password = ui->eBejelentkezesJelszo->text();
+    if (user.isEmpty()) {
+        MessageBox::warning(LoginTitle, QStringLiteral("Nem választotta ki a Dentora felhasználónevet!"));
+        return;
+    }
+    if (password.isEmpty()) {
+        MessageBox::warning(LoginTitle, QStringLiteral("Nem adta meg a Dentora jelszót!"));
+        return;
+    }
+    QString count;
+    if (!ExecScalar(FormatSql(LoginSql, {QuoteText(user), QuoteText(password)}), count, true))
+        return;
+    if (count == QLatin1String("0")) {
+        MessageBox::warning(QStringLiteral("Sikertelen bejelentkezés"), QStringLiteral("Hibás jelszó!"));
+        return;
+    }
+
+    QStringList loginUsers;
+    for (int i = 0; i < ui->cbBejelentkezesNev->count(); ++i)
+        loginUsers << ui->cbBejelentkezesNev->itemText(i);
+    AdoptPasswordSection(SettingsFilePath(), user, password, loginUsers);
+    SettingsSection = user;
+    LoadSettings();
+    cbIdozitoChange();
+    cbReszletekModChange();
+    if (ui->cbKvadransSorrend->currentIndex() >= 0)
+        QuadrantOrder = ui->cbKvadransSorrend->currentIndex();
+    LoadSurgeryCodes();
+    SetGroupEditing(false);
+    for (int i : {1, 2, 3})
+        ui->pcPontar->setTabVisible(i, true);
+    ui->pcPontar->setCurrentIndex(1);
+    struct StartTimer
+    {
+        ~StartTimer() { frmReszletek->tmrRefresh->start(); }
+    } startTimer;
+    frmReszletek->tmrRefreshTimer();
+}
+
+void TfrmMain::LoadSurgeryCodes() { FillFromQuery(ui->clbRendelesek, SurgeryCodesSql); }
+
+void TfrmMain::SetGroupEditing(bool on)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->lTipusCimke, ui->cbTipus, ui->lNevCimke,
+                                                       ui->eNev, ui->clbRendelesek})
+        w->setEnabled(on);
+}
+
+// ---------------------------------------------------------------- refresh triggers
+
+void TfrmMain::imgRendeloFrissitesClick()
+{
+    if (!GroupSelected() || frmReszletek->LoadForm)
+        return;
+    frmReszletek->tmrRefreshTimer();
+}
+
+void TfrmMain::cbCsoportokChange()
+{
+    SelectCurrentGroup();
+    imgRendeloFrissitesClick();
+}
+
+void TfrmMain::cbEvChange()
+{
+    if (!GroupSelected())
+        return;
+    {
+        const QSignalBlocker b(frmReszletek->ui->cbEv);
+        frmReszletek->ui->cbEv->setCurrentIndex(ui->cbEv->currentIndex());
+    }
+    if (!frmReszletek->LoadForm)
+        frmReszletek->tmrRefreshTimer();
+}
+
+void TfrmMain::cbHonapChange()
+{
+    if (!GroupSelected())
+        return;
+    {
+        const QSignalBlocker b(frmReszletek->ui->cbHonap);
+        frmReszletek->ui->cbHonap->setCurrentIndex(ui->cbHonap->currentIndex());
+    }
+    if (!frmReszletek->LoadForm)
+        frmReszletek->tmrRefreshTimer();
+}
+
+// ---------------------------------------------------------------- details window
+
+void TfrmMain::OpenDetails(int page)
+{
+    if (!GroupSelected())
+        return;
+    {
+        const QSignalBlocker b(frmReszletek->ui->pcReszletek);
+        frmReszletek->ui->pcReszletek->setCurrentIndex(page);
+    }
+    frmReszletek->ShowModal();
+}
+
+void TfrmMain::lRendelo_GyokerClick() { OpenDetails(0); }
+void TfrmMain::lRendelo_FogkoClick() { OpenDetails(GroupType == 1 ? 1 : 3); }
+void TfrmMain::lRendelo_SzuresClick() { OpenDetails(GroupType == 1 ? 2 : 4); }
+
+// ---------------------------------------------------------------- about and documentation
+
+void TfrmMain::btnNevjegyClick()
+{
+    ui->pNevjegy->setVisible(true);
+    ui->pNevjegy->raise();
+}
+
+void TfrmMain::btnVisszaClick() { ui->pNevjegy->setVisible(false); }
+
+void TfrmMain::OpenLink(const QString &address) { Shell::open(address); }
+
+void TfrmMain::btnSugoClick()
+{
+    const QString path = AppDir::path() + QStringLiteral("Pontar.pdf");
+    if (QFile::exists(path)) {
+        Shell::open(path);
+        return;
+    }
+    QString page = AdminSettings::productPage();
+    page.remove(QRegularExpression(QStringLiteral("^[a-zA-Z]+://")));
+    MessageBox::warning(QStringLiteral("Súgó fájl nem található"),
+                        QStringLiteral("Nem találom a(z) Pontar.pdf fájlt!\r\n\r\nKérjük, töltse le a ") + page
+                            + QStringLiteral(" oldalról, és másolja be a Dentora program könyvtárába!"));
 }

@@ -30,6 +30,46 @@ public:
     void LoadUserList();
     void FillPeriodLists();
 
+    // settings and groups
+    void LoadSettings();
+    bool SaveSettings();
+    void SelectCurrentGroup();
+    void ApplyGroupType();
+    bool GroupSelected() const;
+
+    // settings page
+    void cbIdozitoChange();
+    void cbReszletekModChange();
+    void cbDatumFormatumChange();
+    void cbKvadransSorrendChange();
+
+    // login
+    void HideTabs();
+    void chbBejelentkezesClick();
+    void chbBejelentkezesCimkeClick();
+    void btnBejelentkezesClick();
+
+    // groups editor pieces the login needs
+    void LoadSurgeryCodes();
+    void SetGroupEditing(bool on);
+
+    // refresh triggers (errors of the summaries reach the caller)
+    void imgRendeloFrissitesClick();
+    void cbCsoportokChange();
+    void cbEvChange();
+    void cbHonapChange();
+
+    // details window entry points
+    void lRendelo_GyokerClick();
+    void lRendelo_FogkoClick();
+    void lRendelo_SzuresClick();
+
+    // about panel and documentation
+    void btnNevjegyClick();
+    void btnVisszaClick();
+    void OpenLink(const QString &address);
+    void btnSugoClick();
+
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -38,6 +78,10 @@ private:
     void FormCreate();
     void FormShow();
     void FormClose();
+
+    void OpenDetails(int page);
+    void ConnectHandlers();
+    void SetInitialHints();
 
     bool m_shown = false;
     bool m_startupFailed = false;

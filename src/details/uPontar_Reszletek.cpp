@@ -1,12 +1,617 @@
 #include "details/uPontar_Reszletek.h"
 
+#include "app/ProgramFont.h"
+#include "app/uPontar_Main.h"
+#include "data/Clock.h"
+#include "data/uPontar_Adat.h"
+#include "data/uPontar_Global.h"
+#include "indicators/Indicators.h"
+#include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
 
-TfrmReszletek *frmReszletek = nullptr;
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QShortcut>
+#include <QProgressBar>
+#include <QSignalBlocker>
+#include <QStyle>
 
-TfrmReszletek::TfrmReszletek(QWidget *parent) : QDialog(parent), ui(new Ui::TfrmReszletek)
+TfrmReszletek *frmReszletek = nullptr;
+std::function<void(QDialog *)> TfrmReszletek::ModalRunner = [](QDialog *d) { d->exec(); };
+
+void TfrmReszletek::ShowModal() { ModalRunner(this); }
+
+namespace {
+
+void SetLabel(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->repaint(); // the user sees each value arrive while the next query runs
+}
+
+struct CareControls
+{
+    QLabel *celcsoportDb, *careDb, *szazalek;
+    QProgressBar *bar;
+    QLabel *szukseges80, *szukseges80Uj, *szukseges90, *szukseges90Uj;
+    QLabel *main, *main80, *main90;
+};
+
+} // namespace
+
+TfrmReszletek::TfrmReszletek(QWidget *parent)
+    : QDialog(parent), ui(new Ui::TfrmReszletek), tmrRefresh(new QTimer(this)), tmrTimer(new QTimer(this))
 {
     ui->setupUi(this);
+    setFont(ProgramFont(15));
+    setFixedSize(721, 630);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    tmrRefresh->setInterval(30000);
+    tmrTimer->setInterval(100);
+    tmrTimer->setSingleShot(true);
+    connect(tmrRefresh, &QTimer::timeout, this, &TfrmReszletek::tmrRefreshTick);
+    connect(tmrTimer, &QTimer::timeout, this, [this] {
+        RunReportingErrors([this] { tmrTimerTimer(); });
+    });
+    auto doRefresh = [this] { RunReportingErrors([this] { DoRefresh(); }); };
+    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, doRefresh);
+    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, doRefresh);
+    connect(ui->imgFrissites, &TClickLabel::clicked, this, doRefresh);
+
+    ui->imgFrissites->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(22, 22));
+    ui->imgWarning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(44, 44));
+    ui->dbgReszletek->setGeometry(ui->lvReszletek->geometry());
+    ui->dbgReszletek->setModel(dmAdat ? dmAdat->dsDataSource : nullptr);
+    for (QWidget *w : findChildren<QWidget *>())
+        w->setToolTipDuration(HintShowMs);
+    // Escape closes the window from any control, before the control sees it.
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, this, &QDialog::close);
+    ui->rbSzuresHibas->setEnabled(false);
+    ui->lSzuresHibasCimke->setEnabled(false);
+    ui->dbgReszletek->verticalHeader()->setVisible(false);
+    ui->dbgReszletek->horizontalHeader()->setSectionsClickable(true);
+    ui->dbgReszletek->horizontalHeader()->setHighlightSections(true);
+    ui->dbgReszletek->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    ui->dbgReszletek->setStyleSheet(QStringLiteral(
+        "QTableView { background: rgb(210,210,210); } QTableView::item { border-bottom: 1px solid rgb(160,160,160); }"));
+    ui->dbgReszletek->verticalHeader()->setDefaultSectionSize(20);
+    FillPeriodLists();
+    ConnectLists();
 }
 
 TfrmReszletek::~TfrmReszletek() { delete ui; }
+
+void TfrmReszletek::FillPeriodLists()
+{
+    const QSignalBlocker be(ui->cbEv);
+    const QSignalBlocker bh(ui->cbHonap);
+    const QDate today = Clock::today();
+    ui->cbEv->clear();
+    for (int y = today.year() + 2; y >= 2021; --y)
+        ui->cbEv->addItem(QString::number(y));
+    ui->cbEv->setCurrentIndex(ui->cbEv->count() > 2 ? 2 : -1);
+    ui->cbHonap->setCurrentIndex(today.month() - 1);
+}
+
+Period TfrmReszletek::GetPeriodRange(int span) const
+{
+    return PeriodRange(ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1, span);
+}
+
+IndicatorContext TfrmReszletek::Context() const
+{
+    IndicatorContext ctx;
+    ctx.groupCodeList = GroupCodeList.isEmpty() ? QStringLiteral("''") : GroupCodeList;
+    ctx.groupType = GroupType;
+    ctx.dateFormatMode = DateFormatMode;
+    return ctx;
+}
+
+void TfrmReszletek::ApplyGroupType(int groupType)
+{
+    if (groupType != 1 && groupType != 2)
+        return;
+    const bool adult = groupType == 1;
+    ui->pcReszletek->setTabVisible(1, adult);
+    ui->pcReszletek->setTabVisible(2, adult);
+    ui->pcReszletek->setTabVisible(3, !adult);
+    ui->pcReszletek->setTabVisible(4, !adult);
+}
+
+// ---------------------------------------------------------------- summaries
+
+void TfrmReszletek::GetOsszesites_Indikator12()
+{
+    Ui::TfrmMain *m = frmMain->ui;
+    SetLabel(m->lRendelo_Gyoker, QString());
+    SetLabel(m->lRendelo_Huzas, QString());
+    ui->pbIndikator12_Gyoker->setValue(0);
+    ui->pbIndikator12_Huzas->setValue(0);
+    for (QLabel *l : {ui->lIndikator12_CelcsoportDb, ui->lIndikator12_GyokerDb, ui->lIndikator12_HuzasDb,
+                      ui->lIndikator12_GyokerSzazalek, ui->lIndikator12_HuzasSzazalek})
+        SetLabel(l, QString());
+
+    const Indikator12Figures f = ComputeIndikator12(Context(), ui->cbEv->currentText().toInt(),
+                                                    ui->cbHonap->currentIndex() + 1);
+    SetLabel(ui->lIndikator12_CelcsoportDb, QString::number(f.N));
+    SetLabel(ui->lIndikator12_GyokerDb, QString::number(f.R));
+    SetLabel(ui->lIndikator12_HuzasDb, QString::number(f.E));
+
+    SetLabel(ui->lIndikator12_GyokerSzazalek, f.rootCanalPercent);
+    ui->pbIndikator12_Gyoker->setValue(f.rootCanalBar);
+    SetLabel(m->lRendelo_Gyoker, ui->lIndikator12_GyokerSzazalek->text() + QLatin1Char('%'));
+
+    SetLabel(ui->lIndikator12_HuzasSzazalek, f.extractionPercent);
+    ui->pbIndikator12_Huzas->setValue(f.extractionBar);
+    SetLabel(m->lRendelo_Huzas, ui->lIndikator12_HuzasSzazalek->text() + QLatin1Char('%'));
+}
+
+void TfrmReszletek::GetOsszesites_Fogko() { GetOsszesites_Care(CareKind::Fogko); }
+void TfrmReszletek::GetOsszesites_Barazda() { GetOsszesites_Care(CareKind::Barazda); }
+void TfrmReszletek::GetOsszesites_Szures2() { GetOsszesites_Care(CareKind::Szures2); }
+
+void TfrmReszletek::GetOsszesites_Szures()
+{
+    GetOsszesites_Care(CareKind::Szures);
+
+    const int h = CountMiscodedScreenings(Context(), ui->cbEv->currentText().toInt(),
+                                          ui->cbHonap->currentIndex() + 1);
+    const bool warn = h > 0;
+    const QString hint = MiscodedWarningHint(h);
+    ui->imgWarning->setVisible(warn);
+    ui->rbSzuresHibas->setEnabled(warn);
+    ui->lSzuresHibasCimke->setEnabled(warn);
+    ui->imgWarning->setToolTip(hint);
+    frmMain->ui->imgWarning->setVisible(warn);
+    frmMain->ui->imgWarning->setToolTip(hint);
+}
+
+void TfrmReszletek::GetOsszesites_Care(CareKind kind)
+{
+    const CareInstance &care = Care(kind);
+    const QString p = care.suffix;
+    // The under-18 screening page names its care labels like the adult one.
+    const QString careName = kind == CareKind::Szures2 ? QStringLiteral("Szures") : p;
+    auto label = [this](const QString &name) { return findChild<QLabel *>(name); };
+    const QString mainRow = (kind == CareKind::Fogko || kind == CareKind::Barazda) ? QStringLiteral("Fogko")
+                                                                                  : QStringLiteral("Szures");
+    CareControls c{label(QStringLiteral("l%1_CelcsoportDb").arg(p)),
+                   label(QStringLiteral("l%1_%2Db").arg(p, careName)),
+                   label(QStringLiteral("l%1_%2Szazalek").arg(p, careName)),
+                   findChild<QProgressBar *>(QStringLiteral("pb%1").arg(p)),
+                   label(QStringLiteral("l%1_Szukseges80").arg(p)),
+                   label(QStringLiteral("l%1_Szukseges80Uj").arg(p)),
+                   label(QStringLiteral("l%1_Szukseges90").arg(p)),
+                   label(QStringLiteral("l%1_Szukseges90Uj").arg(p)),
+                   frmMain->findChild<QLabel *>(QStringLiteral("lRendelo_%1").arg(mainRow)),
+                   frmMain->findChild<QLabel *>(QStringLiteral("lRendelo_") + mainRow + QStringLiteral("80")),
+                   frmMain->findChild<QLabel *>(QStringLiteral("lRendelo_") + mainRow + QStringLiteral("90"))};
+
+    SetLabel(c.main, QString());
+    SetLabel(c.main80, QString());
+    SetLabel(c.main90, QString());
+    c.bar->setValue(0);
+    SetLabel(c.celcsoportDb, QString());
+    SetLabel(c.careDb, QString());
+    SetLabel(c.szazalek, QString());
+    const NeededTexts waiting = WaitingLabels(kind);
+    SetLabel(c.szukseges80, waiting.withoutNewText);
+    SetLabel(c.szukseges90, waiting.withoutNewText);
+    SetLabel(c.szukseges80Uj, waiting.withNewText);
+    SetLabel(c.szukseges90Uj, waiting.withNewText);
+
+    const CareFigures f = ComputeCareMember(kind, Context(), ui->cbEv->currentText().toInt(),
+                                            ui->cbHonap->currentIndex() + 1);
+    SetLabel(c.celcsoportDb, QString::number(f.N));
+    SetLabel(c.careDb, QString::number(f.D));
+    SetLabel(c.szazalek, f.percent);
+    c.bar->setValue(f.bar);
+    SetLabel(c.main, c.szazalek->text() + QLatin1Char('%'));
+
+    const struct
+    {
+        int percent;
+        const TargetNeed &need;
+        QLabel *withoutNew, *withNew, *cell;
+    } targets[] = {{80, f.target80, c.szukseges80, c.szukseges80Uj, c.main80},
+                   {90, f.target90, c.szukseges90, c.szukseges90Uj, c.main90}};
+    for (const auto &t : targets) {
+        const NeededTexts texts = NeededLabels(kind, t.percent, t.need);
+        SetLabel(t.withoutNew, texts.withoutNewText);
+        SetLabel(t.withNew, texts.withNewText);
+        SetLabel(t.cell, texts.mainCellText);
+        t.cell->setToolTip(texts.mainCellHint);
+    }
+}
+
+// ---------------------------------------------------------------- refresh cycle
+
+void TfrmReszletek::HideWarnings()
+{
+    ui->imgWarning->setVisible(false);
+    // Escape closes the window from any control, before the control sees it.
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, this, &QDialog::close);
+    ui->rbSzuresHibas->setEnabled(false);
+    ui->lSzuresHibasCimke->setEnabled(false);
+    frmMain->ui->imgWarning->setVisible(false);
+}
+
+void TfrmReszletek::RunSummaries()
+{
+    emit summariesStarted();
+    GetOsszesites_Indikator12();
+    if (GroupType == 1) {
+        GetOsszesites_Fogko();
+        GetOsszesites_Szures();
+    } else {
+        GetOsszesites_Barazda();
+        GetOsszesites_Szures2();
+    }
+}
+
+void TfrmReszletek::tmrRefreshTimer()
+{
+    if (LoadForm)
+        return;
+    LoadForm = true;
+    tmrRefresh->stop();
+    HideWarnings();
+    Ui::TfrmMain *m = frmMain->ui;
+    for (QLabel *l : std::initializer_list<QLabel *>{m->lRendelo_Gyoker, m->lRendelo_Huzas, m->lRendelo_Fogko, m->lRendelo_Fogko80,
+                      m->lRendelo_Fogko90, m->lRendelo_Szures, m->lRendelo_Szures80, m->lRendelo_Szures90})
+        SetLabel(l, QString());
+    m->pKeremVarjon->setVisible(true);
+    m->pKeremVarjon->raise();
+    m->pKeremVarjon->repaint();
+
+    // Whatever happens, the next tick must be able to refresh again.
+    struct Restore
+    {
+        TfrmReszletek *w;
+        ~Restore()
+        {
+            frmMain->ui->pKeremVarjon->setVisible(false);
+            w->tmrRefresh->start();
+            w->LoadForm = false;
+        }
+    } restore{this};
+    RunSummaries();
+    pcReszletekChange();
+}
+
+void TfrmReszletek::tmrRefreshTick()
+{
+    RunReportingErrors([this] { tmrRefreshTimer(); });
+}
+
+void TfrmReszletek::ReloadDetails()
+{
+    HideWarnings();
+    for (TUniQuery *q : {dmAdat->UniQuery_Szures_Reszletes, dmAdat->UniQuery_Fogko_Reszletes,
+                         dmAdat->UniQuery_Indikator12_Osszesites, dmAdat->UniQuery_Indikator12_Reszletes})
+        q->Close();
+    dmAdat->dsDataSource->setEnabled(false);
+    SetLabel(ui->lRekordDb, QString());
+    ui->pKeremVarjon->setVisible(true);
+    ui->pKeremVarjon->raise();
+    ui->pKeremVarjon->repaint();
+    RunSummaries();
+    pcReszletekChange();
+    // A page with no list kind chosen builds nothing; the notice must not stay.
+    ui->pKeremVarjon->setVisible(false);
+}
+
+void TfrmReszletek::tmrTimerTimer()
+{
+    tmrTimer->stop();
+    LoadForm = true;
+    struct Clear
+    {
+        TfrmReszletek *w;
+        ~Clear() { w->LoadForm = false; }
+    } clear{this};
+    ReloadDetails();
+}
+
+void TfrmReszletek::DoRefresh()
+{
+    {
+        const QSignalBlocker bm(frmMain->ui->cbHonap);
+        const QSignalBlocker by(frmMain->ui->cbEv);
+        frmMain->ui->cbHonap->setCurrentIndex(ui->cbHonap->currentIndex());
+        frmMain->ui->cbEv->setCurrentIndex(ui->cbEv->currentIndex());
+    }
+    ReloadDetails();
+}
+
+// ---------------------------------------------------------------- lists
+
+void TfrmReszletek::ConnectLists()
+{
+    const struct
+    {
+        QRadioButton *radio;
+        TClickLabel *label;
+        ListKind kind;
+    } kinds[] = {
+        {ui->rbIndikator12_Osszesites, ui->lIndikator12_OsszesitesCimke, ListKind::Indikator12_Osszesites},
+        {ui->rbIndikator12_Mind, ui->lIndikator12_MindCimke, ListKind::Indikator12_Mind},
+        {ui->rbIndikator12_Gyoker, ui->lIndikator12_GyokerCimke2, ListKind::Indikator12_Gyoker},
+        {ui->rbIndikator12_Huzas, ui->lIndikator12_HuzasCimke2, ListKind::Indikator12_Huzas},
+        {ui->rbFogkoMind, ui->lFogkoMindCimke, ListKind::FogkoMind},
+        {ui->rbFogkoFogko, ui->lFogkoFogkoCimke, ListKind::FogkoFogko},
+        {ui->rbSzuresMind, ui->lSzuresMindCimke, ListKind::SzuresMind},
+        {ui->rbSzuresSzures, ui->lSzuresSzuresCimke, ListKind::SzuresSzures},
+        {ui->rbSzuresHibas, ui->lSzuresHibasCimke, ListKind::SzuresHibas},
+        {ui->rbBarazdaMind, ui->lBarazdaMindCimke, ListKind::BarazdaMind},
+        {ui->rbBarazdaBarazda, ui->lBarazdaBarazdaCimke, ListKind::BarazdaBarazda},
+        {ui->rbSzures2Mind, ui->lSzures2MindCimke, ListKind::Szures2Mind},
+        {ui->rbSzures2Szures, ui->lSzures2SzuresCimke, ListKind::Szures2Szures},
+    };
+    for (const auto &k : kinds) {
+        const ListKind kind = k.kind;
+        // Checking a radio that was not checked builds its list; the checked
+        // one clicked again does nothing.
+        connect(k.radio, &QRadioButton::toggled, this, [this, kind](bool on) {
+            if (on)
+                RunReportingErrors([this, kind] { ListKindChosen(kind); });
+        });
+        QRadioButton *radio = k.radio;
+        if (kind == ListKind::Indikator12_Osszesites) {
+            // The status caption toggles its radio; unchecked, page 0 has no list kind.
+            connect(k.label, &TClickLabel::clicked, this, [radio] {
+                if (!radio->isChecked()) {
+                    radio->setChecked(true);
+                    return;
+                }
+                radio->setAutoExclusive(false);
+                radio->setChecked(false);
+                radio->setAutoExclusive(true);
+            });
+        } else {
+            connect(k.label, &TClickLabel::clicked, this, [radio] {
+                if (radio->isEnabled())
+                    radio->setChecked(true);
+            });
+        }
+    }
+    connect(ui->imgWarning, &TClickLabel::clicked, this, [this] {
+        if (!ui->rbSzuresHibas->isChecked())
+            ui->rbSzuresHibas->setChecked(true); // builds through its toggle
+        else
+            RunReportingErrors([this] { rbSzuresHibasClick(); });
+    });
+    connect(ui->pcReszletek, &QTabWidget::currentChanged, this,
+            [this] { RunReportingErrors([this] { pcReszletekChange(); }); });
+}
+
+void TfrmReszletek::ListKindChosen(ListKind kind)
+{
+    switch (kind) {
+    case ListKind::Indikator12_Osszesites: rbIndikator12_OsszesitesClick(); break;
+    case ListKind::Indikator12_Mind: GetReszletes_Indikator12(QString()); break;
+    case ListKind::Indikator12_Gyoker: GetReszletes_Indikator12(RootCanalTail()); break;
+    case ListKind::Indikator12_Huzas: GetReszletes_Indikator12(ExtractionTail()); break;
+    case ListKind::FogkoMind: GetReszletes_Fogko(QString()); break;
+    case ListKind::FogkoFogko: GetReszletes_Fogko(DoneFilter()); break;
+    case ListKind::SzuresMind: GetReszletes_Szures(QString(), AdultScreeningCodes()); break;
+    case ListKind::SzuresSzures: GetReszletes_Szures(DoneFilter(), AdultScreeningCodes()); break;
+    case ListKind::SzuresHibas: rbSzuresHibasClick(); break;
+    case ListKind::BarazdaMind: GetReszletes_Barazda(QString()); break;
+    case ListKind::BarazdaBarazda: GetReszletes_Barazda(DoneFilter()); break;
+    case ListKind::Szures2Mind: GetReszletes_Szures2(QString()); break;
+    case ListKind::Szures2Szures: GetReszletes_Szures2(DoneFilter()); break;
+    }
+}
+
+void TfrmReszletek::pcReszletekChange()
+{
+    switch (ui->pcReszletek->currentIndex()) {
+    case 0:
+        if (ui->rbIndikator12_Osszesites->isChecked())
+            ListKindChosen(ListKind::Indikator12_Osszesites);
+        else if (ui->rbIndikator12_Mind->isChecked())
+            ListKindChosen(ListKind::Indikator12_Mind);
+        else if (ui->rbIndikator12_Gyoker->isChecked())
+            ListKindChosen(ListKind::Indikator12_Gyoker);
+        else if (ui->rbIndikator12_Huzas->isChecked())
+            ListKindChosen(ListKind::Indikator12_Huzas);
+        break;
+    case 1: ListKindChosen(ui->rbFogkoMind->isChecked() ? ListKind::FogkoMind : ListKind::FogkoFogko); break;
+    case 2:
+        ListKindChosen(ui->rbSzuresHibas->isChecked()    ? ListKind::SzuresHibas
+                       : ui->rbSzuresSzures->isChecked() ? ListKind::SzuresSzures
+                                                         : ListKind::SzuresMind);
+        break;
+    case 3:
+        ListKindChosen(ui->rbBarazdaMind->isChecked() ? ListKind::BarazdaMind : ListKind::BarazdaBarazda);
+        break;
+    case 4:
+        ListKindChosen(ui->rbSzures2Mind->isChecked() ? ListKind::Szures2Mind : ListKind::Szures2Szures);
+        break;
+    default: break;
+    }
+}
+
+void TfrmReszletek::rbIndikator12_OsszesitesClick() { BuildList(ListKind::Indikator12_Osszesites); }
+
+void TfrmReszletek::GetReszletes_Indikator12(const QString &tail)
+{
+    BuildList(tail == RootCanalTail()    ? ListKind::Indikator12_Gyoker
+              : tail == ExtractionTail() ? ListKind::Indikator12_Huzas
+                                         : ListKind::Indikator12_Mind);
+}
+
+void TfrmReszletek::GetReszletes_Fogko(const QString &tail)
+{
+    BuildList(tail.isEmpty() ? ListKind::FogkoMind : ListKind::FogkoFogko);
+}
+
+void TfrmReszletek::GetReszletes_Barazda(const QString &tail)
+{
+    BuildList(tail.isEmpty() ? ListKind::BarazdaMind : ListKind::BarazdaBarazda);
+}
+
+void TfrmReszletek::GetReszletes_Szures(const QString &tail, const QString &codes)
+{
+    Q_UNUSED(codes); // always the adult screening codes, which the list query fills in
+    BuildList(tail.isEmpty() ? ListKind::SzuresMind : ListKind::SzuresSzures);
+}
+
+void TfrmReszletek::GetReszletes_Szures2(const QString &tail)
+{
+    BuildList(tail.isEmpty() ? ListKind::Szures2Mind : ListKind::Szures2Szures);
+}
+
+void TfrmReszletek::GetReszletes_SzuresHibas() { BuildList(ListKind::SzuresHibas); }
+
+void TfrmReszletek::rbSzuresHibasClick()
+{
+    if (!ui->rbSzuresHibas->isChecked()) {
+        const QSignalBlocker b(ui->rbSzuresHibas);
+        ui->rbSzuresHibas->setChecked(true);
+    }
+    GetReszletes_SzuresHibas();
+}
+
+void TfrmReszletek::BuildList(ListKind kind)
+{
+    const QString suffix = IsStatusList(kind) ? QStringLiteral(" - összesítés") : QStringLiteral(" - részletek");
+    ui->lEredmenyCim->setText(ui->pcReszletek->tabText(ui->pcReszletek->currentIndex()) + suffix);
+    const Period period = GetPeriodRange(ListSpan(kind));
+    ShowIdoszak(ListPeriodText(kind, period));
+    TUniQuery *slot = ListSlot(kind, dmAdat);
+    slot->Close();
+    slot->SQL = ListQuery(kind, Context(), period);
+    OpenReszletes(slot, ListColumns(kind));
+}
+
+void TfrmReszletek::ClearLista()
+{
+    ui->lvReszletek->setUpdatesEnabled(false);
+    ui->lvReszletek->clear();
+    ui->lvReszletek->setUpdatesEnabled(true);
+    ui->dbgReszletek->setModel(nullptr);
+    dmAdat->dsDataSource->setFieldNames({});
+    dmAdat->dsDataSource->setHeaders({}, {}, {});
+    ui->dbgReszletek->repaint();
+}
+
+void TfrmReszletek::SetOszlopok(const TReszletekTable &columns)
+{
+    QStringList fields, titles;
+    QVector<Qt::Alignment> align, titleAlign;
+    for (const TReszletek &c : columns) {
+        fields << c.F;
+        titles << c.TC;
+        align << c.A;
+        titleAlign << c.TA;
+    }
+    dmAdat->dsDataSource->setFieldNames(fields);
+    dmAdat->dsDataSource->setHeaders(titles, align, titleAlign);
+    if (DetailsGridMode)
+        return;
+    QTreeWidget *lv = ui->lvReszletek;
+    lv->setColumnCount(int(columns.size()));
+    lv->setHeaderLabels(titles);
+    for (int i = 0; i < columns.size(); ++i) {
+        lv->setColumnWidth(i, columns[i].W);
+        lv->headerItem()->setTextAlignment(i, columns[i].A | Qt::AlignVCenter);
+    }
+}
+
+void TfrmReszletek::OpenReszletes(TUniQuery *slot, const TReszletekTable &columns)
+{
+    ClearLista();
+    ui->pKeremVarjon->setVisible(true);
+    ui->pKeremVarjon->raise();
+    ui->pKeremVarjon->repaint();
+    if (slot == dmAdat->UniQuery_Indikator12_Osszesites || slot == dmAdat->UniQuery_Indikator12_Reszletes) {
+        dmAdat->UniQuery_Indikator12_Osszesites->Close();
+        dmAdat->UniQuery_Indikator12_Reszletes->Close();
+    }
+    dmAdat->dsDataSource->setDataSet(slot);
+    SetOszlopok(columns);
+    slot->Open();
+    dmAdat->dsDataSource->setEnabled(true);
+    ShowRekordDb(slot);
+    FillLista(slot);
+    ui->pKeremVarjon->setVisible(false);
+    ui->dbgReszletek->setModel(dmAdat->dsDataSource);
+    for (int i = 0; i < columns.size(); ++i)
+        ui->dbgReszletek->setColumnWidth(i, columns[i].W);
+}
+
+void TfrmReszletek::FillLista(TUniQuery *query)
+{
+    if (DetailsGridMode)
+        return;
+    QTreeWidget *lv = ui->lvReszletek;
+    lv->clear();
+    lv->setUpdatesEnabled(false);
+    struct EndUpdate
+    {
+        QTreeWidget *lv;
+        ~EndUpdate() { lv->setUpdatesEnabled(true); }
+    } endUpdate{lv};
+    const int k = lv->columnCount();
+    QVector<int> index;
+    for (int i = 0; i < k; ++i)
+        index << (i < query->FieldCount() ? i : -1);
+    QList<QTreeWidgetItem *> items;
+    items.reserve(query->RecordCount());
+    const QueryResult &r = query->result();
+    for (int row = 0; row < r.rows; ++row) {
+        auto *item = new QTreeWidgetItem;
+        for (int c = 0; c < k; ++c) {
+            if (index[c] >= 0)
+                item->setText(c, TUniQuery::ValueText(r.at(row, index[c])));
+            item->setTextAlignment(c, Qt::Alignment(lv->headerItem()->textAlignment(c)));
+        }
+        items << item;
+    }
+    lv->addTopLevelItems(items);
+}
+
+void TfrmReszletek::ShowRekordDb(TUniQuery *query)
+{
+    ui->lRekordDb->setText(QString::number(query->RecordCount()) + QStringLiteral(" rekord"));
+    ui->lRekordDb->setVisible(true);
+    ui->lRekordDb->repaint();
+}
+
+void TfrmReszletek::ShowIdoszak(const QString &text)
+{
+    QString t = text;
+    t.remove(QLatin1Char('\''));
+    ui->lIdoszak->setText(t);
+    ui->lIdoszak->repaint();
+}
+
+void TfrmReszletek::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    LoadForm = true;
+    tmrTimer->start();
+    tmrRefresh->start();
+    ui->dbgReszletek->setVisible(DetailsGridMode);
+    ui->lvReszletek->setVisible(!DetailsGridMode);
+}
+
+void TfrmReszletek::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}

@@ -1,13 +1,20 @@
 #pragma once
 
+#include "details/DetailLists.h"
+#include "details/ReportErrors.h"
+#include "indicators/QueryBlocks.h"
+
 #include <QDialog>
+#include <QTimer>
+#include <functional>
 
 namespace Ui {
 class TfrmReszletek;
 }
 
 // The details window: one page per indicator with its summary and the list
-// behind it. Created at start-up, hidden until the main window opens it.
+// behind it. Created at start-up, hidden until the main window opens it; it
+// owns the indicator summaries and the refresh timers.
 class TfrmReszletek : public QDialog
 {
     Q_OBJECT
@@ -16,7 +23,71 @@ public:
     ~TfrmReszletek() override;
 
     Ui::TfrmReszletek *ui;
-    bool LoadForm = false; // a load or refresh of this window is running
+    bool LoadForm = false; // busy flag: a load or refresh is running
+    QTimer *tmrRefresh;    // periodic refresh
+    QTimer *tmrTimer;      // first load after showing
+
+    // The period of every indicator and list query, from this window's lists.
+    Period GetPeriodRange(int span) const;
+    IndicatorContext Context() const;
+
+    void GetOsszesites_Indikator12();
+    void GetOsszesites_Fogko();
+    void GetOsszesites_Barazda();
+    void GetOsszesites_Szures();
+    void GetOsszesites_Szures2();
+
+    // Refresh cycle. Errors of the summaries reach the callers of these as
+    // DatabaseError; the entry points catch and report them.
+    void tmrRefreshTimer();
+    void tmrRefreshTick(); // the timer's entry point: reports errors itself
+    void ReloadDetails();
+    void tmrTimerTimer();
+    void DoRefresh();
+    void pcReszletekChange();
+
+    // List machinery
+    void ClearLista();
+    void SetOszlopok(const TReszletekTable &columns);
+    void OpenReszletes(TUniQuery *slot, const TReszletekTable &columns);
+    void FillLista(TUniQuery *query);
+    void ShowRekordDb(TUniQuery *query);
+    void ShowIdoszak(const QString &text);
+
+    // Builders of the lists
+    void rbIndikator12_OsszesitesClick();
+    void GetReszletes_Indikator12(const QString &tail);
+    void GetReszletes_Fogko(const QString &tail);
+    void GetReszletes_Barazda(const QString &tail);
+    void GetReszletes_Szures(const QString &tail, const QString &codes);
+    void GetReszletes_Szures2(const QString &tail);
+    void GetReszletes_SzuresHibas();
+    void rbSzuresHibasClick();
+    void BuildList(ListKind kind);
+
+    // Tabs of the pages that belong to the group type.
+    void ApplyGroupType(int groupType);
+
+    void FillPeriodLists();
+
+    // Shows the window modally. Tests replace the runner so that nothing waits.
+    void ShowModal();
+    static std::function<void(QDialog *)> ModalRunner;
+
+signals:
+    // One full run of the summaries has started (a refresh, whatever its trigger).
+    void summariesStarted();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void RunSummaries();
+    void GetOsszesites_Care(CareKind kind);
+    void HideWarnings();
+    void ListKindChosen(ListKind kind);
+    void ConnectLists();
 };
 
 extern TfrmReszletek *frmReszletek;

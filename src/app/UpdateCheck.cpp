@@ -1,0 +1,87 @@
+#include "app/UpdateCheck.h"
+
+#include "data/AdminSettings.h"
+#include "data/Clock.h"
+#include "data/Http.h"
+#include "data/MessageBox.h"
+#include "data/Shell.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+const QString OwnVersion = QStringLiteral("1.1");
+const QString VersionFilePath = QStringLiteral("/program_pontar/update/version.txt");
+
+const QString CheckTitle = QStringLiteral("Új verzió ellenőrzése");
+const QString RequestFailedText = QStringLiteral("Az adatok ellenőrzése nem sikerült!");
+const QString CheckFailedText = QStringLiteral(
+    "Az új verzió ellenőrzése nem sikerült, valószínűleg Internet kapcsolódási probléma miatt.");
+const QString NewVersionTitle = QStringLiteral("Új verzió elérhető");
+
+QString NewVersionText(const QString &version, const QString &page)
+{
+    return QStringLiteral("FIGYELEM! Elérhető a program ") + version + QStringLiteral(" verziója!")
+           + QStringLiteral("\r\n\r\n") + QStringLiteral("Kérjük, töltse le a ") + page
+           + QStringLiteral(" oldalról, és telepítse!") + QStringLiteral("\r\n\r\n")
+           + QStringLiteral("Szeretné most letölteni az új verziót?") + QStringLiteral("\r\n\r\n")
+           + QStringLiteral("Ha igennel válaszol, a Windows megnyitja a ") + page
+           + QStringLiteral(" weboldalt, ahonnan letöltheti ") + QStringLiteral("az új verziót.");
+}
+
+} // namespace
+
+QString HttpGetText(const QString &url)
+{
+    const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    const Http::Reply reply =
+        Http::get(url + QStringLiteral("?r=") + stamp, AdminSettings::updateTimeoutMs());
+    if (!reply.ok) {
+        MessageBox::warning(CheckTitle, RequestFailedText);
+        return QString();
+    }
+    return reply.text();
+}
+
+bool CheckForUpdate()
+{
+    QString server = AdminSettings::updateServer().trimmed();
+    // Practices without internet turn the check off with an empty address.
+    if (server.isEmpty())
+        return true;
+    if (!server.contains(QLatin1String("://")))
+        server.prepend(QStringLiteral("http://"));
+    while (server.endsWith(QLatin1Char('/')))
+        server.chop(1);
+
+    bool result = true;
+    const QString reply = HttpGetText(server + VersionFilePath);
+    // The reply is only read for its version text: the page offered is always
+    // our own setting, never an address from the server.
+    const QString page = AdminSettings::productPage();
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    for (const QString &raw : reply.split(lineBreak)) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const QStringList fields = line.split(QLatin1Char('|'));
+        if (fields.size() < 3) {
+            // Not a version file (a login page of a hotspot, an error page
+            // served as success): the rest of it is not read either.
+            MessageBox::warning(CheckTitle, CheckFailedText);
+            break;
+        }
+        const QString &version = fields.at(2);
+        if (version == OwnVersion)
+            continue;
+        const MessageBox::Button answer =
+            MessageBox::show(MessageBox::Warning, NewVersionTitle, NewVersionText(version, page),
+                             MessageBox::Buttons(MessageBox::Yes) | MessageBox::No);
+        if (answer == MessageBox::Yes) {
+            Shell::open(page);
+            result = false;
+        }
+    }
+    return result;
+}

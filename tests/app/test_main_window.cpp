@@ -1,0 +1,393 @@
+#include "TestSupport.h"
+
+#include "app/Startup.h"
+#include "app/uPontar_Main.h"
+#include "data/Clock.h"
+#include "data/MessageBox.h"
+#include "data/SettingsStore.h"
+#include "data/Shell.h"
+#include "data/uPontar_Adat.h"
+#include "data/uPontar_Global.h"
+#include "details/uPontar_Reszletek.h"
+#include "ui_uPontar_Main.h"
+#include "ui_uPontar_Reszletek.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestSeams> seams;
+    Ui::TfrmMain *m = nullptr;
+    Ui::TfrmReszletek *d = nullptr;
+
+    // A practice small enough to read: two surgeries, one patient each side.
+    void makeHost(bool brokenToothColumn = false)
+    {
+        const QString path = seams->dir() + QStringLiteral("host.db");
+        FixtureDb db(path);
+        if (brokenToothColumn) {
+            // Without the tooth column the filled-teeth query cannot run, while
+            // the patient-based ones can.
+            db.exec(QStringLiteral("drop table vegzettbeav"));
+            db.exec(QStringLiteral("create table vegzettbeav (azonosito integer primary key, esetid integer, beavkod text)"));
+        }
+        db.user(QStringLiteral("admin"), QStringLiteral("admin"));
+        db.user(QStringLiteral("Anna"), QStringLiteral("pw"));
+        db.user(QStringLiteral("O'Neil"), QStringLiteral("it's"));
+        db.surgery(QStringLiteral("01"));
+        db.surgery(QStringLiteral("02"));
+        const int p = db.patient(QStringLiteral("123456788"), QStringLiteral("Kovács Anna"), QStringLiteral("1980.01.01."));
+        const int v = db.visit(p, QStringLiteral("2023.05.10."), QStringLiteral("01"));
+        if (!brokenToothColumn)
+            db.care(v, QStringLiteral("TA111"), QString());
+        else
+            db.exec(QStringLiteral("insert into vegzettbeav (esetid, beavkod) values (%1, 'TA111')").arg(v));
+        db.setPassword(QStringLiteral("m3062x"));
+        QFile ini(seams->dir() + QStringLiteral("dentora.ini"));
+        ini.open(QIODevice::WriteOnly);
+        ini.write(QStringLiteral("[Database]\npath=%1\n").arg(path).toUtf8());
+    }
+
+    void writeSettings(const QString &section, const QStringList &groups)
+    {
+        UserSettings us;
+        us.groups = groups;
+        us.timer = QStringLiteral("5 perc");
+        us.details = QStringLiteral("Lista 1.");
+        us.dateformat = QStringLiteral("11 karakter");
+        us.quadrant = QStringLiteral("Q1, Q2");
+        QVERIFY(SaveUserSettings(SettingsFilePath(), section, us));
+    }
+
+    void start(bool brokenToothColumn = false)
+    {
+        makeHost(brokenToothColumn);
+        frmMain = new TfrmMain;
+        frmReszletek = new TfrmReszletek;
+        dmAdat = new TdmAdat;
+        frmMain->show();
+        m = frmMain->ui;
+        d = frmReszletek->ui;
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    void login(const QString &user = QStringLiteral("Anna"), const QString &password = QStringLiteral("pw"))
+    {
+        m->cbBejelentkezesNev->setCurrentText(user);
+        m->eBejelentkezesJelszo->setText(password);
+        if (!m->chbBejelentkezes->isChecked())
+            QTest::mouseClick(m->chbBejelentkezes, Qt::LeftButton);
+        QTest::mouseClick(m->btnBejelentkezes, Qt::LeftButton);
+    }
+
+    bool workingTabsVisible() const
+    {
+        return m->pcPontar->isTabVisible(1) && m->pcPontar->isTabVisible(2) && m->pcPontar->isTabVisible(3);
+    }
+
+private slots:
+    void init()
+    {
+        seams = std::make_unique<TestSeams>();
+        Application::ResetTerminate();
+        TfrmReszletek::ModalRunner = [](QDialog *dlg) { dlg->show(); };
+    }
+    void cleanup()
+    {
+        delete frmReszletek;
+        frmReszletek = nullptr;
+        delete frmMain;
+        frmMain = nullptr;
+        delete dmAdat;
+        dmAdat = nullptr;
+        seams.reset();
+    }
+
+    void acceptanceLabelTogglesTheBox()
+    {
+        start();
+        QVERIFY(!m->btnBejelentkezes->isEnabled());
+        QTest::mouseClick(m->chbBejelentkezesCimke, Qt::LeftButton);
+        QVERIFY(m->chbBejelentkezes->isChecked());
+        QVERIFY(m->btnBejelentkezes->isEnabled());
+        QTest::mouseClick(m->chbBejelentkezesCimke, Qt::LeftButton);
+        QVERIFY(!m->chbBejelentkezes->isChecked());
+        QVERIFY(!m->btnBejelentkezes->isEnabled());
+    }
+
+    void loginFailures_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no user") << "" << "pw" << "Nem választotta ki a Dentora felhasználónevet!" << "Bejelentkezés";
+        QTest::newRow("no password") << "Anna" << "" << "Nem adta meg a Dentora jelszót!" << "Bejelentkezés";
+        QTest::newRow("wrong password") << "Anna" << "pw2" << "Hibás jelszó!" << "Sikertelen bejelentkezés";
+        // Access compares texts without regard to case, the password too.
+        QTest::newRow("quote in a wrong password") << "Anna" << "x' or '1'='1" << "Hibás jelszó!" << "Sikertelen bejelentkezés";
+    }
+    void loginFailures()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        start();
+        if (user.isEmpty())
+            m->cbBejelentkezesNev->setCurrentIndex(-1);
+        login(user, password);
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().first().text, text);
+        QCOMPARE(MessageBox::shown().first().title, title);
+        QCOMPARE(MessageBox::shown().first().icon, MessageBox::Warning);
+        QVERIFY(!workingTabsVisible());
+        QVERIFY(!frmReszletek->tmrRefresh->isActive());
+    }
+
+    void passwordWithQuoteLogsIn()
+    {
+        start();
+        login(QStringLiteral("O'Neil"), QStringLiteral("it's"));
+        QVERIFY(MessageBox::shown().isEmpty());
+        QVERIFY(workingTabsVisible());
+    }
+
+    void loginWithStoredDefaults()
+    {
+        start();
+        DetailsGridMode = false;
+        login();
+        QVERIFY(MessageBox::shown().isEmpty());
+        QVERIFY(workingTabsVisible());
+        QCOMPARE(m->pcPontar->currentIndex(), 1);
+        QCOMPARE(frmReszletek->tmrRefresh->interval(), 300000);
+        QVERIFY(frmReszletek->tmrRefresh->isActive());
+        QCOMPARE(m->cbIdozito->currentText(), QStringLiteral("5 perc"));
+        QCOMPARE(m->cbReszletekMod->currentText(), QStringLiteral("Lista 1."));
+        QVERIFY(DetailsGridMode);
+        QCOMPARE(QuadrantOrder, 0);
+        QVERIFY(!frmReszletek->LoadForm);
+        QCOMPARE(m->clbRendelesek->count(), 2);
+        QVERIFY(!m->cbTipus->isEnabled());
+        // The first save wrote the defaults into the user's own section.
+        const UserSettings us = LoadUserSettings(SettingsFilePath(), QStringLiteral("Anna"));
+        QCOMPARE(us.timer, QStringLiteral("5 perc"));
+    }
+
+    void typingPasswordAfterLoginHidesTabsRefreshGoesOn()
+    {
+        start();
+        login();
+        QVERIFY(workingTabsVisible());
+        QTest::keyClick(m->eBejelentkezesJelszo, Qt::Key_X);
+        QVERIFY(!workingTabsVisible());
+        QVERIFY(frmReszletek->tmrRefresh->isActive());
+        QCOMPARE(SettingsSection, QStringLiteral("Anna"));
+    }
+
+    void intervalFromTheSettingsPage()
+    {
+        start();
+        login();
+        m->cbIdozito->setCurrentText(QStringLiteral("2 óra"));
+        QCOMPARE(frmReszletek->tmrRefresh->interval(), 7200000);
+        QVERIFY(frmReszletek->tmrRefresh->isActive());
+    }
+
+    void refreshOncePerChangeInEitherWindow()
+    {
+        start();
+        writeSettings(QStringLiteral("Anna"), {QStringLiteral("Felnőtt,Felnőtt,01")});
+        login();
+        QCOMPARE(m->cbCsoportok->currentIndex(), 0);
+        QSignalSpy spy(frmReszletek, &TfrmReszletek::summariesStarted);
+
+        m->cbHonap->setCurrentIndex((m->cbHonap->currentIndex() + 1) % 12);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(d->cbHonap->currentIndex(), m->cbHonap->currentIndex());
+
+        spy.clear();
+        d->cbEv->setCurrentIndex(3);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(m->cbEv->currentIndex(), 3);
+
+        spy.clear();
+        d->cbHonap->setCurrentIndex(0);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(m->cbHonap->currentIndex(), 0);
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    void noGroupNoCopyNoRefresh()
+    {
+        start();
+        writeSettings(QStringLiteral("Anna"), {QStringLiteral("A,Felnőtt,01"), QStringLiteral("B,Gyermek,02")});
+        login();
+        QCOMPARE(m->cbCsoportok->currentIndex(), -1);
+        QCOMPARE(GroupCodeList, QStringLiteral("''"));
+        QSignalSpy spy(frmReszletek, &TfrmReszletek::summariesStarted);
+        const int before = d->cbHonap->currentIndex();
+        m->cbHonap->setCurrentIndex((before + 5) % 12);
+        QTest::mouseClick(m->imgRendeloFrissites, Qt::LeftButton);
+        QCOMPARE(spy.size(), 0);
+        QCOMPARE(d->cbHonap->currentIndex(), before);
+    }
+
+    void tickSkippedWhileBusy()
+    {
+        start();
+        login();
+        QSignalSpy spy(frmReszletek, &TfrmReszletek::summariesStarted);
+        frmReszletek->LoadForm = true;
+        frmReszletek->tmrRefreshTimer();
+        QCOMPARE(spy.size(), 0);
+        QVERIFY(frmReszletek->tmrRefresh->isActive());
+        frmReszletek->LoadForm = false;
+        frmReszletek->tmrRefreshTimer();
+        QCOMPARE(spy.size(), 1);
+    }
+
+    void errorInFirstQueryRestoresState()
+    {
+        start(true);
+        writeSettings(QStringLiteral("Anna"), {QStringLiteral("Felnőtt,Felnőtt,01")});
+        login(); // its refresh fails already
+        QCOMPARE(MessageBox::shown().size(), 1);
+        MessageBox::clearShown();
+        d->lFogko_CelcsoportDb->setText(QStringLiteral("7"));
+        m->lRendelo_Fogko->setText(QStringLiteral("50,00%"));
+
+        frmReszletek->tmrRefreshTick();
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().first().icon, MessageBox::Error);
+        for (QLabel *l : std::initializer_list<QLabel *>{m->lRendelo_Gyoker, m->lRendelo_Huzas, m->lRendelo_Fogko, m->lRendelo_Fogko80,
+                          m->lRendelo_Fogko90, m->lRendelo_Szures, m->lRendelo_Szures80, m->lRendelo_Szures90})
+            QCOMPARE(l->text(), QString());
+        QCOMPARE(d->lFogko_CelcsoportDb->text(), QStringLiteral("7"));
+        QVERIFY(!m->pKeremVarjon->isVisible());
+        QVERIFY(frmReszletek->tmrRefresh->isActive());
+        QVERIFY(!frmReszletek->LoadForm);
+    }
+
+    void periodLists_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QStringList>("years");
+        QTest::addColumn<int>("month");
+        QTest::newRow("2023") << QDate(2023, 5, 15) << QStringList{"2025", "2024", "2023", "2022", "2021"} << 4;
+        QStringList y2030;
+        for (int y = 2032; y >= 2021; --y)
+            y2030 << QString::number(y);
+        QTest::newRow("2030") << QDate(2030, 8, 1) << y2030 << 7;
+        QTest::newRow("January") << QDate(2024, 1, 31) << QStringList{"2026", "2025", "2024", "2023", "2022", "2021"} << 0;
+    }
+    void periodLists()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QStringList, years);
+        QFETCH(int, month);
+        Clock::setFixed(QDateTime(today, QTime(9, 0)));
+        TfrmMain w;
+        for (QComboBox *cb : {w.ui->cbEv}) {
+            QStringList got;
+            for (int i = 0; i < cb->count(); ++i)
+                got << cb->itemText(i);
+            QCOMPARE(got, years);
+            QCOMPARE(cb->currentText(), QString::number(today.year()));
+        }
+        QCOMPARE(w.ui->cbHonap->currentIndex(), month);
+        TfrmReszletek r;
+        QCOMPARE(r.ui->cbEv->count(), years.size());
+        QCOMPARE(r.ui->cbEv->currentIndex(), 2);
+        QCOMPARE(r.ui->cbHonap->currentIndex(), month);
+    }
+
+    void initialTargetHints()
+    {
+        TfrmMain w;
+        QCOMPARE(w.ui->lRendelo_Fogko80->toolTip(),
+                 QStringLiteral("80% eléréséhez szükséges a hónapban:\r\n- 25 fogkő-eltávolítás a meglévő "
+                                "ellátásokon, VAGY\r\n- 110 új ellátás, mindegyikben fogkő-eltávolítással"));
+        QCOMPARE(w.ui->lRendelo_Szures90->toolTip(),
+                 QStringLiteral("90% eléréséhez szükséges a hónapban:\r\n- 34 szűrővizsgálat a meglévő "
+                                "ellátásokon, VAGY\r\n- 170 új ellátás, mindegyikben szűrővizsgálattal"));
+        QCOMPARE(w.ui->lRendelo_Szures90->toolTipDuration(), 10000);
+        QVERIFY(!w.ui->pcPontar->isTabVisible(1));
+        QVERIFY(w.ui->pcPontar->isTabVisible(4));
+        QCOMPARE(w.ui->lNevjegyVerzio->text(), QStringLiteral("1.1 verzió"));
+    }
+
+    void documentationButton()
+    {
+        TfrmMain w;
+        QTest::mouseClick(w.ui->btnSugo, Qt::LeftButton);
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().first().title, QStringLiteral("Súgó fájl nem található"));
+        QCOMPARE(MessageBox::shown().first().text,
+                 QStringLiteral("Nem találom a(z) Pontar.pdf fájlt!\r\n\r\nKérjük, töltse le a "
+                                "www.meridon.example/pontar oldalról, és másolja be a Dentora program "
+                                "könyvtárába!"));
+        QVERIFY(Shell::opened().isEmpty());
+
+        QFile pdf(seams->dir() + QStringLiteral("Pontar.pdf"));
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.close();
+        MessageBox::clearShown();
+        QTest::mouseClick(w.ui->btnSugo, Qt::LeftButton);
+        QVERIFY(MessageBox::shown().isEmpty());
+        QCOMPARE(Shell::opened(), QStringList{seams->dir() + QStringLiteral("Pontar.pdf")});
+    }
+
+    void detailsOpenOnTheFiguresPage_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("gyoker");
+        QTest::addColumn<int>("fogko");
+        QTest::addColumn<int>("szures");
+        QTest::newRow("adult") << "Felnőtt" << 0 << 1 << 2;
+        QTest::newRow("mixed") << "Vegyes" << 0 << 1 << 2;
+        QTest::newRow("child") << "Gyermek" << 0 << 3 << 4;
+    }
+    void detailsOpenOnTheFiguresPage()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, gyoker);
+        QFETCH(int, fogko);
+        QFETCH(int, szures);
+        start();
+        writeSettings(QStringLiteral("Anna"), {QStringLiteral("G,%1,01").arg(type)});
+        login();
+        const struct
+        {
+            QWidget *w;
+            int page;
+        } cases[] = {{m->lRendelo_Gyoker, gyoker}, {m->lRendelo_GyokerCimke, gyoker}, {m->lRendelo_Huzas, gyoker},
+                     {m->lRendelo_Fogko, fogko}, {m->lRendelo_Szures, szures}};
+        for (const auto &c : cases) {
+            frmReszletek->hide();
+            QTest::mouseClick(c.w, Qt::LeftButton);
+            QVERIFY(frmReszletek->isVisible());
+            QCOMPARE(d->pcReszletek->currentIndex(), c.page);
+            QVERIFY(d->pcReszletek->isTabVisible(c.page));
+        }
+        QCOMPARE(m->lRendelo_FogkoCimke->text(),
+                 type == QLatin1String("Gyermek") ? QStringLiteral("Barázdazárás") : QStringLiteral("Fogkő-eltávolítás"));
+    }
+
+    void detailsDoNotOpenWithoutGroup()
+    {
+        start();
+        login();
+        QTest::mouseClick(m->lRendelo_Gyoker, Qt::LeftButton);
+        QVERIFY(!frmReszletek->isVisible());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

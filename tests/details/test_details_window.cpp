@@ -1,0 +1,263 @@
+#include "TestSupport.h"
+
+#include "app/uPontar_Main.h"
+#include "data/MessageBox.h"
+#include "data/uPontar_Adat.h"
+#include "data/uPontar_Global.h"
+#include "details/DetailLists.h"
+#include "details/uPontar_Reszletek.h"
+#include "ui_uPontar_Main.h"
+#include "ui_uPontar_Reszletek.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+// A practice of three adults in surgery 01, looked at in April 2023.
+class TestDetailsWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestSeams> seams;
+    Ui::TfrmReszletek *d = nullptr;
+
+    void makePractice()
+    {
+        const QString path = seams->dir() + QStringLiteral("host.db");
+        FixtureDb db(path);
+        db.surgery(QStringLiteral("01"));
+        // Two tartar removals inside the window of the April visit.
+        const int p1 = db.patient(QStringLiteral("111111110"), QStringLiteral("Kiss Anna"), QStringLiteral("1980.01.01."));
+        db.care(db.visit(p1, QStringLiteral("2023.04.10."), QStringLiteral("01")), QStringLiteral("TA111"));
+        db.care(db.visit(p1, QStringLiteral("2023.02.01."), QStringLiteral("01")), QStringLiteral("TA112"));
+        // Filled and left alone, and filled then root-canal treated.
+        db.care(db.visit(p1, QStringLiteral("2022.05.02."), QStringLiteral("01")), QStringLiteral("TA100"), QStringLiteral("11"));
+        db.care(db.visit(p1, QStringLiteral("2022.06.01."), QStringLiteral("01")), QStringLiteral("TA101"), QStringLiteral("12"));
+        db.care(db.visit(p1, QStringLiteral("2022.08.01."), QStringLiteral("01")), QStringLiteral("TA110"), QStringLiteral("12"));
+        // Seen in April without any care.
+        const int p2 = db.patient(QStringLiteral("222222220"), QStringLiteral("Nagy Béla"), QStringLiteral("1970.03.03."));
+        db.visit(p2, QStringLiteral("2023.04.12."), QStringLiteral("01"));
+        // An adult screened with the children's code.
+        const int p3 = db.patient(QStringLiteral("333333330"), QStringLiteral("Tóth Éva"), QStringLiteral("1990.07.07."));
+        db.care(db.visit(p3, QStringLiteral("2023.04.20."), QStringLiteral("01")), QStringLiteral("TA185"));
+        db.close();
+        ConnectTestDatabase(path);
+    }
+
+    QStringList column(const QString &field) const
+    {
+        QStringList out;
+        if (DetailsGridMode) {
+            TDataSource *ds = dmAdat->dsDataSource;
+            for (int c = 0; c < ds->columnCount(); ++c) {
+                if (ds->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() != field)
+                    continue;
+                for (int r = 0; r < ds->rowCount(); ++r)
+                    out << ds->data(ds->index(r, c), Qt::DisplayRole).toString();
+            }
+            return out;
+        }
+        QTreeWidget *lv = d->lvReszletek;
+        for (int c = 0; c < lv->columnCount(); ++c) {
+            if (lv->headerItem()->text(c) != field)
+                continue;
+            for (int r = 0; r < lv->topLevelItemCount(); ++r)
+                out << lv->topLevelItem(r)->text(c);
+        }
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        seams = std::make_unique<TestSeams>();
+        TfrmReszletek::ModalRunner = [](QDialog *dlg) { dlg->show(); };
+        frmMain = new TfrmMain;
+        frmReszletek = new TfrmReszletek;
+        makePractice();
+        d = frmReszletek->ui;
+        GroupType = 1;
+        GroupCodeList = QStringLiteral("'01'");
+        const QSignalBlocker be(d->cbEv), bh(d->cbHonap);
+        d->cbEv->setCurrentText(QStringLiteral("2023"));
+        d->cbHonap->setCurrentIndex(3); // április
+    }
+    void cleanup()
+    {
+        delete frmReszletek;
+        frmReszletek = nullptr;
+        delete frmMain;
+        frmMain = nullptr;
+        DisconnectTestDatabase();
+        seams.reset();
+    }
+
+    void periodTexts_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("2023 április, teeth") << 2023 << 4 << int(ListKind::Indikator12_Mind)
+                                             << "'2021.05.' - '2023.04.' időszakban betömött fogak";
+        QTest::newRow("2023 január, teeth") << 2023 << 1 << int(ListKind::Indikator12_Osszesites)
+                                            << "'2021.02.' hónapban betömött fogak";
+        QTest::newRow("2024 március, tartar") << 2024 << 3 << int(ListKind::FogkoMind)
+                                              << "'2023.10.' - '2024.03.' időszakban megjelent páciensek";
+        QTest::newRow("2023 április, mis-coded") << 2023 << 4 << int(ListKind::SzuresHibas)
+                                                 << "'2022.05.' - '2023.04.' időszakban megjelent páciensek";
+    }
+    void periodTexts()
+    {
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        const auto k = ListKind(kind);
+        QCOMPARE(ListPeriodText(k, PeriodRange(year, month, ListSpan(k))), text);
+    }
+
+    void everyListShowsItsQueryRows_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("list view") << false;
+        QTest::newRow("grid") << true;
+    }
+    void everyListShowsItsQueryRows()
+    {
+        QFETCH(bool, grid);
+        DetailsGridMode = grid;
+        for (int k = 0; k <= int(ListKind::Szures2Szures); ++k) {
+            const auto kind = ListKind(k);
+            {
+                const QSignalBlocker b(d->pcReszletek);
+                d->pcReszletek->setCurrentIndex(ListPage(kind));
+            }
+            frmReszletek->BuildList(kind);
+            TUniQuery *slot = ListSlot(kind, dmAdat);
+            const QString rows = QString::number(slot->RecordCount());
+            QCOMPARE(d->lRekordDb->text(), rows + QStringLiteral(" rekord"));
+            const int shown = grid ? dmAdat->dsDataSource->rowCount() : d->lvReszletek->topLevelItemCount();
+            QCOMPARE(shown, slot->RecordCount());
+            QCOMPARE(grid ? dmAdat->dsDataSource->columnCount() : d->lvReszletek->columnCount(),
+                     int(ListColumns(kind).size()));
+            QVERIFY(!d->pKeremVarjon->isVisible());
+            QVERIFY(!d->lIdoszak->text().contains(QLatin1Char('\'')));
+        }
+        if (grid) // the grid reads the slot; nothing is copied into the list view
+            QCOMPARE(d->lvReszletek->topLevelItemCount(), 0);
+    }
+
+    void listContents()
+    {
+        DetailsGridMode = false;
+        frmReszletek->BuildList(ListKind::Indikator12_Mind);
+        QCOMPARE(column(QStringLiteral("Fog")), (QStringList{"11", "12"}));
+        QCOMPARE(column(QStringLiteral("Gyökérkezelés")), (QStringList{"", "2022.08.01."}));
+        QCOMPARE(d->lIdoszak->text(), QStringLiteral("2021.05. - 2023.04. időszakban betömött fogak"));
+        frmReszletek->BuildList(ListKind::Indikator12_Gyoker);
+        QCOMPARE(column(QStringLiteral("Fog")), QStringList{"12"});
+        frmReszletek->BuildList(ListKind::Indikator12_Huzas);
+        QCOMPARE(column(QStringLiteral("Fog")), QStringList{});
+        frmReszletek->BuildList(ListKind::Indikator12_Osszesites);
+        QCOMPARE(column(QStringLiteral("Státusz")), QStringList{"2-1-0"});
+
+        {
+            const QSignalBlocker b(d->pcReszletek);
+            d->pcReszletek->setCurrentIndex(1);
+        }
+        frmReszletek->BuildList(ListKind::FogkoMind);
+        QCOMPARE(column(QStringLiteral("TAJ szám")), (QStringList{"111111110", "111111110", "222222220", "333333330"}));
+        QCOMPARE(column(QStringLiteral("Dátum")), (QStringList{"2023.02.01.", "2023.04.10.", "", ""}));
+        QCOMPARE(d->lEredmenyCim->text(), QStringLiteral("I03 - Fogkő-eltávolítás - részletek"));
+        frmReszletek->BuildList(ListKind::FogkoFogko);
+        QCOMPARE(column(QStringLiteral("TAJ szám")), (QStringList{"111111110", "111111110"}));
+        QCOMPARE(d->lRekordDb->text(), QStringLiteral("2 rekord"));
+        frmReszletek->BuildList(ListKind::SzuresHibas);
+        QCOMPARE(column(QStringLiteral("Név")), QStringList{"Tóth Éva"});
+        QCOMPARE(column(QStringLiteral("Tevékenység")), QStringList{"szűrés"});
+    }
+
+    void radiosAndCaptions()
+    {
+        DetailsGridMode = false;
+        {
+            const QSignalBlocker b(d->pcReszletek);
+            d->pcReszletek->setCurrentIndex(0);
+        }
+        frmReszletek->show();
+        QVERIFY(d->rbIndikator12_Osszesites->isChecked());
+        // Clicking the checked radio builds nothing.
+        d->lRekordDb->setText(QStringLiteral("marker"));
+        QTest::mouseClick(d->rbIndikator12_Osszesites, Qt::LeftButton);
+        QCOMPARE(d->lRekordDb->text(), QStringLiteral("marker"));
+        // Another radio's caption checks it and builds its list.
+        QTest::mouseClick(d->lIndikator12_MindCimke, Qt::LeftButton);
+        QVERIFY(d->rbIndikator12_Mind->isChecked());
+        QCOMPARE(d->lRekordDb->text(), QStringLiteral("2 rekord"));
+        // The status caption toggles: on builds, off keeps the list and chooses nothing.
+        QTest::mouseClick(d->lIndikator12_OsszesitesCimke, Qt::LeftButton);
+        QVERIFY(d->rbIndikator12_Osszesites->isChecked());
+        QCOMPARE(d->lRekordDb->text(), QStringLiteral("1 rekord"));
+        QTest::mouseClick(d->lIndikator12_OsszesitesCimke, Qt::LeftButton);
+        QVERIFY(!d->rbIndikator12_Osszesites->isChecked());
+        QVERIFY(!d->rbIndikator12_Mind->isChecked());
+        QCOMPARE(d->lRekordDb->text(), QStringLiteral("1 rekord"));
+        d->lRekordDb->setText(QStringLiteral("marker"));
+        frmReszletek->pcReszletekChange();
+        QCOMPARE(d->lRekordDb->text(), QStringLiteral("marker"));
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    void refreshRebuildsTheErroneousItemsList()
+    {
+        DetailsGridMode = false;
+        {
+            const QSignalBlocker b(d->pcReszletek);
+            d->pcReszletek->setCurrentIndex(2);
+        }
+        frmReszletek->ReloadDetails();
+        QVERIFY(d->imgWarning->isVisibleTo(frmReszletek));
+        QVERIFY(d->rbSzuresHibas->isEnabled());
+        QTest::mouseClick(d->imgWarning, Qt::LeftButton);
+        QVERIFY(d->rbSzuresHibas->isChecked());
+        QCOMPARE(dmAdat->UniQuery_Szures_Reszletes->RecordCount(), 1);
+        dmAdat->UniQuery_Szures_Reszletes->Close();
+        frmReszletek->tmrRefreshTimer();
+        QVERIFY(dmAdat->UniQuery_Szures_Reszletes->Active());
+        QCOMPARE(d->lRekordDb->text(), QStringLiteral("1 rekord"));
+        QCOMPARE(column(QStringLiteral("Név")), QStringList{"Tóth Éva"});
+    }
+
+    void modeChoosesGridOrListView_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("Lista 1.") << 0 << true;
+        QTest::newRow("Lista 2.") << 1 << false;
+    }
+    void modeChoosesGridOrListView()
+    {
+        QFETCH(int, item);
+        QFETCH(bool, grid);
+        frmMain->ui->cbReszletekMod->setCurrentIndex(1 - item);
+        frmMain->ui->cbReszletekMod->setCurrentIndex(item);
+        QCOMPARE(DetailsGridMode, grid);
+        frmReszletek->show();
+        QCOMPARE(d->dbgReszletek->isVisible(), grid);
+        QCOMPARE(d->lvReszletek->isVisible(), !grid);
+    }
+
+    void escapeCloses()
+    {
+        frmReszletek->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frmReszletek));
+        frmReszletek->activateWindow();
+        d->cbHonap->setFocus();
+        QTest::keyClick(d->cbHonap, Qt::Key_Escape);
+        QTRY_VERIFY(!frmReszletek->isVisible());
+    }
+};
+
+QTEST_MAIN(TestDetailsWindow)
+#include "test_details_window.moc"
