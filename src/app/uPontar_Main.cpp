@@ -21,6 +21,7 @@
 #include "ui_uPontar_Reszletek.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -93,6 +94,9 @@ void TfrmMain::FormCreate()
 
     for (QWidget *w : findChildren<QWidget *>())
         w->setToolTipDuration(HintShowMs);
+    // Drop-down lists show 12 lines and scroll, whatever the platform style prefers.
+    for (QComboBox *cb : findChildren<QComboBox *>())
+        cb->setStyleSheet(QStringLiteral("combobox-popup: 0;"));
 
     ui->chbBejelentkezes->setChecked(false);
     ui->btnBejelentkezes->setEnabled(false);

@@ -9,6 +9,7 @@
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QRadioButton>
@@ -68,6 +69,9 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
     ui->dbgReszletek->setModel(dmAdat ? dmAdat->dsDataSource : nullptr);
     for (QWidget *w : findChildren<QWidget *>())
         w->setToolTipDuration(HintShowMs);
+    // Drop-down lists show 12 lines and scroll, whatever the platform style prefers.
+    for (QComboBox *cb : findChildren<QComboBox *>())
+        cb->setStyleSheet(QStringLiteral("combobox-popup: 0;"));
     // Escape closes the window from any control, before the control sees it.
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WindowShortcut);
