@@ -63,22 +63,28 @@ int RunPontar(int argc, char *argv[])
     if (!CheckForUpdate())
         return 0;
 
+    CreateForms();
+    frmMain->show();
+    const int rc = Application::TerminateRequested() ? 1 : app.exec();
+    DestroyForms();
+    return Application::TerminateRequested() ? 1 : rc;
+}
+
+void CreateForms()
+{
     // The data module comes last, so neither window touches the connection
     // while it is being created.
     frmMain = new TfrmMain;
     frmReszletek = new TfrmReszletek;
     dmAdat = new TdmAdat;
+}
 
-    frmMain->show();
-    if (Application::TerminateRequested())
-        return 1;
-    const int rc = app.exec();
-
+void DestroyForms()
+{
     delete frmReszletek;
     frmReszletek = nullptr;
     delete frmMain;
     frmMain = nullptr;
     delete dmAdat;
     dmAdat = nullptr;
-    return Application::TerminateRequested() ? 1 : rc;
 }

@@ -67,9 +67,7 @@ private:
     void start(bool brokenToothColumn = false)
     {
         makeHost(brokenToothColumn);
-        frmMain = new TfrmMain;
-        frmReszletek = new TfrmReszletek;
-        dmAdat = new TdmAdat;
+        CreateForms();
         frmMain->show();
         m = frmMain->ui;
         d = frmReszletek->ui;
@@ -99,12 +97,7 @@ private slots:
     }
     void cleanup()
     {
-        delete frmReszletek;
-        frmReszletek = nullptr;
-        delete frmMain;
-        frmMain = nullptr;
-        delete dmAdat;
-        dmAdat = nullptr;
+        DestroyForms();
         seams.reset();
     }
 

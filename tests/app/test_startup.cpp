@@ -54,9 +54,7 @@ private:
     // the main window (which runs its show sequence).
     void startProgram()
     {
-        frmMain = new TfrmMain;
-        frmReszletek = new TfrmReszletek;
-        dmAdat = new TdmAdat;
+        CreateForms();
         frmMain->show();
     }
 
@@ -68,12 +66,7 @@ private slots:
     }
     void cleanup()
     {
-        delete frmReszletek;
-        frmReszletek = nullptr;
-        delete frmMain;
-        frmMain = nullptr;
-        delete dmAdat;
-        dmAdat = nullptr;
+        DestroyForms();
         seams.reset();
     }
 
