@@ -211,8 +211,8 @@ void TfrmReszletek::GetOsszesites_Care(CareKind kind)
     SetLabel(c.szukseges90Uj, waiting.withNewText);
 
     const CareFigures f = ComputeCareMember(kind, Context(), ui->cbEv->currentText().toInt(),
-                                            ui->cbHonap->currentIndex() + 1);
-    SetLabel(c.celcsoportDb, QString::number(f.N));
+                                            ui->cbHonap->currentIndex() + 1,
+                                            [&c](int n) { SetLabel(c.celcsoportDb, QString::number(n)); });
     SetLabel(c.careDb, QString::number(f.D));
     SetLabel(c.szazalek, f.percent);
     c.bar->setValue(f.bar);

@@ -104,12 +104,15 @@ Indikator12Figures ComputeIndikator12(const IndicatorContext &ctx, int year, int
 CareKind I03Member(int groupType) { return groupType == 1 ? CareKind::Fogko : CareKind::Barazda; }
 CareKind I04Member(int groupType) { return groupType == 1 ? CareKind::Szures : CareKind::Szures2; }
 
-CareFigures ComputeCareMember(CareKind kind, const IndicatorContext &ctx, int year, int month)
+CareFigures ComputeCareMember(CareKind kind, const IndicatorContext &ctx, int year, int month,
+                              const std::function<void(int)> &targetGroupCounted)
 {
     const QString lastMonth = PeriodRange(year, month, Care(kind).span).LastMonth;
     CareFigures f;
     f.kind = kind;
     f.N = CountOf(CareCountQuery(kind, ctx, lastMonth, QString()));
+    if (targetGroupCounted)
+        targetGroupCounted(f.N);
     f.D = CountOf(CareCountQuery(kind, ctx, lastMonth, DoneFilter()));
     f.percent = PercentText(f.D, f.N);
     f.bar = PercentBar(f.D, f.N);

@@ -9,6 +9,7 @@
 #include "indicators/QueryBlocks.h"
 
 #include <QString>
+#include <functional>
 
 // ---- I01–I02
 
@@ -43,7 +44,10 @@ struct CareFigures
     TargetNeed target90;
 };
 
-CareFigures ComputeCareMember(CareKind kind, const IndicatorContext &ctx, int year, int month);
+// targetGroupCounted, when given, hears N before the second query runs, so that
+// a window can show it at once.
+CareFigures ComputeCareMember(CareKind kind, const IndicatorContext &ctx, int year, int month,
+                              const std::function<void(int)> &targetGroupCounted = {});
 
 // H: screening interventions recorded with the children's code for patients
 // 18 and over in the month.
