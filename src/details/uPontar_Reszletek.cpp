@@ -122,6 +122,8 @@ void TfrmReszletek::ApplyGroupType(int groupType)
     if (groupType != 1 && groupType != 2)
         return;
     const bool adult = groupType == 1;
+    // Hiding the active page moves to another one; that is no user's page change.
+    const QSignalBlocker b(ui->pcReszletek);
     ui->pcReszletek->setTabVisible(1, adult);
     ui->pcReszletek->setTabVisible(2, adult);
     ui->pcReszletek->setTabVisible(3, !adult);
