@@ -40,11 +40,16 @@ void create(sqlite3 *db)
 void createIndexes(sqlite3 *db)
 {
     exec(db, QStringLiteral(
-                 "create index if not exists ix_eset_felvdatum on eset (felvdatum, rendelokod, betegid);"
+                 // The month's visits with what the indicator blocks read of them, and
+                 // the patient columns they read, apart from the wide patient rows.
+                 "create index if not exists ix_eset_felvdatum on eset "
+                 "(felvdatum, rendelokod, betegid, terites, taj);"
                  "create index if not exists ix_eset_betegid on eset (betegid, felvdatum);"
                  "create index if not exists ix_vegzettbeav_esetid on vegzettbeav (esetid, beavkod, fogszam);"
                  "create index if not exists ix_vegzettbeav_beavkod on vegzettbeav (beavkod, esetid);"
                  "create index if not exists ix_betegtorzs_taj on betegtorzs (taj);"
+                 "create index if not exists ix_betegtorzs_azonosito on betegtorzs "
+                 "(azonosito, tajtip, torolve, szuldatum, taj, nev);"
                  "analyze;"));
 }
 

@@ -69,6 +69,9 @@ SqliteHost::SqliteHost(const QString &path, const QString &password)
             throw DatabaseError(m_db ? lastError(m_db) : QStringLiteral("cannot open database"));
         sqlite3_busy_timeout(m_db, 2000);
         runRaw(m_db, QStringLiteral("PRAGMA query_only = 1"));
+        // A refresh reads the last two years of a large practice several times
+        // over; keep those pages in memory between its queries.
+        runRaw(m_db, QStringLiteral("PRAGMA cache_size = -32768"));
 
         const QueryResult tables = runRaw(
             m_db, QStringLiteral("select lower(name) from sqlite_master where type = 'table'"));

@@ -4,6 +4,8 @@
 
 #include "DatabaseError.h"
 
+#include <algorithm>
+
 namespace accsql {
 
 namespace {
@@ -80,6 +82,54 @@ bool plainCollated(const Expr &e)
         return true;
     const OutColumn &c = e.source->columns[size_t(e.column)];
     return !c.base || c.base->collation == QLatin1String("BINARY") || c.base->collation == QLatin1String("NOCASE");
+}
+
+// The code points other than the letter itself whose case folding, as the
+// access collation folds, gives the lower-case ASCII letter (the Kelvin sign
+// for k, the long s for s).
+const QVector<QVector<char32_t>> &foldedFrom()
+{
+    static const QVector<QVector<char32_t>> table = [] {
+        QVector<QVector<char32_t>> t(26);
+        for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+            const char32_t f = QChar::toCaseFolded(c);
+            if (f >= 'a' && f <= 'z')
+                t[int(f - 'a')].append(c);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Every text the access collation holds equal to an ASCII literal: each
+// letter in either case or as a code point that folds to it. Empty when the
+// literal is not plain ASCII or has too many forms to list.
+QStringList equalForms(const QString &literal)
+{
+    constexpr int MaxForms = 64;
+    QStringList forms = {QString()};
+    for (const QChar ch : literal) {
+        const char16_t u = ch.unicode();
+        if (u >= 0x80)
+            return {};
+        QStringList options;
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')) {
+            const char16_t lower = u | 0x20;
+            options << QString(QChar(lower)) << QString(QChar(char16_t(lower - 0x20)));
+            for (const char32_t c : foldedFrom()[lower - 'a'])
+                options << QString::fromUcs4(&c, 1);
+        } else {
+            options << QString(ch);
+        }
+        if (forms.size() * options.size() > MaxForms)
+            return {};
+        QStringList next;
+        for (const QString &f : forms)
+            for (const QString &o : options)
+                next << f + o;
+        forms = next;
+    }
+    return forms;
 }
 
 enum class Aggregates { Forbidden, Allowed, Inside };
@@ -789,8 +839,55 @@ private:
         QStringList list;
         for (size_t i = 1; i < e.args.size(); ++i)
             list << operand(*e.args[i], k);
-        return QStringLiteral("(%1 %2IN (%3))")
-            .arg(sql, e.negated ? QStringLiteral("NOT ") : QString(), list.join(QStringLiteral(", ")));
+        sql = QStringLiteral("(%1 %2IN (%3))")
+                  .arg(sql, e.negated ? QStringLiteral("NOT ") : QString(), list.join(QStringLiteral(", ")));
+        if (k == Compare::Texts && !e.negated) {
+            const QString forms = binaryForms(e);
+            if (!forms.isEmpty())
+                sql = QStringLiteral("(%1 AND %2)").arg(forms, sql);
+        }
+        return sql;
+    }
+
+    // A stored text column in a list of letter-bearing literals (intervention
+    // codes): the rows lie among the binary matches of every form the
+    // collation holds equal to a literal, which the column's index can find.
+    // The binary test is put before the original one, never in its place.
+    QString binaryForms(const Expr &e)
+    {
+        const Expr &x = *e.args[0];
+        if (x.kind != Expr::Column || x.type != Type::Text || !x.source->columns[size_t(x.column)].base
+            || !plainCollated(x))
+            return QString();
+        constexpr int MaxListed = 256;
+        QStringList list;
+        for (size_t i = 1; i < e.args.size(); ++i) {
+            const Expr &a = *e.args[i];
+            if (a.kind != Expr::Literal || a.literalType != Type::Text)
+                return QString();
+            const QStringList forms = equalForms(a.text);
+            if (forms.isEmpty() || list.size() + forms.size() > MaxListed)
+                return QString();
+            list << forms;
+        }
+        list.removeDuplicates();
+        // The bounds let SQLite treat the column as never Null here (so a left
+        // join to its table becomes an inner one) and find the rows by range;
+        // the likelihood tells it that a code list keeps few rows, so the
+        // table is read before the wider lookups.
+        QByteArray low = list.first().toUtf8(), high = low;
+        for (const QString &f : list) {
+            const QByteArray b = f.toUtf8();
+            low = std::min(low, b);
+            high = std::max(high, b);
+        }
+        QStringList quoted;
+        for (const QString &f : list)
+            quoted << quoteText(f);
+        const QString c = column(x);
+        return QStringLiteral("(%1 >= %2 AND %1 <= %3 AND likelihood(%1 IN (%4), 0.01))")
+            .arg(c, quoteText(QString::fromUtf8(low)), quoteText(QString::fromUtf8(high)),
+                 quoted.join(QStringLiteral(", ")));
     }
 
     // left(column, n) compared with month texts such as '2023.04.': the same

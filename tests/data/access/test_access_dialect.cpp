@@ -257,6 +257,10 @@ private slots:
                 {QStringLiteral("3")});
             row("in-any-case", "select taj from betegtorzs where nev in ('KOVÁCS éva') order by taj",
                 {QStringLiteral("1"), QStringLiteral("2")});
+            row("not-in-any-case", "select count(*) from betegtorzs where not (nev in ('KOVÁCS éva', 'x'))",
+                {QStringLiteral("2")});
+            row("in-trailing-blank-differs", "select count(*) from betegtorzs where nev in ('Kovács Éva ')",
+                {QStringLiteral("0")});
             row("not-torolve", "select taj from betegtorzs where not torolve order by taj",
                 {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")});
             row("torolve-value", "select torolve from betegtorzs where taj = '3'", {QStringLiteral("-1")});

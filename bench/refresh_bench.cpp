@@ -1,0 +1,451 @@
+// Times the indicator refresh on generated practices of three sizes, as the
+// program runs it: through the data module's query slots and the Access
+// translation. Prints one table and, last, a RESULT line for scripts.
+//
+//   refresh_bench [--quick] [--runs N] [--data DIR]
+//   refresh_bench --explain FILE   the SQLite text and plan of each summary query
+//
+// The practices are generated once into DIR (default: bench-data in the build
+// directory) and reused while the seed, the size and the indexes are the same.
+
+#include "DatabaseError.h"
+#include "DemoPractice.h"
+#include "HostSchema.h"
+#include "SqliteHost.h"
+#include "access/AccessDialect.h"
+#include "indicators/Indicators.h"
+#include "uPontar_Adat.h"
+#include "uPontar_Global.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr quint64 Seed = 20261130;
+const QDate Today(2026, 11, 30);
+constexpr int Year = 2026;
+constexpr int Month = 11; // a whole month of visits before Today
+const QString Password = QStringLiteral("m3062x");
+const QString AllSurgeries = QStringLiteral("01,02,03,04,05,11");
+
+struct Size
+{
+    const char *name;
+    int patients;
+    int years;
+};
+
+const Size Sizes[] = {{"small", 2000, 3}, {"typical", 8000, 10}, {"large", 100000, 10}};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Median seconds of runs calls, after one call that warms the caches.
+double timeIt(int runs, const std::function<void()> &f)
+{
+    f();
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        f();
+        t.push_back(double(timer.nsecsElapsed()) / 1e9);
+    }
+    return median(t);
+}
+
+// Peak resident memory of this process in MB, since the last reset.
+double peakMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// Runs a program to its end; returns its exit status and, in peakKb, its
+// peak resident memory.
+int runChild(const QStringList &args, long *peakKb = nullptr)
+{
+    std::vector<QByteArray> bytes;
+    for (const QString &a : args)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (peakKb)
+        *peakKb = usage.ru_maxrss;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+QStringList indexDefinitions(sqlite3 *db)
+{
+    QStringList defs;
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "select sql from sqlite_master where type = 'index' and sql is not null order by name",
+                       -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        defs << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return defs;
+}
+
+// The indexes the current schema gives, to tell a stale cached file.
+QStringList currentIndexDefinitions()
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    HostSchema::create(db);
+    HostSchema::createIndexes(db);
+    const QStringList defs = indexDefinitions(db);
+    sqlite3_close(db);
+    return defs;
+}
+
+bool usable(const QString &path, const QStringList &indexes)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    sqlite3 *db = nullptr;
+    const bool opened =
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    const bool same = opened && indexDefinitions(db) == indexes;
+    sqlite3_close(db);
+    return same;
+}
+
+// Generated in a child process, so that its memory stays out of the peaks.
+QString practice(const QString &dir, const Size &size, const QStringList &indexes)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("%1-p%2-y%3-s%4-%5.db")
+                                                .arg(QLatin1String(size.name))
+                                                .arg(size.patients)
+                                                .arg(size.years)
+                                                .arg(Seed)
+                                                .arg(Today.toString(QStringLiteral("yyyyMMdd"))));
+    if (usable(path, indexes))
+        return path;
+    std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
+    QElapsedTimer t;
+    t.start();
+    if (runChild({QCoreApplication::applicationFilePath(), QStringLiteral("--generate"), path,
+                  QString::number(size.patients), QString::number(size.years)}) != 0)
+        throw DatabaseError(QStringLiteral("could not generate %1").arg(path));
+    std::fprintf(stderr, "  %.0f s\n", double(t.elapsed()) / 1000.0);
+    return path;
+}
+
+int generate(const QString &path, int patients, int years)
+{
+    DemoPractice::Options o;
+    o.seed = Seed;
+    o.patients = patients;
+    o.years = years;
+    o.today = Today;
+    o.password = Password;
+    try {
+        DemoPractice::generate(path, o);
+    } catch (const DatabaseError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
+
+struct Query
+{
+    QString name;
+    QString sql;
+};
+
+// The summary queries of one group in the order the refresh runs them.
+std::vector<Query> summaryQueries(const IndicatorContext &ctx)
+{
+    std::vector<Query> q;
+    q.push_back({QStringLiteral("I01-I02"), Indikator12Query(ctx, PeriodRange(Year, Month, 24)).text()});
+    for (const CareKind kind : {I03Member(ctx.groupType), I04Member(ctx.groupType)}) {
+        const CareInstance &care = Care(kind);
+        const QString last = PeriodRange(Year, Month, care.span).LastMonth;
+        q.push_back({care.suffix + QStringLiteral(" N"), CareCountQuery(kind, ctx, last, QString()).text()});
+        q.push_back(
+            {care.suffix + QStringLiteral(" D"), CareCountQuery(kind, ctx, last, DoneFilter()).text()});
+    }
+    if (ctx.groupType == 1)
+        q.push_back({QStringLiteral("miscoded"),
+                     MiscodedScreeningCountQuery(ctx, PeriodRange(Year, Month, 12).LastMonth).text()});
+    return q;
+}
+
+// What the refresh computes, apart from the windows.
+void refresh(const IndicatorContext &ctx)
+{
+    ComputeIndikator12(ctx, Year, Month);
+    ComputeCareMember(I03Member(ctx.groupType), ctx, Year, Month);
+    ComputeCareMember(I04Member(ctx.groupType), ctx, Year, Month);
+    if (ctx.groupType == 1)
+        CountMiscodedScreenings(ctx, Year, Month);
+}
+
+void runRaw(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(stmt);
+}
+
+// The SQLite text of each summary query of both groups and its plan.
+int explain(const QString &path)
+{
+    dmAdat->UniConnection->ConnectString =
+        QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False").arg(Password, path);
+    dmAdat->UniConnection->Open();
+    auto *host = static_cast<SqliteHost *>(dmAdat->UniConnection->backend());
+    QStringList codes;
+    for (const QString &code : AllSurgeries.split(QLatin1Char(',')))
+        codes << QuoteText(code);
+    for (const int groupType : {1, 2}) {
+        IndicatorContext ctx;
+        ctx.groupCodeList = codes.join(QLatin1Char(','));
+        ctx.groupType = groupType;
+        for (const Query &q : summaryQueries(ctx)) {
+            const QString sql = host->translate(q.sql);
+            std::printf("---- %s, group type %d\n%s\n", qPrintable(q.name), groupType, qPrintable(sql));
+            sqlite3_stmt *stmt = nullptr;
+            const QByteArray plan = (QStringLiteral("explain query plan ") + sql).toUtf8();
+            if (sqlite3_prepare_v2(host->handle(), plan.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+                throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(host->handle())));
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                std::printf("  %d %d %s\n", sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1),
+                            reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
+            sqlite3_finalize(stmt);
+        }
+    }
+    return 0;
+}
+
+struct Row
+{
+    QString size;
+    QString measure;
+    double seconds;
+    double floorRatio; // < 0: not meaningful
+    double peak;
+};
+
+std::vector<Row> rows;
+
+void print(const Row &r)
+{
+    const QByteArray ratio = r.floorRatio < 0 ? QByteArray("-") : QByteArray::number(r.floorRatio, 'f', 3);
+    std::printf("%-8s %-28s %12.3f %9s %9.1f\n", qPrintable(r.size), qPrintable(r.measure),
+                r.seconds * 1000.0, ratio.constData(), r.peak);
+    std::fflush(stdout);
+}
+
+void add(const QString &size, const QString &measure, double seconds, double floor)
+{
+    rows.push_back({size, measure, seconds, floor > 0 ? seconds / floor : -1, peakMb()});
+    print(rows.back());
+}
+
+struct SizeResult
+{
+    double refresh = 0; // the slower of the two groups
+    double floor = 0;
+};
+
+SizeResult measure(const Size &size, const QString &path, int runs)
+{
+    resetPeak();
+    dmAdat->UniConnection->Close();
+    dmAdat->UniConnection->ConnectString =
+        QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False").arg(Password, path);
+    dmAdat->UniConnection->Open();
+    sqlite3 *db = static_cast<SqliteHost *>(dmAdat->UniConnection->backend())->handle();
+    const QString name = QLatin1String(size.name);
+
+    SizeResult result;
+    result.floor = timeIt(runs, [db] {
+        runRaw(db, "select count(*), max(e.felvdatum) from vegzettbeav v join eset e on e.esetid = v.esetid");
+    });
+    add(name, QStringLiteral("floor"), result.floor, result.floor);
+
+    QStringList codes;
+    for (const QString &code : AllSurgeries.split(QLatin1Char(',')))
+        codes << QuoteText(code);
+    for (const int groupType : {1, 2}) {
+        IndicatorContext ctx;
+        ctx.groupCodeList = codes.join(QLatin1Char(','));
+        ctx.groupType = groupType;
+        ctx.dateFormatMode = 0; // as after start-up
+        const QString group = groupType == 1 ? QStringLiteral("adult") : QStringLiteral("child");
+
+        const double whole = timeIt(runs, [&ctx] { refresh(ctx); });
+        result.refresh = std::max(result.refresh, whole);
+        add(name, group + QStringLiteral(" refresh"), whole, result.floor);
+
+        for (const Query &q : summaryQueries(ctx)) {
+            const double alone = timeIt(runs, [&q] {
+                TUniQuery *slot = dmAdat->UniQuery;
+                slot->Close();
+                slot->SQL = q.sql;
+                slot->Open();
+            });
+            add(name, group + QStringLiteral(" ") + q.name, alone, result.floor);
+        }
+        if (size.patients > Sizes[0].patients)
+            continue; // the translation does not depend on the size
+        for (const Query &q : summaryQueries(ctx)) {
+            const double cold = timeIt(runs, [db, &q] {
+                accsql::AccessDialect dialect(db);
+                dialect.translate(QStringLiteral("select kod from rendelo")); // reads the schema
+                dialect.translate(q.sql);
+            });
+            // Measured apart from the schema read: the same loop without the text.
+            const double schema = timeIt(runs, [db] {
+                accsql::AccessDialect dialect(db);
+                dialect.translate(QStringLiteral("select kod from rendelo"));
+            });
+            add(name, group + QStringLiteral(" ") + q.name + QStringLiteral(" tr cold"),
+                std::max(0.0, cold - schema), -1);
+            accsql::AccessDialect dialect(db);
+            dialect.translate(q.sql);
+            const int rounds = 10000;
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < rounds; ++i)
+                dialect.translate(q.sql);
+            add(name, group + QStringLiteral(" ") + q.name + QStringLiteral(" tr cached"),
+                double(t.nsecsElapsed()) / 1e9 / rounds, -1);
+        }
+    }
+    dmAdat->UniConnection->Close();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args[1] == QLatin1String("--generate"))
+        return generate(args[2], args[3].toInt(), args[4].toInt());
+
+    if (args.size() == 3 && args[1] == QLatin1String("--explain")) {
+        dmAdat = new TdmAdat(&app);
+        try {
+            return explain(args[2]);
+        } catch (const DatabaseError &e) {
+            std::fprintf(stderr, "refresh_bench: %s\n", qPrintable(e.message()));
+            return 1;
+        }
+    }
+
+    bool quick = false;
+    int runs = 5;
+    QString dataDir = QDir(app.applicationDirPath()).filePath(QStringLiteral("../bench-data"));
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--quick")) {
+            quick = true;
+        } else if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) {
+            runs = std::max(1, args[++i].toInt());
+        } else if (args[i] == QLatin1String("--data") && i + 1 < args.size()) {
+            dataDir = args[++i];
+        } else {
+            std::fprintf(stderr, "usage: refresh_bench [--quick] [--runs N] [--data DIR] | --explain FILE\n");
+            return 2;
+        }
+    }
+    QDir().mkpath(dataDir);
+
+    dmAdat = new TdmAdat(&app);
+    SizeResult typical, large;
+    QString largePath;
+    try {
+        const QStringList indexes = currentIndexDefinitions();
+        std::printf("%-8s %-28s %12s %9s %9s\n", "size", "measure", "median ms", "/floor", "peak MB");
+        for (const Size &size : Sizes) {
+            const bool isLarge = size.patients == Sizes[2].patients;
+            if (quick && isLarge)
+                continue;
+            const QString path = practice(dataDir, size, indexes);
+            const SizeResult r = measure(size, path, isLarge ? std::max(1, runs - 2) : runs);
+            if (size.patients == Sizes[1].patients)
+                typical = r;
+            if (isLarge) {
+                large = r;
+                largePath = path;
+            }
+        }
+    } catch (const DatabaseError &e) {
+        std::fprintf(stderr, "refresh_bench: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+
+    QByteArray largeRefresh = "na", largeRatio = "na", reportPeak = "na";
+    if (!largePath.isEmpty()) {
+        largeRefresh = QByteArray::number(large.refresh, 'f', 3);
+        largeRatio = QByteArray::number(large.refresh / large.floor, 'f', 3);
+        const QString report =
+            QDir(app.applicationDirPath()).filePath(QStringLiteral("../bin/pontar-report"));
+        long peakKb = 0;
+        if (runChild({report, QStringLiteral("--db"), largePath, QStringLiteral("--password"), Password,
+                      QStringLiteral("--type"), QStringLiteral("Felnőtt"), QStringLiteral("--codes"),
+                      AllSurgeries, QStringLiteral("--year"), QString::number(Year),
+                      QStringLiteral("--month"), QString::number(Month)},
+                     &peakKb) == 0)
+            reportPeak = QByteArray::number(double(peakKb) / 1024.0, 'f', 1);
+        std::printf("%-8s %-28s %12s %9s %9s\n", "large", "pontar-report peak", "-", "-",
+                    reportPeak.constData());
+    }
+    std::printf("RESULT typical_refresh_s=%.3f large_refresh_s=%s large_floor_ratio=%s report_peak_mb=%s\n",
+                typical.refresh, largeRefresh.constData(), largeRatio.constData(), reportPeak.constData());
+    return 0;
+}
