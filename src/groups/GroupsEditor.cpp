@@ -1,6 +1,7 @@
 #include "groups/GroupsEditor.h"
 
 #include "app/ClickLabel.h"
+#include "app/FindControl.h"
 #include "data/MessageBox.h"
 #include "data/uPontar_Global.h"
 #include "groups/GroupDefinition.h"
@@ -38,14 +39,6 @@ const QColor HighlightColor(0, 120, 215);
 // Room between the check box and the text part, as the check list box leaves it.
 constexpr int CheckGap = 2;
 
-template <typename T>
-T *Control(QWidget *root, const char *name)
-{
-    T *w = root->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("The groups page lacks the control %s", name);
-    return w;
-}
 
 } // namespace
 
@@ -98,9 +91,9 @@ void SurgeryCodeDelegate::clbRendelesekDrawItem(QPainter *painter, const QRect &
 GroupsEditor::GroupsEditor(QWidget *root, std::function<bool()> saveSettings,
                            std::function<void(bool)> setGroupEditing, QObject *parent)
     : QObject(parent ? parent : root), m_saveSettings(std::move(saveSettings)),
-      m_setGroupEditing(std::move(setGroupEditing)), lbCsoportok(Control<QListWidget>(root, "lbCsoportok")),
-      cbTipus(Control<QComboBox>(root, "cbTipus")), eNev(Control<QLineEdit>(root, "eNev")),
-      clbRendelesek(Control<QListWidget>(root, "clbRendelesek"))
+      m_setGroupEditing(std::move(setGroupEditing)), lbCsoportok(FindControl<QListWidget>(root, "lbCsoportok")),
+      cbTipus(FindControl<QComboBox>(root, "cbTipus")), eNev(FindControl<QLineEdit>(root, "eNev")),
+      clbRendelesek(FindControl<QListWidget>(root, "clbRendelesek"))
 {
     cbTipus->setCurrentIndex(-1);
     clbRendelesek->setItemDelegate(new SurgeryCodeDelegate(clbRendelesek));
@@ -123,12 +116,12 @@ GroupsEditor::GroupsEditor(QWidget *root, std::function<bool()> saveSettings,
     connect(lbCsoportok, &QListWidget::doubleClicked, this, &GroupsEditor::imgSzerkesztesClick);
     lbCsoportok->viewport()->installEventFilter(this);
 
-    connect(Control<TClickLabel>(root, "imgUj"), &TClickLabel::clicked, this, &GroupsEditor::imgUjClick);
-    connect(Control<TClickLabel>(root, "imgSzerkesztes"), &TClickLabel::clicked, this,
+    connect(FindControl<TClickLabel>(root, "imgUj"), &TClickLabel::clicked, this, &GroupsEditor::imgUjClick);
+    connect(FindControl<TClickLabel>(root, "imgSzerkesztes"), &TClickLabel::clicked, this,
             &GroupsEditor::imgSzerkesztesClick);
-    connect(Control<TClickLabel>(root, "imgTorles"), &TClickLabel::clicked, this, &GroupsEditor::imgTorlesClick);
-    connect(Control<TClickLabel>(root, "imgOK"), &TClickLabel::clicked, this, &GroupsEditor::imgOKClick);
-    connect(Control<TClickLabel>(root, "imgMegse"), &TClickLabel::clicked, this, &GroupsEditor::imgMegseClick);
+    connect(FindControl<TClickLabel>(root, "imgTorles"), &TClickLabel::clicked, this, &GroupsEditor::imgTorlesClick);
+    connect(FindControl<TClickLabel>(root, "imgOK"), &TClickLabel::clicked, this, &GroupsEditor::imgOKClick);
+    connect(FindControl<TClickLabel>(root, "imgMegse"), &TClickLabel::clicked, this, &GroupsEditor::imgMegseClick);
 }
 
 bool GroupsEditor::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,7 @@
 #include "patient/PatientPage.h"
 
 #include "app/ClickLabel.h"
+#include "app/FindControl.h"
 #include "data/Clock.h"
 #include "data/MessageBox.h"
 #include "data/uPontar_Global.h"
@@ -17,14 +18,6 @@ namespace {
 const QString NoGroupText = QStringLiteral("Nem választotta ki a csoportot a Rendelő lapon!");
 const QString NoGroupTitle = QStringLiteral("Csoport nincs kiválasztva");
 
-template <typename T>
-T *Control(QWidget *root, const char *name)
-{
-    T *w = root->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("The patient page lacks the control %s", name);
-    return w;
-}
 
 void ReportConversion(const DateConversionError &e) { MessageBox::warning(DateConversionTitle, e.message()); }
 
@@ -32,18 +25,18 @@ void ReportConversion(const DateConversionError &e) { MessageBox::warning(DateCo
 
 void SetInitialPatientHints(QWidget *root)
 {
-    Control<QLabel>(root, "lPaciens_Gyoker")
+    FindControl<QLabel>(root, "lPaciens_Gyoker")
         ->setToolTip(QStringLiteral("A gyökérkezelésre bármikor sor kerülhet, az már nem befolyásolja "
                                     "\r\nnegatívan az I01 indikátor eredményét, mert a fog tömése túl régen "
                                     "\r\n(több mint 24 hónapja) történt."));
-    Control<QLabel>(root, "lPaciens_Huzas")
+    FindControl<QLabel>(root, "lPaciens_Huzas")
         ->setToolTip(QStringLiteral("A fogeltávolításra bármikor sor kerülhet, az már nem befolyásolja "
                                     "\r\nnegatívan az I02 indikátor eredményét, mert a fog tömése túl régen "
                                     "\r\n(több mint 24 hónapja) történt."));
-    Control<QLabel>(root, "lPaciens_Fogko")
+    FindControl<QLabel>(root, "lPaciens_Fogko")
         ->setToolTip(QStringLiteral("Ha a fogkő-eltávolításra a megadott időpontig sor kerül, \r\naz "
                                     "pozitívan befolyásolja az I03 indikátor eredményét."));
-    Control<QLabel>(root, "lPaciens_Szures")
+    FindControl<QLabel>(root, "lPaciens_Szures")
         ->setToolTip(QStringLiteral("A szűrővizsgálat elvégzése nem befolyásolja az I04 indikátor\r\n"
                                     "eredményét, mert a legutolsó szűrővizsgálat túl régen \r\n(több "
                                     "mint 12 hónapja) történt."));
@@ -52,17 +45,17 @@ void SetInitialPatientHints(QWidget *root)
 PatientPage::PatientPage(QWidget *root, std::function<bool()> groupSelected, QObject *parent)
     : QObject(parent ? parent : root), m_groupSelected(std::move(groupSelected)),
       m_groups(root->findChild<QComboBox *>(QStringLiteral("cbCsoportok"))),
-      eTAJ(Control<QLineEdit>(root, "eTAJ")), ePaciensNev(Control<QLineEdit>(root, "ePaciensNev")),
-      cbFog(Control<QComboBox>(root, "cbFog")),
-      lPaciens_FogkoCimke(Control<QLabel>(root, "lPaciens_FogkoCimke")),
-      lPaciens_Gyoker(Control<QLabel>(root, "lPaciens_Gyoker")),
-      lPaciens_Gyoker_Viszonyitas(Control<QLabel>(root, "lPaciens_Gyoker_Viszonyitas")),
-      lPaciens_Huzas(Control<QLabel>(root, "lPaciens_Huzas")),
-      lPaciens_Huzas_Viszonyitas(Control<QLabel>(root, "lPaciens_Huzas_Viszonyitas")),
-      lPaciens_Fogko(Control<QLabel>(root, "lPaciens_Fogko")),
-      lPaciens_Fogko_Viszonyitas(Control<QLabel>(root, "lPaciens_Fogko_Viszonyitas")),
-      lPaciens_Szures(Control<QLabel>(root, "lPaciens_Szures")),
-      lPaciens_Szures_Viszonyitas(Control<QLabel>(root, "lPaciens_Szures_Viszonyitas"))
+      eTAJ(FindControl<QLineEdit>(root, "eTAJ")), ePaciensNev(FindControl<QLineEdit>(root, "ePaciensNev")),
+      cbFog(FindControl<QComboBox>(root, "cbFog")),
+      lPaciens_FogkoCimke(FindControl<QLabel>(root, "lPaciens_FogkoCimke")),
+      lPaciens_Gyoker(FindControl<QLabel>(root, "lPaciens_Gyoker")),
+      lPaciens_Gyoker_Viszonyitas(FindControl<QLabel>(root, "lPaciens_Gyoker_Viszonyitas")),
+      lPaciens_Huzas(FindControl<QLabel>(root, "lPaciens_Huzas")),
+      lPaciens_Huzas_Viszonyitas(FindControl<QLabel>(root, "lPaciens_Huzas_Viszonyitas")),
+      lPaciens_Fogko(FindControl<QLabel>(root, "lPaciens_Fogko")),
+      lPaciens_Fogko_Viszonyitas(FindControl<QLabel>(root, "lPaciens_Fogko_Viszonyitas")),
+      lPaciens_Szures(FindControl<QLabel>(root, "lPaciens_Szures")),
+      lPaciens_Szures_Viszonyitas(FindControl<QLabel>(root, "lPaciens_Szures_Viszonyitas"))
 {
     eTAJ->setMaxLength(9);
     eTAJ->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), eTAJ));
@@ -84,7 +77,7 @@ PatientPage::PatientPage(QWidget *root, std::function<bool()> groupSelected, QOb
             LookUpPatient();
     });
     connect(cbFog, &QComboBox::currentIndexChanged, this, &PatientPage::cbFogChange);
-    connect(Control<TClickLabel>(root, "imgPaciensFrissites"), &TClickLabel::clicked, this,
+    connect(FindControl<TClickLabel>(root, "imgPaciensFrissites"), &TClickLabel::clicked, this,
             &PatientPage::imgPaciensFrissitesClick);
 }
 
