@@ -910,6 +910,12 @@ private:
         QString upper = high.text;
         upper[upper.size() - 1] = QChar(upper.back().unicode() + 1);
         const QString c = column(col);
+        if (low.text == high.text) {
+            // One month of a history of years: tell the planner it is narrow,
+            // so that the month's visits drive the joins.
+            return QStringLiteral("likelihood(%1 >= %2, 0.05) AND likelihood(%1 < %3, 0.05)")
+                .arg(c, quoteText(low.text), quoteText(upper));
+        }
         return QStringLiteral("%1 >= %2 AND %1 < %3").arg(c, quoteText(low.text), quoteText(upper));
     }
 
