@@ -13,6 +13,7 @@
 #include "HostSchema.h"
 #include "SqliteHost.h"
 #include "access/AccessDialect.h"
+#include "groups/GroupDefinition.h"
 #include "indicators/Indicators.h"
 #include "uPontar_Adat.h"
 #include "uPontar_Global.h"
@@ -239,6 +240,16 @@ void runRaw(sqlite3 *db, const char *sql)
     sqlite3_finalize(stmt);
 }
 
+// A group over all surgeries, dates as after start-up (DateFormatMode 0).
+IndicatorContext groupContext(int groupType)
+{
+    IndicatorContext ctx;
+    ctx.groupCodeList = GroupCodeListOf(QString(AllSurgeries).replace(QLatin1Char(','), QLatin1Char('|')));
+    ctx.groupType = groupType;
+    ctx.dateFormatMode = 0;
+    return ctx;
+}
+
 // The SQLite text of each summary query of both groups and its plan.
 int explain(const QString &path)
 {
@@ -246,13 +257,8 @@ int explain(const QString &path)
         QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False").arg(Password, path);
     dmAdat->UniConnection->Open();
     auto *host = static_cast<SqliteHost *>(dmAdat->UniConnection->backend());
-    QStringList codes;
-    for (const QString &code : AllSurgeries.split(QLatin1Char(',')))
-        codes << QuoteText(code);
     for (const int groupType : {1, 2}) {
-        IndicatorContext ctx;
-        ctx.groupCodeList = codes.join(QLatin1Char(','));
-        ctx.groupType = groupType;
+        const IndicatorContext ctx = groupContext(groupType);
         for (const Query &q : summaryQueries(ctx)) {
             const QString sql = host->translate(q.sql);
             std::printf("---- %s, group type %d\n%s\n", qPrintable(q.name), groupType, qPrintable(sql));
@@ -316,14 +322,8 @@ SizeResult measure(const Size &size, const QString &path, int runs)
     });
     add(name, QStringLiteral("floor"), result.floor, result.floor);
 
-    QStringList codes;
-    for (const QString &code : AllSurgeries.split(QLatin1Char(',')))
-        codes << QuoteText(code);
     for (const int groupType : {1, 2}) {
-        IndicatorContext ctx;
-        ctx.groupCodeList = codes.join(QLatin1Char(','));
-        ctx.groupType = groupType;
-        ctx.dateFormatMode = 0; // as after start-up
+        const IndicatorContext ctx = groupContext(groupType);
         const QString group = groupType == 1 ? QStringLiteral("adult") : QStringLiteral("child");
 
         const double whole = timeIt(runs, [&ctx] { refresh(ctx); });

@@ -25,7 +25,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSettings>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QStyle>

@@ -468,8 +468,7 @@ void TfrmReszletek::GetReszletes_Barazda(const QString &tail)
 
 void TfrmReszletek::GetReszletes_Szures(const QString &tail, const QString &codes)
 {
-    Q_UNUSED(codes); // always the adult screening codes, which the list query fills in
-    BuildList(tail.isEmpty() ? ListKind::SzuresMind : ListKind::SzuresSzures);
+    BuildList(tail.isEmpty() ? ListKind::SzuresMind : ListKind::SzuresSzures, codes);
 }
 
 void TfrmReszletek::GetReszletes_Szures2(const QString &tail)
@@ -488,7 +487,7 @@ void TfrmReszletek::rbSzuresHibasClick()
     GetReszletes_SzuresHibas();
 }
 
-void TfrmReszletek::BuildList(ListKind kind)
+void TfrmReszletek::BuildList(ListKind kind, const QString &screeningCodes)
 {
     const QString suffix = IsStatusList(kind) ? QStringLiteral(" - összesítés") : QStringLiteral(" - részletek");
     ui->lEredmenyCim->setText(ui->pcReszletek->tabText(ui->pcReszletek->currentIndex()) + suffix);
@@ -496,7 +495,7 @@ void TfrmReszletek::BuildList(ListKind kind)
     ShowIdoszak(ListPeriodText(kind, period));
     TUniQuery *slot = ListSlot(kind, dmAdat);
     slot->Close();
-    slot->SQL = ListQuery(kind, Context(), period);
+    slot->SQL = ListQuery(kind, Context(), period, screeningCodes);
     OpenReszletes(slot, ListColumns(kind));
 }
 

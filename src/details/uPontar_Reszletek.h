@@ -63,7 +63,7 @@ public:
     void GetReszletes_Szures2(const QString &tail);
     void GetReszletes_SzuresHibas();
     void rbSzuresHibasClick();
-    void BuildList(ListKind kind);
+    void BuildList(ListKind kind, const QString &screeningCodes = AdultScreeningCodes());
 
     // Tabs of the pages that belong to the group type.
     void ApplyGroupType(int groupType);

@@ -4,6 +4,7 @@
 #include "AdminSettings.h"
 #include "DatabaseError.h"
 #include "details/DetailLists.h"
+#include "groups/GroupDefinition.h"
 #include "indicators/Indicators.h"
 #include "uPontar_Adat.h"
 #include "uPontar_Global.h"
@@ -60,10 +61,8 @@ QString ParseArguments(const QCommandLineParser &parser, Request &request)
     else
         return QStringLiteral("unknown group type \"%1\" (Felnőtt, Gyermek or Vegyes)").arg(type);
 
-    QStringList codes;
-    for (const QString &code : parser.value(QStringLiteral("codes")).split(QLatin1Char(',')))
-        codes << QuoteText(code);
-    request.ctx.groupCodeList = codes.join(QLatin1Char(','));
+    request.ctx.groupCodeList =
+        GroupCodeListOf(parser.value(QStringLiteral("codes")).split(QLatin1Char(',')).join(QLatin1Char('|')));
 
     bool ok = false;
     request.year = parser.value(QStringLiteral("year")).toInt(&ok);

@@ -134,16 +134,16 @@ QStringList equalForms(const QString &literal)
 
 enum class Aggregates { Forbidden, Allowed, Inside };
 
-struct FunctionSpec
+struct FunctionSignature
 {
     const char *name;
     int args;
     Type result; // Unknown: decided from the arguments
 };
 
-const FunctionSpec *functionSpec(const QString &name)
+const FunctionSignature *functionSignature(const QString &name)
 {
-    static const FunctionSpec specs[] = {
+    static const FunctionSignature signatures[] = {
         {"left", 2, Type::Text},      {"cstr", 1, Type::Text},       {"iif", 3, Type::Unknown},
         {"isnull", 1, Type::Boolean}, {"datediff", 3, Type::Number}, {"dateserial", 3, Type::Date},
         {"year", 1, Type::Number},    {"month", 1, Type::Number},    {"day", 1, Type::Number},
@@ -151,7 +151,7 @@ const FunctionSpec *functionSpec(const QString &name)
         {"count", 1, Type::Number},   {"sum", 1, Type::Number},      {"avg", 1, Type::Number},
         {"max", 1, Type::Unknown},    {"min", 1, Type::Unknown},
     };
-    for (const FunctionSpec &s : specs)
+    for (const FunctionSignature &s : signatures)
         if (name == QLatin1String(s.name))
             return &s;
     return nullptr;
@@ -547,8 +547,8 @@ private:
 
     void resolveCall(Expr &e, const Scope &scope, Aggregates agg)
     {
-        const FunctionSpec *spec = functionSpec(e.text);
-        if (!spec)
+        const FunctionSignature *signature = functionSignature(e.text);
+        if (!signature)
             fail(QStringLiteral("Unknown function"), e.at);
         const bool aggregate = isAggregate(e.text);
         if (aggregate && agg == Aggregates::Forbidden)
@@ -557,8 +557,8 @@ private:
             fail(QStringLiteral("An aggregate function inside another"), e.at);
         if (e.star && e.text != QLatin1String("count"))
             fail(QStringLiteral("Only count takes *"), e.at);
-        if (!e.star && int(e.args.size()) != spec->args)
-            fail(QStringLiteral("Wrong number of arguments (%1 expected)").arg(spec->args), e.at);
+        if (!e.star && int(e.args.size()) != signature->args)
+            fail(QStringLiteral("Wrong number of arguments (%1 expected)").arg(signature->args), e.at);
         for (auto &a : e.args)
             resolve(*a, scope, aggregate ? Aggregates::Inside : agg);
 
@@ -575,7 +575,7 @@ private:
         else if (e.text == QLatin1String("max") || e.text == QLatin1String("min"))
             e.type = e.args[0]->type;
         else
-            e.type = spec->result;
+            e.type = signature->result;
     }
 
     bool hasAggregate(const Expr &e) const

@@ -527,7 +527,9 @@ void accDiv(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_double(ctx, a.d / b.d);
 }
 
-void accIntDiv(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+// \ and Mod round both operands to whole numbers first, as Access does.
+template <typename Op>
+void roundedIntegerOp(sqlite3_context *ctx, int argc, sqlite3_value **argv, Op op)
 {
     Number a, b;
     if (!twoNumbers(ctx, argc, argv, a, b))
@@ -536,19 +538,17 @@ void accIntDiv(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (y == 0)
         fail(ctx, QStringLiteral("Division by zero"));
     else
-        sqlite3_result_int64(ctx, x / y);
+        sqlite3_result_int64(ctx, op(x, y));
+}
+
+void accIntDiv(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    roundedIntegerOp(ctx, argc, argv, [](qint64 x, qint64 y) { return x / y; });
 }
 
 void accMod(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    Number a, b;
-    if (!twoNumbers(ctx, argc, argv, a, b))
-        return;
-    const qint64 x = qint64(std::nearbyint(a.d)), y = qint64(std::nearbyint(b.d));
-    if (y == 0)
-        fail(ctx, QStringLiteral("Division by zero"));
-    else
-        sqlite3_result_int64(ctx, x % y);
+    roundedIntegerOp(ctx, argc, argv, [](qint64 x, qint64 y) { return x % y; });
 }
 
 void accPow(sqlite3_context *ctx, int argc, sqlite3_value **argv)
