@@ -1,6 +1,7 @@
 #include "app/uPontar_Main.h"
 
 #include "app/Startup.h"
+#include "app/Version.h"
 #include "app/ProgramFont.h"
 #include "data/AdminSettings.h"
 #include "data/AppDir.h"
@@ -26,11 +27,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 
 TfrmMain *frmMain = nullptr;
 QString DatabasePath;
@@ -127,7 +130,7 @@ void TfrmMain::FormCreate()
     for (int i : {1, 2, 3})
         ui->pcPontar->setTabVisible(i, false);
     ui->pKeremVarjon->move(39, 85);
-    ui->lNevjegyVerzio->setText(QStringLiteral("1.1 verzió"));
+    ui->lNevjegyVerzio->setText(QStringLiteral(PONTAR_VERSION " verzió"));
     ui->lNevjegyDatum->setText(QStringLiteral("2023. május 24."));
     QFont about = font();
     about.setPixelSize(21);
@@ -214,11 +217,21 @@ void TfrmMain::ConnectHandlers()
     connect(ui->imgJelszoMutatasa, &TClickLabel::released, this,
             [this] { ui->eBejelentkezesJelszo->setEchoMode(QLineEdit::Password); });
     connect(ui->btnBejelentkezes, &QPushButton::clicked, this, guarded(&TfrmMain::btnBejelentkezesClick));
+    // Enter in the password field logs in as the button would, when the button may be used.
+    connect(ui->eBejelentkezesJelszo, &QLineEdit::returnPressed, this, [this] {
+        if (ui->btnBejelentkezes->isEnabled())
+            ui->btnBejelentkezes->click();
+    });
 
     connect(ui->imgRendeloFrissites, &TClickLabel::clicked, this, guarded(&TfrmMain::imgRendeloFrissitesClick));
-    connect(ui->cbCsoportok, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbCsoportokChange));
-    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbEvChange));
-    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbHonapChange));
+    // A refresh chosen from a drop-down starts on the event loop's next turn,
+    // so that the closed list is repainted away before the queries block the window.
+    const auto nextTurn = [this, guarded](void (TfrmMain::*handler)()) {
+        return [this, run = guarded(handler)] { QTimer::singleShot(0, this, run); };
+    };
+    connect(ui->cbCsoportok, &QComboBox::currentIndexChanged, this, nextTurn(&TfrmMain::cbCsoportokChange));
+    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, nextTurn(&TfrmMain::cbEvChange));
+    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, nextTurn(&TfrmMain::cbHonapChange));
 
     for (TClickLabel *l : {ui->lRendelo_GyokerCimke, ui->lRendelo_Gyoker, ui->lRendelo_Huzas})
         connect(l, &TClickLabel::clicked, this, guarded(&TfrmMain::lRendelo_GyokerClick));
@@ -233,19 +246,7 @@ void TfrmMain::ConnectHandlers()
     connect(ui->lNevjegyLink2, &TClickLabel::clicked, this, [this] { OpenLink(ui->lNevjegyLink2->text()); });
 }
 
-void TfrmMain::FillPeriodLists()
-{
-    const QDate today = Clock::today();
-    ui->cbEv->blockSignals(true);
-    ui->cbHonap->blockSignals(true);
-    ui->cbEv->clear();
-    for (int y = today.year() + 2; y >= 2021; --y)
-        ui->cbEv->addItem(QString::number(y));
-    ui->cbEv->setCurrentIndex(ui->cbEv->count() > 2 ? 2 : -1);
-    ui->cbHonap->setCurrentIndex(today.month() - 1);
-    ui->cbEv->blockSignals(false);
-    ui->cbHonap->blockSignals(false);
-}
+void TfrmMain::FillPeriodLists() { ::FillPeriodLists(ui->cbEv, ui->cbHonap); }
 
 void TfrmMain::showEvent(QShowEvent *e)
 {
@@ -358,6 +359,9 @@ void TfrmMain::LoadSettings()
     }
     ui->cbCsoportok->setCurrentIndex(ui->cbCsoportok->count() == 1 ? 0 : -1);
     SelectCurrentGroup();
+    // The figures on screen belonged to the group that is gone.
+    if (!GroupSelected() && frmReszletek)
+        frmReszletek->ClearFigures();
 }
 
 bool TfrmMain::SaveSettings()
@@ -506,10 +510,7 @@ void TfrmMain::btnBejelentkezesClick()
     for (int i : {1, 2, 3})
         ui->pcPontar->setTabVisible(i, true);
     ui->pcPontar->setCurrentIndex(1);
-    struct StartTimer
-    {
-        ~StartTimer() { frmReszletek->tmrRefresh->start(); }
-    } startTimer;
+    const auto startTimer = qScopeGuard([] { frmReszletek->tmrRefresh->start(); });
     frmReszletek->tmrRefreshTimer();
 }
 

@@ -4,6 +4,7 @@
 #include "ConnectionString.h"
 #include "IniFile.h"
 
+#include <algorithm>
 
 namespace AdminSettings {
 
@@ -30,7 +31,9 @@ int updateTimeoutMs()
     bool ok = false;
     const int ms = value(QStringLiteral("Update"), QStringLiteral("timeout"), QString()).toInt(&ok);
     // Zero or text would mean no limit at all, and a start without network must not hang.
-    return ok && ms > 0 ? ms : 5000;
+    if (!ok || ms <= 0)
+        return 5000;
+    return std::min(ms, MaxUpdateTimeoutMs);
 }
 
 } // namespace AdminSettings

@@ -14,5 +14,7 @@ QString makerEmail();       // [Maker] email
 QString makerWebSite();     // [Maker] website
 QString productPage();      // [Maker] productpage ("…/pontar")
 QString updateServer();     // [Update] server, "" turns the check off
-int updateTimeoutMs();      // [Update] timeout in milliseconds, default 5000
+// The whole update check waits no longer than this, whatever the setting.
+constexpr int MaxUpdateTimeoutMs = 30000;
+int updateTimeoutMs();      // [Update] timeout in milliseconds, default 5000, at most 30000
 } // namespace AdminSettings

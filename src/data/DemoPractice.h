@@ -39,6 +39,10 @@ QString checkOptions(const Options &options);
 // DatabaseError; a failed run leaves an existing file untouched.
 Summary generate(const QString &path, const Options &options);
 
+// Moves the file from over the file to in one step: at every moment to is
+// either the old file or the new one. False (and to untouched) on failure.
+bool replaceFile(const QString &from, const QString &to);
+
 // The TAJ number's ninth digit from its first eight.
 int tajCheckDigit(const QString &firstEight);
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// The data module: the one connection to the host database, the query slots
-// every Part uses, and the data source of the details grid.
+// The data module: the one connection to the host database, the named query
+// slots the summaries, lists and lookups run on, and the data source of the
+// details grid.
 
 #include "HostBackend.h"
 

@@ -10,7 +10,9 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -149,6 +151,32 @@ private slots:
         QCOMPARE(box.icon, MessageBox::Warning);
         QVERIFY(box.text.startsWith(QStringLiteral("A lekérdezés nem sikerült!\r\n\r\n")));
         QVERIFY(!box.text.contains(sql));
+    }
+
+    // A server's reply or a value from the database reaches a message box as data:
+    // a link must not be clickable, an image must not be loaded.
+    void messageBoxShowsPlainText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("link") << QStringLiteral("FIGYELEM! Elérhető a program <a href=\"file:///etc\">1.2</a> verziója!");
+        QTest::newRow("image") << QStringLiteral("<img src=\"/etc/hostname\">");
+        QTest::newRow("rich text guess") << QStringLiteral("<b>1.2</b>");
+        QTest::newRow("plain") << QStringLiteral("Hibás jelszó!");
+    }
+    void messageBoxShowsPlainText()
+    {
+        QFETCH(QString, text);
+        const std::unique_ptr<QMessageBox> mb(MessageBox::createDialog(
+            MessageBox::Warning, QStringLiteral("Új verzió elérhető"), text,
+            MessageBox::Buttons(MessageBox::Yes) | MessageBox::No));
+        QCOMPARE(mb->textFormat(), Qt::PlainText);
+        QCOMPARE(mb->text(), text);
+        const auto *label = mb->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->text(), text);
+        QCOMPARE(mb->windowTitle(), QStringLiteral("Új verzió elérhető"));
+        QCOMPARE(mb->standardButtons(), QMessageBox::Yes | QMessageBox::No);
     }
 
     void cutFirst_data()
