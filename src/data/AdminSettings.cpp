@@ -23,6 +23,8 @@ QString productPage()
 }
 QString updateServer() { return value(QStringLiteral("Update/server"), QStringLiteral("http://www.meridon.example")); }
 
+QString recallPhone() { return value(QStringLiteral("Recall/phone"), QString()); }
+
 int updateTimeoutMs()
 {
     bool ok = false;

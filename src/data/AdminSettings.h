@@ -14,5 +14,6 @@ QString makerEmail();       // [Maker] email
 QString makerWebSite();     // [Maker] website
 QString productPage();      // [Maker] productpage ("…/pontar")
 QString updateServer();     // [Update] server, "" turns the check off
-int updateTimeoutMs();      // [Update] timeout in milliseconds, default 5000
+int updateTimeoutMs();
+QString recallPhone();      // [Recall] phone: a column of betegtorzs, "" for none      // [Update] timeout in milliseconds, default 5000
 } // namespace AdminSettings
