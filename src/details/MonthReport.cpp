@@ -91,7 +91,7 @@ bool PaintMonthReport(const MonthReport &r, QPagedPaintDevice *device)
     // Columns of the figures table.
     const qreal c0 = 0, c1 = w * 0.46, c2 = w * 0.66, c3 = w * 0.80;
     text(head, c0, c1, QStringLiteral("Indikátor"));
-    text(head, c1, c2 - c1, QStringLiteral("Teljesült / célcsoport"), Qt::AlignRight);
+    text(head, c1 - w * 0.15, c2 - c1 + w * 0.15, QStringLiteral("Teljesült / célcsoport"), Qt::AlignRight);
     text(head, c2, c3 - c2, QStringLiteral("Arány"), Qt::AlignRight);
     y += line;
     p.drawLine(QPointF(0, y), QPointF(w, y));
@@ -126,9 +126,9 @@ bool PaintMonthReport(const MonthReport &r, QPagedPaintDevice *device)
         y += line * 1.2;
     }
     y += line * 0.3;
-    text(small, 0, w,
-         QStringLiteral("„ellátás”: a hónap már megjelent páciensei közül ennyinek kell még megkapnia az ellátást; "
-                        "„új páciens”: vagy ennyi új, ellátott páciens."));
+    text(small, 0, w, QStringLiteral("„ellátás”: a hónap már megjelent páciensei közül ennyinek kell még megkapnia az ellátást;"));
+    y += line * 0.8;
+    text(small, 0, w, QStringLiteral("„új páciens”: vagy ennyi új páciens, mindegyik az ellátással."));
     y += line * 1.5;
 
     if (r.miscoded >= 0) {

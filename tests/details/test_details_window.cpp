@@ -377,9 +377,15 @@ private slots:
         frmReszletek->show();
         frmReszletek->BuildList(ListKind::FogkoHianyzik);
         d->dbgReszletek->selectRow(1);
+        frmReszletek->findChild<QAction *>(QStringLiteral("actMasolas"))->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("TAJ szám\tNév\tÉletkor\tUtolsó megjelenés\n222222220\tNagy Béla\t53\t2023.04.12.\n"));
+
         // For the documentation: PONTAR_SCREENSHOT_DIR=docs/screenshots keeps pictures of the list and its menu.
         const QString shots = qEnvironmentVariable("PONTAR_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
+            d->rbFogkoHianyzik->setChecked(true);
+            frmReszletek->ReloadDetails();
             frmReszletek->grab().save(shots + QStringLiteral("/reszletek_fogko_hianyzik.png"));
             QMenu *menu = d->btnExport->menu();
             menu->popup(d->btnExport->mapToGlobal(QPoint(0, d->btnExport->height())));
@@ -387,10 +393,6 @@ private slots:
             menu->grab().save(shots + QStringLiteral("/reszletek_exportalas_menu.png"));
             menu->hide();
         }
-        frmReszletek->findChild<QAction *>(QStringLiteral("actMasolas"))->trigger();
-        QCOMPARE(QGuiApplication::clipboard()->text(),
-                 QStringLiteral("TAJ szám\tNév\tÉletkor\tUtolsó megjelenés\n222222220\tNagy Béla\t53\t2023.04.12.\n"));
-
         QString proposed;
         const QString xlsx = seams->dir() + QStringLiteral("kimenet/lista.xlsx");
         QDir().mkpath(seams->dir() + QStringLiteral("kimenet"));
