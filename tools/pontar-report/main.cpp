@@ -270,9 +270,14 @@ int main(int argc, char *argv[])
                        {QStringLiteral("list"), QString(), QStringLiteral("KIND")},
                        {QStringLiteral("format"), QString(), QStringLiteral("FORMAT")},
                        {QStringLiteral("output"), QString(), QStringLiteral("FILE")},
-                       {QStringLiteral("group"), QString(), QStringLiteral("NAME")}});
+                       {QStringLiteral("group"), QString(), QStringLiteral("NAME")},
+                       {{QStringLiteral("h"), QStringLiteral("help")}, QString()}});
     if (!parser.parse(app.arguments()))
         return fail(parser.errorText() + QStringLiteral("; ") + Usage, BadArguments);
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::printf("%s\n", qPrintable(Usage));
+        return 0;
+    }
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument \"%1\"; %2").arg(parser.positionalArguments().constFirst(), Usage),
                     BadArguments);
