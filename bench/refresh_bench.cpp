@@ -19,6 +19,12 @@
 #include "uPontar_Adat.h"
 #include "uPontar_Global.h"
 
+#include "app/uPontar_Main.h"
+#include "details/uPontar_Reszletek.h"
+#include "ui_uPontar_Reszletek.h"
+
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -370,10 +376,68 @@ SizeResult measure(const Size &size, const QString &path, int runs)
     return result;
 }
 
+// The largest list (every filled tooth of the period) in the real details
+// window, in both list forms: seconds from the end of its query until the
+// window has painted it. Run in a child with a GUI application; writes
+// "grid listview" to out.
+int listOnScreen(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString path = app.arguments().at(2);
+    dmAdat = new TdmAdat(&app);
+    dmAdat->UniConnection->ConnectString =
+        QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False").arg(Password, path);
+    try {
+        dmAdat->UniConnection->Open();
+        frmMain = new TfrmMain;
+        frmReszletek = new TfrmReszletek;
+        const IndicatorContext ctx = groupContext(1);
+        GroupType = 1;
+        GroupCodeList = ctx.groupCodeList;
+        frmReszletek->ui->cbEv->blockSignals(true);
+        frmReszletek->ui->cbHonap->blockSignals(true);
+        frmReszletek->ui->cbEv->setCurrentText(QString::number(Year));
+        frmReszletek->ui->cbHonap->setCurrentIndex(Month - 1);
+        QStringList figures;
+        for (const bool grid : {true, false}) {
+            DetailsGridMode = grid;
+            frmReszletek->show();
+            frmReszletek->tmrTimer->stop();
+            frmReszletek->tmrRefresh->stop();
+            frmReszletek->LoadForm = false;
+            QCoreApplication::processEvents();
+            QElapsedTimer sinceQuery;
+            auto c = QObject::connect(dmAdat->UniQuery_Indikator12_Reszletes, &TUniQuery::opened,
+                                      [&sinceQuery] { sinceQuery.start(); });
+            frmReszletek->BuildList(ListKind::Indikator12_Mind);
+            frmReszletek->repaint();
+            QCoreApplication::processEvents();
+            const double s = double(sinceQuery.nsecsElapsed()) / 1e9;
+            QObject::disconnect(c);
+            std::fprintf(stderr, "  %s: %d rows, %.3f s after the query\n", grid ? "grid" : "list view",
+                         dmAdat->UniQuery_Indikator12_Reszletes->RecordCount(), s);
+            figures << QString::number(s, 'f', 3);
+            frmReszletek->hide();
+        }
+        QFile out(app.arguments().at(3));
+        if (!out.open(QIODevice::WriteOnly))
+            return 1;
+        out.write(figures.join(QLatin1Char(' ')).toUtf8());
+    } catch (const DatabaseError &e) {
+        std::fprintf(stderr, "refresh_bench: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 4 && QByteArray(argv[1]) == "--list-on-screen")
+        return listOnScreen(argc, argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 5 && args[1] == QLatin1String("--generate"))
@@ -430,7 +494,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QByteArray largeRefresh = "na", largeRatio = "na", reportPeak = "na";
+    QByteArray largeRefresh = "na", largeRatio = "na", reportPeak = "na", largeList = "na";
     if (!largePath.isEmpty()) {
         largeRefresh = QByteArray::number(large.refresh, 'f', 3);
         largeRatio = QByteArray::number(large.refresh / large.floor, 'f', 3);
@@ -445,8 +509,31 @@ int main(int argc, char *argv[])
             reportPeak = QByteArray::number(double(peakKb) / 1024.0, 'f', 1);
         std::printf("%-8s %-28s %12s %9s %9s\n", "large", "pontar-report peak", "-", "-",
                     reportPeak.constData());
+
+        // The slower of the two list forms, median of the runs.
+        std::vector<double> lists;
+        const QString out = QDir(dataDir).filePath(QStringLiteral("large_list.txt"));
+        for (int run = 0; run < std::max(1, runs - 2); ++run) {
+            QFile::remove(out);
+            if (runChild({QCoreApplication::applicationFilePath(), QStringLiteral("--list-on-screen"), largePath, out}) != 0)
+                continue;
+            QFile f(out);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            double slower = 0;
+            for (const QByteArray &v : f.readAll().split(' '))
+                slower = std::max(slower, v.toDouble());
+            lists.push_back(slower);
+        }
+        if (!lists.empty()) {
+            std::sort(lists.begin(), lists.end());
+            largeList = QByteArray::number(lists[lists.size() / 2], 'f', 3);
+        }
+        std::printf("%-8s %-28s %12s %9s %9s\n", "large", "largest list on screen", largeList.constData(), "-", "-");
     }
-    std::printf("RESULT typical_refresh_s=%.3f large_refresh_s=%s large_floor_ratio=%s report_peak_mb=%s\n",
-                typical.refresh, largeRefresh.constData(), largeRatio.constData(), reportPeak.constData());
+    std::printf("RESULT typical_refresh_s=%.3f large_refresh_s=%s large_floor_ratio=%s report_peak_mb=%s "
+                "large_list_s=%s\n",
+                typical.refresh, largeRefresh.constData(), largeRatio.constData(), reportPeak.constData(),
+                largeList.constData());
     return 0;
 }

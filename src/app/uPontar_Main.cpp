@@ -18,6 +18,8 @@
 #include "details/uPontar_Reszletek.h"
 #include "groups/GroupDefinition.h"
 #include "groups/GroupsEditor.h"
+#include "details/ListExport.h"
+#include "details/MonthReport.h"
 #include "patient/PatientPage.h"
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
@@ -28,6 +30,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScopeGuard>
+#include <QMenu>
+#include <QPrinter>
 #include <QScreen>
 #include <QRegularExpression>
 #include <QSignalBlocker>
@@ -156,6 +160,7 @@ void TfrmMain::FormCreate()
         return style()->standardIcon(sp).pixmap(size, size);
     };
     ui->imgRendeloFrissites->setPixmap(icon(QStyle::SP_BrowserReload));
+    ui->imgRendeloJelentes->setPixmap(icon(QStyle::SP_FileDialogDetailedView, 16));
     ui->imgPaciensFrissites->setPixmap(icon(QStyle::SP_BrowserReload));
     ui->imgWarning->setPixmap(icon(QStyle::SP_MessageBoxWarning));
     ui->imgJelszoMutatasa->setPixmap(icon(QStyle::SP_FileDialogContentsView));
@@ -229,6 +234,7 @@ void TfrmMain::ConnectHandlers()
     const auto nextTurn = [this, guarded](void (TfrmMain::*handler)()) {
         return [this, run = guarded(handler)] { QTimer::singleShot(0, this, run); };
     };
+    connect(ui->imgRendeloJelentes, &TClickLabel::clicked, this, guarded(&TfrmMain::imgRendeloJelentesClick));
     connect(ui->cbCsoportok, &QComboBox::currentIndexChanged, this, nextTurn(&TfrmMain::cbCsoportokChange));
     connect(ui->cbEv, &QComboBox::currentIndexChanged, this, nextTurn(&TfrmMain::cbEvChange));
     connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, nextTurn(&TfrmMain::cbHonapChange));
@@ -530,6 +536,42 @@ void TfrmMain::imgRendeloFrissitesClick()
     if (!GroupSelected() || frmReszletek->LoadForm)
         return;
     frmReszletek->tmrRefreshTimer();
+}
+
+void TfrmMain::imgRendeloJelentesClick()
+{
+    if (!GroupSelected())
+        return;
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Havi jelentés mentése PDF-be…"), this, [this] { RunReportingErrors([this] { SaveMonthReport(); }); });
+    menu.addAction(QStringLiteral("Havi jelentés nyomtatása…"), this, [this] { RunReportingErrors([this] { PrintMonthReport(); }); });
+    menu.exec(ui->imgRendeloJelentes->mapToGlobal(QPoint(0, ui->imgRendeloJelentes->height())));
+}
+
+namespace {
+MonthReport CurrentMonthReport(Ui::TfrmMain *ui)
+{
+    return ComputeMonthReport(frmReszletek->Context(), ui->cbCsoportok->currentText(), ui->cbEv->currentText().toInt(),
+                              ui->cbHonap->currentIndex() + 1);
+}
+} // namespace
+
+void TfrmMain::SaveMonthReport()
+{
+    if (!GroupSelected())
+        return;
+    const MonthReport report = CurrentMonthReport(ui);
+    ListExport::SaveWith(this, ExportFormat::Pdf, MonthReportFileStem(report.year, report.month),
+                         [&report](const QString &path) { return WriteMonthReportPdf(report, path); });
+}
+
+void TfrmMain::PrintMonthReport()
+{
+    if (!GroupSelected())
+        return;
+    const MonthReport report = CurrentMonthReport(ui);
+    ListExport::PrintPages(this, QStringLiteral("Havi indikátorjelentés"),
+                           [&report](QPrinter *printer) { return PaintMonthReport(report, printer); });
 }
 
 void TfrmMain::cbCsoportokChange()

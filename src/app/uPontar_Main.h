@@ -61,6 +61,11 @@ public:
     void cbEvChange();
     void cbHonapChange();
 
+    // the month report, as a PDF or on paper
+    void imgRendeloJelentesClick();
+    void SaveMonthReport();
+    void PrintMonthReport();
+
     // details window entry points
     void lRendelo_GyokerClick();
     void lRendelo_FogkoClick();

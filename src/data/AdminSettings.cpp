@@ -26,6 +26,8 @@ QString productPage()
 }
 QString updateServer() { return value(QStringLiteral("Update"), QStringLiteral("server"), QStringLiteral("http://www.meridon.example")); }
 
+QString recallPhone() { return value(QStringLiteral("Recall"), QStringLiteral("phone"), QString()); }
+
 int updateTimeoutMs()
 {
     bool ok = false;

@@ -17,4 +17,5 @@ QString updateServer();     // [Update] server, "" turns the check off
 // The whole update check waits no longer than this, whatever the setting.
 constexpr int MaxUpdateTimeoutMs = 30000;
 int updateTimeoutMs();      // [Update] timeout in milliseconds, default 5000, at most 30000
+QString recallPhone();      // [Recall] phone: a column of betegtorzs, "" for none
 } // namespace AdminSettings

@@ -5,6 +5,8 @@
 #include "ConnectionString.h"
 #include "DatabaseError.h"
 #include "details/DetailLists.h"
+#include "details/ListExport.h"
+#include "details/MonthReport.h"
 #include "groups/GroupDefinition.h"
 #include "indicators/Indicators.h"
 #include "uPontar_Adat.h"
@@ -12,7 +14,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <memory>
 #include <cstdio>
 
 namespace {
@@ -21,7 +26,8 @@ constexpr int QueryFailed = 1;
 constexpr int BadArguments = 2;
 
 const QString Usage = QStringLiteral("usage: pontar-report --db FILE [--password PW] --type Felnőtt|Gyermek|Vegyes "
-                                     "--codes 01,02 --year 2023 --month 4 [--date-format 10|11] [--list KIND]");
+                                     "--codes 01,02 --year 2023 --month 4 [--date-format 10|11] [--list KIND] "
+                                     "[--format json|pdf, or with --list tsv|csv|xlsx|pdf] [--output FILE]");
 
 int fail(const QString &message, int code)
 {
@@ -38,6 +44,10 @@ struct Request
     int month = 0;
     bool list = false;
     ListKind listKind = ListKind::Indikator12_Osszesites;
+    QString format; // json or pdf; tsv, csv, xlsx or pdf for a list
+    QString output; // "" = standard output
+    QString codes;
+    QString groupName; // shown on the month report
 };
 
 // Reads the arguments into request; returns the one-line problem, or "".
@@ -62,6 +72,8 @@ QString ParseArguments(const QCommandLineParser &parser, Request &request)
     else
         return QStringLiteral("unknown group type \"%1\" (Felnőtt, Gyermek or Vegyes)").arg(type);
 
+    request.codes = parser.value(QStringLiteral("codes"));
+    request.groupName = parser.isSet(QStringLiteral("group")) ? parser.value(QStringLiteral("group")) : type;
     request.ctx.groupCodeList =
         GroupCodeListOf(parser.value(QStringLiteral("codes")).split(QLatin1Char(',')).join(QLatin1Char('|')));
 
@@ -88,6 +100,16 @@ QString ParseArguments(const QCommandLineParser &parser, Request &request)
             return QStringLiteral("unknown list \"%1\" (e.g. Indikator12_Osszesites, FogkoMind, SzuresHibas)")
                 .arg(parser.value(QStringLiteral("list")));
     }
+    const QString format = parser.value(QStringLiteral("format"));
+    const QStringList formats = request.list ? QStringList{QStringLiteral("tsv"), QStringLiteral("csv"),
+                                                           QStringLiteral("xlsx"), QStringLiteral("pdf")}
+                                             : QStringList{QStringLiteral("json"), QStringLiteral("pdf")};
+    request.format = format.isEmpty() ? formats.constFirst() : format;
+    if (!formats.contains(request.format))
+        return QStringLiteral("--format is %1 here, not \"%2\"").arg(formats.join(QLatin1Char('|')), format);
+    request.output = parser.value(QStringLiteral("output"));
+    if ((request.format == QLatin1String("xlsx") || request.format == QLatin1String("pdf")) && request.output.isEmpty())
+        return QStringLiteral("--format %1 needs --output FILE").arg(request.format);
     return {};
 }
 
@@ -152,39 +174,91 @@ QString SummaryReport(const Request &r)
         .arg(Json(i12.rootCanalPercent), Json(i12.extractionPercent), Json(i03), Json(i04), miscoded);
 }
 
-// One list of the details window: the result columns it shows, tab-separated,
-// cells as the list shows them.
-QString ListReport(const Request &r)
+// One list of the details window: the result columns it shows, cells as the
+// list shows them.
+TableExport::Table ListTableOf(const Request &r, QString *header)
 {
     const ListKind kind = r.listKind;
     const Period period = PeriodRange(r.year, r.month, ListSpan(kind));
+    QString phone;
+    if (IsMissingList(kind)) {
+        const PhoneColumn p = RecallPhoneColumn(dmAdat->UniQuery);
+        if (p.state == PhoneSetting::NotAPlainName || p.state == PhoneSetting::NoSuchColumn)
+            std::fprintf(stderr, "pontar-report: [Recall] phone in pontar-admin.ini is %s; the list has no phone column\n",
+                         p.state == PhoneSetting::NotAPlainName ? "not a plain column name" : "no column of betegtorzs");
+        phone = p.column;
+    }
     TUniQuery *slot = ListSlot(kind, dmAdat);
     slot->Close();
-    slot->SQL = ListQuery(kind, r.ctx, period);
+    slot->SQL = ListQuery(kind, r.ctx, period, AdultScreeningCodes(), phone);
     slot->Open();
-    const TReszletekTable &columns = ListColumns(kind);
-    QStringList header;
-    QVector<int> index;
-    for (const TReszletek &c : columns) {
-        header << c.F;
-        index << slot->FieldIndex(c.F);
+    const TReszletekTable &columns = ListColumns(kind, !phone.isEmpty());
+    QStringList fields;
+    for (const TReszletek &c : columns)
+        fields << c.F;
+    *header = fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    TableExport::Table t = ListTable(columns, slot->result());
+    QString idoszak = ListPeriodText(kind, period);
+    idoszak.remove(QLatin1Char('\''));
+    t.title = ListKindName(kind);
+    t.subtitle << QStringLiteral("Rendelők: ") + r.codes << QStringLiteral("Időszak: %1. %2 (%3)")
+                                                            .arg(r.year)
+                                                            .arg(MonthName(r.month), idoszak);
+    if (IsMissingList(kind)) {
+        const CareFigures f = ComputeCareMember(MissingListCare(kind), r.ctx, r.year, r.month);
+        t.subtitle << MissingListTitle(f.target80, f.target90);
     }
-    QString out = header.join(QLatin1Char('\t')) + QLatin1Char('\n');
-    const QueryResult &rows = slot->result();
-    for (int row = 0; row < rows.rows; ++row) {
-        QStringList cells;
-        for (int i : index)
-            cells << (i >= 0 ? TUniQuery::ValueText(rows.at(row, i)) : QString());
-        out += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    return t;
+}
+
+// Writes the answer where it was asked for; returns "" or the problem.
+QString Deliver(const QByteArray &bytes, const QString &output)
+{
+    if (output.isEmpty()) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        return {};
     }
-    return out;
+    return TableExport::WriteFileSafely(output, [&bytes](const QString &temp) {
+        QFile f(temp);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return f.errorString();
+        return QString();
+    });
+}
+
+QString Run(const Request &r)
+{
+    if (!r.list) {
+        if (r.format == QLatin1String("pdf")) {
+            const MonthReport report =
+                ComputeMonthReport(r.ctx, QStringLiteral("%1 (rendelők: %2)").arg(r.groupName, r.codes), r.year, r.month);
+            return WriteMonthReportPdf(report, r.output);
+        }
+        return Deliver(SummaryReport(r).toUtf8(), r.output);
+    }
+    QString header;
+    const TableExport::Table t = ListTableOf(r, &header);
+    if (r.format == QLatin1String("tsv")) // the result columns' names head the tool's own format
+        return Deliver((header + TableExport::ToTsv(t, false)).toUtf8(), r.output);
+    if (r.format == QLatin1String("csv"))
+        return Deliver(TableExport::ToCsv(t), r.output);
+    return ListExport::Write(t, r.format == QLatin1String("xlsx") ? ExportFormat::Xlsx : ExportFormat::Pdf, r.output);
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Fonts for a PDF need a GUI application; without a display it draws off screen.
+    bool pdf = false;
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "pdf" || QByteArray(argv[i]) == "--format=pdf")
+            pdf = true;
+    if (pdf && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application(pdf ? new QGuiApplication(argc, argv)
+                                                      : new QCoreApplication(argc, argv));
+    QCoreApplication &app = *application;
 
     QCommandLineParser parser;
     parser.addOptions({{QStringLiteral("db"), QString(), QStringLiteral("FILE")},
@@ -195,6 +269,9 @@ int main(int argc, char *argv[])
                        {QStringLiteral("month"), QString(), QStringLiteral("MONTH")},
                        {QStringLiteral("date-format"), QString(), QStringLiteral("10|11")},
                        {QStringLiteral("list"), QString(), QStringLiteral("KIND")},
+                       {QStringLiteral("format"), QString(), QStringLiteral("FORMAT")},
+                       {QStringLiteral("output"), QString(), QStringLiteral("FILE")},
+                       {QStringLiteral("group"), QString(), QStringLiteral("NAME")},
                        {{QStringLiteral("h"), QStringLiteral("help")}, QString()}});
     if (!parser.parse(app.arguments()))
         return fail(parser.errorText() + QStringLiteral("; ") + Usage, BadArguments);
@@ -216,8 +293,9 @@ int main(int argc, char *argv[])
         dmAdat->UniConnection->ConnectString =
             HostConnectString(request.password, request.database);
         dmAdat->UniConnection->Open();
-        const QString report = request.list ? ListReport(request) : SummaryReport(request);
-        std::fputs(report.toUtf8().constData(), stdout);
+        const QString problem = Run(request);
+        if (!problem.isEmpty())
+            return fail(problem, QueryFailed);
     } catch (const DatabaseError &e) {
         return fail(e.message(), QueryFailed);
     }
