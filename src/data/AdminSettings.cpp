@@ -15,6 +15,15 @@ QString value(const QString &key, const QString &defaultValue)
 }
 
 QString databasePassword() { return value(QStringLiteral("Connection/password"), QStringLiteral("m3062x")); }
+QString connectionEngine()
+{
+#ifdef Q_OS_WIN
+    const QString platformDefault = QStringLiteral("odbc");
+#else
+    const QString platformDefault = QStringLiteral("mdb");
+#endif
+    return value(QStringLiteral("Connection/engine"), platformDefault).trimmed().toLower();
+}
 QString makerEmail() { return value(QStringLiteral("Maker/email"), QStringLiteral("iroda@meridon.example")); }
 QString makerWebSite() { return value(QStringLiteral("Maker/website"), QStringLiteral("https://www.meridon.example")); }
 QString productPage()
