@@ -9,6 +9,7 @@
 // directory) and reused while the seed, the size and the indexes are the same.
 // An Access file made from one (same name, ".mdb") is measured too.
 
+#include "ConnectionString.h"
 #include "DatabaseError.h"
 #include "DemoPractice.h"
 #include "HostSchema.h"
@@ -45,7 +46,7 @@ constexpr quint64 Seed = 20261130;
 const QDate Today(2026, 11, 30);
 constexpr int Year = 2026;
 constexpr int Month = 11; // a whole month of visits before Today
-const QString Password = QStringLiteral("m3062x");
+const QString Password = DefaultDatabasePassword;
 const QString AllSurgeries = QStringLiteral("01,02,03,04,05,11");
 
 struct Size
@@ -257,7 +258,7 @@ IndicatorContext groupContext(int groupType)
 int explain(const QString &path)
 {
     dmAdat->UniConnection->ConnectString =
-        QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False").arg(Password, path);
+        HostConnectString(Password, path);
     dmAdat->UniConnection->Open();
     auto *host = static_cast<SqliteHost *>(dmAdat->UniConnection->backend());
     for (const int groupType : {1, 2}) {
@@ -314,7 +315,7 @@ SizeResult measure(const Size &size, const QString &path, int runs)
     resetPeak();
     dmAdat->UniConnection->Close();
     dmAdat->UniConnection->ConnectString =
-        QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False").arg(Password, path);
+        HostConnectString(Password, path);
     dmAdat->UniConnection->Open();
     sqlite3 *db = static_cast<SqliteHost *>(dmAdat->UniConnection->backend())->handle();
     const QString name = QLatin1String(size.name);

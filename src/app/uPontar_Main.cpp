@@ -4,6 +4,7 @@
 #include "app/ProgramFont.h"
 #include "data/AdminSettings.h"
 #include "data/AppDir.h"
+#include "data/ConnectionString.h"
 #include "data/Clock.h"
 #include "data/DatabaseError.h"
 #include "data/MessageBox.h"
@@ -20,6 +21,7 @@
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
 
+#include <QDir>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
@@ -43,6 +45,29 @@ const QString ConnectFailTitle = QStringLiteral("Kapcsolódási hiba");
 const QString SurgeryCodesSql = QStringLiteral("select kod from rendelo where not torolve order by kod");
 const QString LoginSql = QStringLiteral("select count(*) from user where user = %s and pass = %s");
 const QString LoginTitle = QStringLiteral("Bejelentkezés");
+const QString SaveFailTitle = QStringLiteral("Beállítások mentése");
+const QString SaveFailText = QStringLiteral("A beállítások mentése nem sikerült!\r\n\r\n");
+
+QString SaveFailureReason(IniFile::SaveFailure failure, const QString &file)
+{
+    const QString name = QDir::toNativeSeparators(file);
+    switch (failure) {
+    case IniFile::SaveFailure::Locked:
+        return QStringLiteral("A beállításfájlt (%1) egy másik futó Pontar éppen menti. "
+                              "Próbálja újra néhány másodperc múlva!")
+            .arg(name);
+    case IniFile::SaveFailure::ReadOnly:
+        return QStringLiteral("A beállításfájl (%1) írásvédett, ezért a program nem módosítja.").arg(name);
+    case IniFile::SaveFailure::NotUnderstood:
+        return QStringLiteral("A beállításfájl (%1) nem olvasható be hiánytalanul (sérült, vagy "
+                              "keverten tartalmaz többféle kódolású szöveget), ezért a program nem írja felül.")
+            .arg(name);
+    case IniFile::SaveFailure::None:
+    case IniFile::SaveFailure::WriteFailed:
+        break;
+    }
+    return QStringLiteral("A beállításfájl (%1) nem írható: a mappája írásvédett, vagy betelt a lemez.").arg(name);
+}
 const QString UserListSql =
     QStringLiteral("select user from user where user <> 'admin' and not torolve order by user");
 } // namespace
@@ -267,11 +292,15 @@ bool TfrmMain::ConnectDatabase()
     // regard to case), so a path with backslashes or commas reads as written.
     DatabasePath = IniFile::read(hostIni).value(QStringLiteral("Database"), QStringLiteral("path"));
     dmAdat->UniConnection->Close();
-    dmAdat->UniConnection->ConnectString =
-        QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False")
-            .arg(AdminSettings::databasePassword(), DatabasePath);
+    dmAdat->UniConnection->ConnectString = HostConnectString(AdminSettings::databasePassword(), DatabasePath);
     try {
         dmAdat->UniConnection->Open();
+    } catch (const HostFileStateError &e) {
+        // The user can do something about this one: say what.
+        MessageBox::error(ConnectFailTitle, ConnectFailText + QStringLiteral("\r\n\r\n") + e.message());
+        m_startupFailed = true;
+        Application::Terminate();
+        return false;
     } catch (const DatabaseError &) {
         MessageBox::error(ConnectFailTitle, ConnectFailText);
         m_startupFailed = true;
@@ -339,10 +368,24 @@ bool TfrmMain::SaveSettings()
     us.details = ui->cbReszletekMod->currentText();
     us.dateformat = ui->cbDatumFormatum->currentText();
     us.quadrant = ui->cbKvadransSorrend->currentText();
-    if (!SaveUserSettings(SettingsFilePath(), SettingsSection, us))
+    IniFile::SaveFailure failure;
+    if (!SaveUserSettings(SettingsFilePath(), SettingsSection, us, &failure)) {
+        ReportSaveFailure(failure);
         return false;
+    }
     LoadSettings();
     return true;
+}
+
+void TfrmMain::ReportSaveFailure(IniFile::SaveFailure failure)
+{
+    // The login saves twice in a row; one message is enough for both.
+    if (m_holdSaveFailure) {
+        if (m_heldSaveFailure == IniFile::SaveFailure::None)
+            m_heldSaveFailure = failure;
+        return;
+    }
+    MessageBox::warning(SaveFailTitle, SaveFailText + SaveFailureReason(failure, SettingsFilePath()));
 }
 
 bool TfrmMain::GroupSelected() const { return ui->cbCsoportok->currentIndex() >= 0; }
@@ -443,11 +486,19 @@ void TfrmMain::btnBejelentkezesClick()
     QStringList loginUsers;
     for (int i = 0; i < ui->cbBejelentkezesNev->count(); ++i)
         loginUsers << ui->cbBejelentkezesNev->itemText(i);
-    AdoptPasswordSection(SettingsFilePath(), user, password, loginUsers);
+    m_holdSaveFailure = true;
+    m_heldSaveFailure = IniFile::SaveFailure::None;
+    IniFile::SaveFailure adoptFailure;
+    AdoptPasswordSection(SettingsFilePath(), user, password, loginUsers, &adoptFailure);
+    if (adoptFailure != IniFile::SaveFailure::None)
+        ReportSaveFailure(adoptFailure);
     SettingsSection = user;
     LoadSettings();
     cbIdozitoChange();
     cbReszletekModChange();
+    m_holdSaveFailure = false;
+    if (m_heldSaveFailure != IniFile::SaveFailure::None)
+        ReportSaveFailure(m_heldSaveFailure);
     if (ui->cbKvadransSorrend->currentIndex() >= 0)
         QuadrantOrder = ui->cbKvadransSorrend->currentIndex();
     LoadSurgeryCodes();

@@ -7,7 +7,7 @@
 // name can collide with them). Every value has a built-in default.
 namespace AdminSettings {
 QString filePath();
-QString value(const QString &key, const QString &defaultValue);
+QString value(const QString &section, const QString &key, const QString &defaultValue);
 
 QString databasePassword(); // [Connection] password, default "m3062x"
 // [Connection] engine: how an Access file is opened, "odbc" (the Access driver)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConnectionString.h"
+
 #include <QDate>
 #include <QString>
 #include <QtGlobal>
@@ -15,7 +17,7 @@ struct Options
     int years = 3;
     int dateForm = 11; // 11: "yyyy.mm.dd.", 10: "yyyy.mm.dd"
     QDate today;       // the last visit day; the caller's clock
-    QString password = QStringLiteral("m3062x");
+    QString password = DefaultDatabasePassword;
 };
 
 struct Summary

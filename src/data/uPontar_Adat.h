@@ -19,15 +19,12 @@ public:
 
     QString ConnectString;
 
-    // Opens the host database named by ConnectString; throws DatabaseError.
+    // Opens the host database named by ConnectString (built with
+    // HostConnectString); throws DatabaseError.
     void Open();
     void Close();
     bool Connected() const { return m_backend != nullptr; }
     HostBackend *backend() const { return m_backend.get(); }
-
-    // The pieces of a connection string ("Name=Value;..."), names compared
-    // without regard to case. Throws nothing; a missing name gives "".
-    static QString parameter(const QString &connectString, const QString &name);
 
 private:
     std::unique_ptr<HostBackend> m_backend;

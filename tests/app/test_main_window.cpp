@@ -12,7 +12,9 @@
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -182,6 +184,71 @@ private slots:
         QVERIFY(!workingTabsVisible());
         QVERIFY(frmReszletek->tmrRefresh->isActive());
         QCOMPARE(SettingsSection, QStringLiteral("Anna"));
+    }
+
+    void failedSaveIsReported_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason"); // start of the reason after the common first line
+        QTest::newRow("read-only file") << "read-only" << "A beállításfájl (%1) írásvédett";
+        QTest::newRow("lock held by another copy") << "locked" << "A beállításfájlt (%1) egy másik futó Pontar";
+        QTest::newRow("file not read whole") << "stray byte" << "A beállításfájl (%1) nem olvasható be hiánytalanul";
+    }
+    void failedSaveIsReported()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString file = SettingsFilePath();
+        writeSettings(QStringLiteral("Anna"), {QStringLiteral("A,Felnőtt,01")});
+        start();
+        login();
+        QVERIFY(MessageBox::shown().isEmpty()); // nothing changed: nothing written
+
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite | QIODevice::Append));
+        if (kind == QLatin1String("stray byte"))
+            f.write("[Bela]\r\ntimer=1 \xf3ra\r\n");
+        f.close();
+        const QByteArray before = [&] {
+            QFile r(file);
+            return r.open(QIODevice::ReadOnly) ? r.readAll() : QByteArray();
+        }();
+        QLockFile otherCopy(file + QStringLiteral(".lock"));
+        if (kind == QLatin1String("read-only"))
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+        if (kind == QLatin1String("locked")) {
+            QVERIFY(otherCopy.lock());
+            IniFile::setLockTimeout(100);
+        }
+
+        m->cbIdozito->setCurrentText(QStringLiteral("2 óra"));
+        IniFile::setLockTimeout(5000);
+        otherCopy.unlock();
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+
+        QCOMPARE(MessageBox::shown().size(), 1);
+        const auto box = MessageBox::shown().first();
+        QCOMPARE(box.title, QStringLiteral("Beállítások mentése"));
+        QCOMPARE(box.icon, MessageBox::Warning);
+        QVERIFY2(box.text.startsWith(QStringLiteral("A beállítások mentése nem sikerült!\r\n\r\n")
+                                     + reason.arg(QDir::toNativeSeparators(file))),
+                 qPrintable(box.text));
+        QFile r(file);
+        QVERIFY(r.open(QIODevice::ReadOnly));
+        QCOMPARE(r.readAll(), before);
+    }
+
+    void firstLoginIntoReadOnlyFileReportsOnce()
+    {
+        // The login saves twice to put its settings in force; one message says it.
+        writeSettings(QStringLiteral("Bela"), {});
+        QVERIFY(QFile::setPermissions(SettingsFilePath(), QFile::ReadOwner));
+        start();
+        login();
+        QFile::setPermissions(SettingsFilePath(), QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(workingTabsVisible());
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().first().title, QStringLiteral("Beállítások mentése"));
     }
 
     void intervalFromTheSettingsPage()

@@ -2,12 +2,12 @@
 
 #include "app/UpdateCheck.h"
 #include "data/AdminSettings.h"
+#include "data/IniFile.h"
 #include "data/Clock.h"
 #include "data/MessageBox.h"
 #include "data/Shell.h"
 
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -133,10 +133,23 @@ private:
     std::unique_ptr<TestSeams> seams;
     std::unique_ptr<LoopbackHttpServer> server;
 
+    // key is "Section/name"; a null value removes the key. The file is written
+    // as an administrator's editor would (the program only reads it).
     static void setAdmin(const QString &key, const QString &value)
     {
-        QSettings admin(AdminSettings::filePath(), QSettings::IniFormat);
-        admin.setValue(key, value);
+        const QString section = key.section(u'/', 0, 0);
+        const QString name = key.section(u'/', 1);
+        QVERIFY(IniFile::update(AdminSettings::filePath(), [&](IniFile &ini) {
+            QList<std::pair<QString, QString>> kept = ini.entries(section);
+            ini.eraseSection(section);
+            for (const auto &[k, v] : kept) {
+                if (k.compare(name, Qt::CaseInsensitive) != 0)
+                    ini.setValue(section, k, v);
+            }
+            if (!value.isNull())
+                ini.setValue(section, name, value);
+            return true;
+        }));
     }
 
     void expectOnlyRequestFailed(bool started)
@@ -408,11 +421,7 @@ private slots:
     {
         QFETCH(QString, setting);
         QFETCH(int, ms);
-        QSettings admin(AdminSettings::filePath(), QSettings::IniFormat);
-        admin.remove(QStringLiteral("Update/timeout"));
-        if (!setting.isNull())
-            admin.setValue(QStringLiteral("Update/timeout"), setting);
-        admin.sync();
+        setAdmin(QStringLiteral("Update/timeout"), setting);
         QCOMPARE(AdminSettings::updateTimeoutMs(), ms);
     }
 };

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "ConnectionString.h"
 #include "DatabaseError.h"
 #include "MessageBox.h"
 #include "OdbcHost.h"
@@ -268,8 +269,10 @@ private slots:
         QTest::addColumn<QString>("database");
         QTest::newRow("as built") << "Provider Name=Access;Password=m3062x;Database=C:\\D\\a.mdb;Login Prompt=False"
                                   << "m3062x" << "C:\\D\\a.mdb";
-        QTest::newRow("semicolon in password") << "Provider Name=Access;Password=a;b;Database=/x.db;Login Prompt=False"
-                                               << "a;b" << "/x.db";
+        QTest::newRow("semicolon in a quoted password")
+            << "Provider Name=Access;Password=\"a;b\";Database=/x.db;Login Prompt=False" << "a;b" << "/x.db";
+        QTest::newRow("single quotes, doubled inside")
+            << "Password='it''s';Database=/x.db" << "it's" << "/x.db";
         QTest::newRow("empty path") << "Provider Name=Access;Password=p;Database=;Login Prompt=False" << "p" << "";
         QTest::newRow("names without case") << "provider name=Access;PASSWORD=p;database=/y.db" << "p" << "/y.db";
     }
@@ -278,8 +281,8 @@ private slots:
         QFETCH(QString, cs);
         QFETCH(QString, password);
         QFETCH(QString, database);
-        QCOMPARE(TUniConnection::parameter(cs, QStringLiteral("Password")), password);
-        QCOMPARE(TUniConnection::parameter(cs, QStringLiteral("Database")), database);
+        QCOMPARE(ConnectStringValue(cs, QStringLiteral("Password")), password);
+        QCOMPARE(ConnectStringValue(cs, QStringLiteral("Database")), database);
     }
 
     void odbcConnectionString_data()
@@ -288,7 +291,7 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("expected");
         QTest::newRow("plain") << "C:\\Dentora\\dentora.mdb" << "m3062x"
-                               << "DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=C:\\Dentora\\dentora.mdb;PWD=m3062x;ReadOnly=1;Exclusive=0";
+                               << "DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ={C:\\Dentora\\dentora.mdb};PWD={m3062x};ReadOnly=1;Exclusive=0";
         QTest::newRow("braced values") << "C:\\A;B\\d.accdb" << "p}w;"
                                        << "DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ={C:\\A;B\\d.accdb};PWD={p}}w;};ReadOnly=1;Exclusive=0";
     }

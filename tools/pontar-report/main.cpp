@@ -2,6 +2,7 @@
 // JSON object, computed by the very functions the program's windows use.
 
 #include "AdminSettings.h"
+#include "ConnectionString.h"
 #include "DatabaseError.h"
 #include "details/DetailLists.h"
 #include "groups/GroupDefinition.h"
@@ -213,8 +214,7 @@ int main(int argc, char *argv[])
     dmAdat = new TdmAdat(&app);
     try {
         dmAdat->UniConnection->ConnectString =
-            QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False")
-                .arg(request.password, request.database);
+            HostConnectString(request.password, request.database);
         dmAdat->UniConnection->Open();
         const QString report = request.list ? ListReport(request) : SummaryReport(request);
         std::fputs(report.toUtf8().constData(), stdout);
