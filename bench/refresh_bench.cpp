@@ -7,6 +7,7 @@
 //
 // The practices are generated once into DIR (default: bench-data in the build
 // directory) and reused while the seed, the size and the indexes are the same.
+// An Access file made from one (same name, ".mdb") is measured too.
 
 #include "ConnectionString.h"
 #include "DatabaseError.h"
@@ -14,6 +15,7 @@
 #include "HostSchema.h"
 #include "SqliteHost.h"
 #include "access/AccessDialect.h"
+#include "host/MdbHost.h"
 #include "groups/GroupDefinition.h"
 #include "indicators/Indicators.h"
 #include "uPontar_Adat.h"
@@ -38,6 +40,7 @@
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -388,7 +391,7 @@ int listOnScreen(int argc, char *argv[])
     const QString path = app.arguments().at(2);
     dmAdat = new TdmAdat(&app);
     dmAdat->UniConnection->ConnectString =
-        QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False").arg(Password, path);
+        HostConnectString(Password, path);
     try {
         dmAdat->UniConnection->Open();
         frmMain = new TfrmMain;
@@ -430,6 +433,61 @@ int listOnScreen(int argc, char *argv[])
         return 1;
     }
     return 0;
+// The practice's Access file, when one was made beside the embedded file
+// (db2mdb of the test-data writer; nothing here needs Java).
+QString accessFileFor(const QString &dbPath)
+{
+    const QString mdb = dbPath.left(dbPath.size() - 3) + QStringLiteral(".mdb");
+    return QFileInfo(mdb).isFile() ? mdb : QString();
+}
+
+// A new modification time, as when Dentora writes the file.
+void touch(const QString &path)
+{
+    static long tick = 0;
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_nsec = (times[0].tv_nsec + ++tick) % 1000000000L;
+    times[1] = times[0];
+    utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+struct MdbResult
+{
+    double unchanged = 0; // the slower group's refresh on an unchanged file
+    double changed = 0;   // the same after the file changed: read again, then refresh
+    double read = 0;
+};
+
+// The refresh on the Access file, unchanged and after a change, beside the
+// embedded file's refresh of the same practice.
+MdbResult measureMdb(const Size &size, const QString &path, int runs, double dbRefresh)
+{
+    resetPeak();
+    const QString name = QLatin1String(size.name);
+    MdbResult result;
+    result.read = timeIt(runs, [&path] { MdbHost host(path, Password); });
+    add(name, QStringLiteral("mdb read"), result.read, -1);
+
+    dmAdat->UniConnection->Close();
+    dmAdat->UniConnection->ConnectString =
+        HostConnectString(Password, path);
+    dmAdat->UniConnection->Open();
+    for (const int groupType : {1, 2}) {
+        const IndicatorContext ctx = groupContext(groupType);
+        const QString group = groupType == 1 ? QStringLiteral("adult") : QStringLiteral("child");
+        const double unchanged = timeIt(runs, [&ctx] { refresh(ctx); });
+        add(name, QStringLiteral("mdb ") + group + QStringLiteral(" unchanged"), unchanged, dbRefresh);
+        const double changed = timeIt(runs, [&ctx, &path] {
+            touch(path);
+            refresh(ctx);
+        });
+        add(name, QStringLiteral("mdb ") + group + QStringLiteral(" changed"), changed, dbRefresh);
+        result.unchanged = std::max(result.unchanged, unchanged);
+        result.changed = std::max(result.changed, changed);
+    }
+    dmAdat->UniConnection->Close();
+    return result;
 }
 
 } // namespace
@@ -472,7 +530,9 @@ int main(int argc, char *argv[])
 
     dmAdat = new TdmAdat(&app);
     SizeResult typical, large;
-    QString largePath;
+    QString largePath, largeMdbPath;
+    MdbResult typicalMdb, largeMdb;
+    double typicalDb = 0;
     try {
         const QStringList indexes = currentIndexDefinitions();
         std::printf("%-8s %-28s %12s %9s %9s\n", "size", "measure", "median ms", "/floor", "peak MB");
@@ -482,11 +542,27 @@ int main(int argc, char *argv[])
                 continue;
             const QString path = practice(dataDir, size, indexes);
             const SizeResult r = measure(size, path, isLarge ? std::max(1, runs - 2) : runs);
+            const QString mdb = accessFileFor(path);
             if (size.patients == Sizes[1].patients)
                 typical = r;
             if (isLarge) {
                 large = r;
                 largePath = path;
+            }
+            if (size.patients == Sizes[0].patients)
+                continue;
+            if (mdb.isEmpty()) {
+                std::printf("%-8s no Access file: db2mdb %s %s.mdb 2000\n", size.name, qPrintable(path),
+                            qPrintable(path.left(path.size() - 3)));
+                continue;
+            }
+            const MdbResult m = measureMdb(size, mdb, isLarge ? std::max(1, runs - 2) : runs, r.refresh);
+            if (isLarge) {
+                largeMdb = m;
+                largeMdbPath = mdb;
+            } else {
+                typicalMdb = m;
+                typicalDb = r.refresh;
             }
         }
     } catch (const DatabaseError &e) {
@@ -531,9 +607,31 @@ int main(int argc, char *argv[])
         }
         std::printf("%-8s %-28s %12s %9s %9s\n", "large", "largest list on screen", largeList.constData(), "-", "-");
     }
+    // The Access files: unchanged refresh against the embedded file's, the
+    // refresh after a change, and pontar-report's peak on the large one.
+    QByteArray mdbRatio = "na", mdbChanged = "na", mdbLargeChanged = "na", mdbPeak = "na";
+    if (typicalMdb.unchanged > 0) {
+        mdbRatio = QByteArray::number(typicalMdb.unchanged / typicalDb, 'f', 3);
+        mdbChanged = QByteArray::number(typicalMdb.changed, 'f', 3);
+    }
+    if (!largeMdbPath.isEmpty()) {
+        mdbLargeChanged = QByteArray::number(largeMdb.changed, 'f', 3);
+        const QString report = QDir(app.applicationDirPath()).filePath(QStringLiteral("../bin/pontar-report"));
+        long peakKb = 0;
+        if (runChild({report, QStringLiteral("--db"), largeMdbPath, QStringLiteral("--password"), Password,
+                      QStringLiteral("--type"), QStringLiteral("Felnőtt"), QStringLiteral("--codes"), AllSurgeries,
+                      QStringLiteral("--year"), QString::number(Year), QStringLiteral("--month"),
+                      QString::number(Month)},
+                     &peakKb)
+            == 0)
+            mdbPeak = QByteArray::number(double(peakKb) / 1024.0, 'f', 1);
+        std::printf("%-8s %-28s %12s %9s %9s\n", "large", "pontar-report mdb peak", "-", "-", mdbPeak.constData());
+    }
     std::printf("RESULT typical_refresh_s=%.3f large_refresh_s=%s large_floor_ratio=%s report_peak_mb=%s "
-                "large_list_s=%s\n",
+                "large_list_s=%s mdb_typical_unchanged_ratio=%s mdb_typical_changed_s=%s mdb_large_changed_s=%s "
+                "mdb_report_peak_mb=%s\n",
                 typical.refresh, largeRefresh.constData(), largeRatio.constData(), reportPeak.constData(),
-                largeList.constData());
+                largeList.constData(), mdbRatio.constData(), mdbChanged.constData(), mdbLargeChanged.constData(),
+                mdbPeak.constData());
     return 0;
 }

@@ -10,6 +10,9 @@ QString filePath();
 QString value(const QString &section, const QString &key, const QString &defaultValue);
 
 QString databasePassword(); // [Connection] password, default "m3062x"
+// [Connection] engine: how an Access file is opened, "odbc" (the Access driver)
+// or "mdb" (read directly); default "odbc" on Windows, "mdb" elsewhere.
+QString connectionEngine();
 QString makerEmail();       // [Maker] email
 QString makerWebSite();     // [Maker] website
 QString productPage();      // [Maker] productpage ("…/pontar")

@@ -1,10 +1,12 @@
 #include "uPontar_Adat.h"
 
+#include "AdminSettings.h"
 #include "ConnectionString.h"
 #include "DatabaseError.h"
 #include "OdbcHost.h"
 #include "SqliteHost.h"
 #include "access/AccessCollation.h"
+#include "host/MdbHost.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -26,9 +28,16 @@ void TUniConnection::Open()
         throw DatabaseError(QStringLiteral("The connection string is not valid."));
     const QString password = ConnectStringValue(ConnectString, QStringLiteral("Password"));
     if (path.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive)
-        || path.endsWith(QLatin1String(".accdb"), Qt::CaseInsensitive))
-        m_backend = std::make_unique<OdbcHost>(path, password);
-    else
+        || path.endsWith(QLatin1String(".accdb"), Qt::CaseInsensitive)) {
+        const QString engine = AdminSettings::connectionEngine();
+        if (engine == QLatin1String("odbc"))
+            m_backend = std::make_unique<OdbcHost>(path, password);
+        else if (engine == QLatin1String("mdb"))
+            m_backend = std::make_unique<MdbHost>(path, password);
+        else
+            throw DatabaseError(
+                QStringLiteral("pontar-admin.ini: [Connection] engine=%1 is neither odbc nor mdb.").arg(engine));
+    } else
         m_backend = std::make_unique<SqliteHost>(path, password);
 }
 

@@ -4,6 +4,7 @@
 #include "ConnectionString.h"
 #include "DatabaseError.h"
 #include "SqliteHost.h"
+#include "host/MdbHost.h"
 #include "uPontar_Adat.h"
 
 #include <QCoreApplication>
@@ -65,8 +66,12 @@ int main(int argc, char **argv)
         connection.Open();
         if (translate) {
             // The Access database gets the text as it is.
-            auto *host = dynamic_cast<SqliteHost *>(connection.backend());
-            out << (host ? host->translate(sql) : sql) << '\n';
+            if (auto *host = dynamic_cast<SqliteHost *>(connection.backend()))
+                out << host->translate(sql) << '\n';
+            else if (auto *mdb = dynamic_cast<MdbHost *>(connection.backend()))
+                out << mdb->translate(sql) << '\n';
+            else
+                out << sql << '\n';
             return 0;
         }
         TUniQuery query(&connection, QStringLiteral("UniQuery"));
