@@ -1,5 +1,7 @@
 #include "app/uPontar_Main.h"
 
+#include "app/MainQueries.h"
+
 #include "app/Startup.h"
 #include "app/ProgramFont.h"
 #include "data/AdminSettings.h"
@@ -40,11 +42,7 @@ const QString StartFailText =
 const QString StartFailTitle = QStringLiteral("Programindítási hiba");
 const QString ConnectFailText = QStringLiteral("Nem sikerült a Dentora adatbázishoz kapcsolódni!");
 const QString ConnectFailTitle = QStringLiteral("Kapcsolódási hiba");
-const QString SurgeryCodesSql = QStringLiteral("select kod from rendelo where not torolve order by kod");
-const QString LoginSql = QStringLiteral("select count(*) from user where user = %s and pass = %s");
 const QString LoginTitle = QStringLiteral("Bejelentkezés");
-const QString UserListSql =
-    QStringLiteral("select user from user where user <> 'admin' and not torolve order by user");
 } // namespace
 
 int WindowEdge(const QString &stored, int screenSize, int windowSize)
