@@ -1,5 +1,7 @@
 #include "app/uPontar_Main.h"
 
+#include "app/MainQueries.h"
+
 #include "app/Startup.h"
 #include "app/Version.h"
 #include "app/ProgramFont.h"
@@ -49,8 +51,6 @@ const QString StartFailText =
 const QString StartFailTitle = QStringLiteral("Programindítási hiba");
 const QString ConnectFailText = QStringLiteral("Nem sikerült a Dentora adatbázishoz kapcsolódni!");
 const QString ConnectFailTitle = QStringLiteral("Kapcsolódási hiba");
-const QString SurgeryCodesSql = QStringLiteral("select kod from rendelo where not torolve order by kod");
-const QString LoginSql = QStringLiteral("select count(*) from user where user = %s and pass = %s");
 const QString LoginTitle = QStringLiteral("Bejelentkezés");
 const QString SaveFailTitle = QStringLiteral("Beállítások mentése");
 const QString SaveFailText = QStringLiteral("A beállítások mentése nem sikerült!\r\n\r\n");
@@ -75,8 +75,6 @@ QString SaveFailureReason(IniFile::SaveFailure failure, const QString &file)
     }
     return QStringLiteral("A beállításfájl (%1) nem írható: a mappája írásvédett, vagy betelt a lemez.").arg(name);
 }
-const QString UserListSql =
-    QStringLiteral("select user from user where user <> 'admin' and not torolve order by user");
 } // namespace
 
 int WindowEdge(const QString &stored, int screenSize, int windowSize)

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <memory>
 #include <cstdio>
 
@@ -61,7 +63,7 @@ QString ParseArguments(const QCommandLineParser &parser, Request &request)
     if (!QFileInfo(request.database).isFile())
         return QStringLiteral("no such database file: %1").arg(request.database);
     request.password = parser.isSet(QStringLiteral("password")) ? parser.value(QStringLiteral("password"))
-                                                                 : AdminSettings::databasePassword();
+                                                                : AdminSettings::databasePassword();
 
     // The group types as the groups store them: a mixed group counts as adult.
     const QString type = parser.value(QStringLiteral("type"));
@@ -72,10 +74,17 @@ QString ParseArguments(const QCommandLineParser &parser, Request &request)
     else
         return QStringLiteral("unknown group type \"%1\" (Felnőtt, Gyermek or Vegyes)").arg(type);
 
-    request.codes = parser.value(QStringLiteral("codes"));
+    // As pontar-advice reads them: an empty code would match no surgery and
+    // report a practice's figures as all zero.
+    QStringList codes = parser.value(QStringLiteral("codes")).split(QLatin1Char(','));
+    for (QString &code : codes) {
+        code = code.trimmed();
+        if (code.isEmpty())
+            return QStringLiteral("--codes needs surgery codes separated by commas");
+    }
+    request.codes = codes.join(QLatin1Char(','));
     request.groupName = parser.isSet(QStringLiteral("group")) ? parser.value(QStringLiteral("group")) : type;
-    request.ctx.groupCodeList =
-        GroupCodeListOf(parser.value(QStringLiteral("codes")).split(QLatin1Char(',')).join(QLatin1Char('|')));
+    request.ctx.groupCodeList = GroupCodeListOf(codes.join(QLatin1Char('|')));
 
     bool ok = false;
     request.year = parser.value(QStringLiteral("year")).toInt(&ok);
@@ -113,70 +122,54 @@ QString ParseArguments(const QCommandLineParser &parser, Request &request)
     return {};
 }
 
-QString Json(const QString &text)
+QJsonObject Json(const TargetNeed &need)
 {
-    QString out = QStringLiteral("\"");
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-            out += QLatin1Char('\\') + c;
-        else if (c.unicode() < 0x20)
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out + QLatin1Char('"');
+    return {{QStringLiteral("reached"), need.reached},
+            {QStringLiteral("withoutNew"), need.withoutNew},
+            {QStringLiteral("withNew"), need.withNew}};
 }
 
-QString Json(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
-QString Json(const TargetNeed &need)
+QJsonObject Json(const CareFigures &f)
 {
-    return QStringLiteral("{\"reached\": %1, \"withoutNew\": %2, \"withNew\": %3}")
-        .arg(Json(need.reached))
-        .arg(need.withoutNew)
-        .arg(need.withNew);
-}
-
-QString Json(const CareFigures &f)
-{
-    return QStringLiteral("{\"indicator\": %1, \"targetGroup\": %2, \"done\": %3, \"percent\": %4,\n"
-                          "         \"target80\": %5,\n"
-                          "         \"target90\": %6}")
-        .arg(Json(Care(f.kind).suffix))
-        .arg(f.N)
-        .arg(f.D)
-        .arg(Json(f.percent), Json(f.target80), Json(f.target90));
+    return {{QStringLiteral("indicator"), Care(f.kind).suffix},
+            {QStringLiteral("targetGroup"), f.N},
+            {QStringLiteral("done"), f.D},
+            {QStringLiteral("percent"), f.percent},
+            {QStringLiteral("target80"), Json(f.target80)},
+            {QStringLiteral("target90"), Json(f.target90)}};
 }
 
 // The month's standing of the group, in the order the refresh computes it.
-QString SummaryReport(const Request &r)
+QByteArray SummaryReport(const Request &r)
 {
     const IndicatorContext &ctx = r.ctx;
     const Indikator12Figures i12 = ComputeIndikator12(ctx, r.year, r.month);
     const CareFigures i03 = ComputeCareMember(I03Member(ctx.groupType), ctx, r.year, r.month);
     const CareFigures i04 = ComputeCareMember(I04Member(ctx.groupType), ctx, r.year, r.month);
     // The mis-coded check belongs to the adult screening only.
-    const QString miscoded = ctx.groupType == 1 ? QString::number(CountMiscodedScreenings(ctx, r.year, r.month))
-                                                : QStringLiteral("null");
+    const QJsonValue miscoded =
+        ctx.groupType == 1 ? QJsonValue(CountMiscodedScreenings(ctx, r.year, r.month)) : QJsonValue();
 
-    return QStringLiteral("{\"year\": %1, \"month\": %2, \"groupType\": %3,\n"
-                          " \"I01_I02\": {\"filledTeeth\": %4, \"rootCanal\": %5, \"extraction\": %6, "
-                          "\"rootCanalPercent\": %7, \"extractionPercent\": %8},\n"
-                          " \"I03\": %9,\n"
-                          " \"I04\": %10,\n"
-                          " \"miscodedScreenings\": %11}\n")
-        .arg(r.year)
-        .arg(r.month)
-        .arg(ctx.groupType)
-        .arg(i12.N)
-        .arg(i12.R)
-        .arg(i12.E)
-        .arg(Json(i12.rootCanalPercent), Json(i12.extractionPercent), Json(i03), Json(i04), miscoded);
+    const QJsonObject report{
+        {QStringLiteral("year"), r.year},
+        {QStringLiteral("month"), r.month},
+        {QStringLiteral("groupType"), ctx.groupType},
+        {QStringLiteral("I01_I02"),
+         QJsonObject{{QStringLiteral("filledTeeth"), i12.N},
+                     {QStringLiteral("rootCanal"), i12.R},
+                     {QStringLiteral("extraction"), i12.E},
+                     {QStringLiteral("rootCanalPercent"), i12.rootCanalPercent},
+                     {QStringLiteral("extractionPercent"), i12.extractionPercent}}},
+        {QStringLiteral("I03"), Json(i03)},
+        {QStringLiteral("I04"), Json(i04)},
+        {QStringLiteral("miscodedScreenings"), miscoded},
+    };
+    return QJsonDocument(report).toJson(QJsonDocument::Indented);
 }
 
 // One list of the details window: the result columns it shows, cells as the
-// list shows them.
-TableExport::Table ListTableOf(const Request &r, QString *header)
+// list shows them; tsv gets the tool's own form, escaped as pontar-sql escapes.
+TableExport::Table ListTableOf(const Request &r, QByteArray *tsv)
 {
     const ListKind kind = r.listKind;
     const Period period = PeriodRange(r.year, r.month, ListSpan(kind));
@@ -194,9 +187,20 @@ TableExport::Table ListTableOf(const Request &r, QString *header)
     slot->Open();
     const TReszletekTable &columns = ListColumns(kind, !phone.isEmpty());
     QStringList fields;
-    for (const TReszletek &c : columns)
+    QVector<int> index;
+    for (const TReszletek &c : columns) {
         fields << c.F;
-    *header = fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        index << slot->FieldIndex(c.F);
+    }
+    QString out = fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    const QueryResult &rows = slot->result();
+    for (int row = 0; row < rows.rows; ++row) {
+        QStringList cells;
+        for (int i : index)
+            cells << (i >= 0 ? TabField(TUniQuery::ValueText(rows.at(row, i))) : QString());
+        out += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    *tsv = out.toUtf8();
     TableExport::Table t = ListTable(columns, slot->result());
     QString idoszak = ListPeriodText(kind, period);
     idoszak.remove(QLatin1Char('\''));
@@ -234,12 +238,12 @@ QString Run(const Request &r)
                 ComputeMonthReport(r.ctx, QStringLiteral("%1 (rendelők: %2)").arg(r.groupName, r.codes), r.year, r.month);
             return WriteMonthReportPdf(report, r.output);
         }
-        return Deliver(SummaryReport(r).toUtf8(), r.output);
+        return Deliver(SummaryReport(r), r.output);
     }
-    QString header;
-    const TableExport::Table t = ListTableOf(r, &header);
-    if (r.format == QLatin1String("tsv")) // the result columns' names head the tool's own format
-        return Deliver((header + TableExport::ToTsv(t, false)).toUtf8(), r.output);
+    QByteArray tsv;
+    const TableExport::Table t = ListTableOf(r, &tsv);
+    if (r.format == QLatin1String("tsv"))
+        return Deliver(tsv, r.output);
     if (r.format == QLatin1String("csv"))
         return Deliver(TableExport::ToCsv(t), r.output);
     return ListExport::Write(t, r.format == QLatin1String("xlsx") ? ExportFormat::Xlsx : ExportFormat::Pdf, r.output);
@@ -280,7 +284,8 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument \"%1\"; %2").arg(parser.positionalArguments().constFirst(), Usage),
+        return fail(QStringLiteral("unexpected argument \"%1\"; %2")
+                        .arg(parser.positionalArguments().constFirst(), Usage),
                     BadArguments);
 
     Request request;
