@@ -43,6 +43,7 @@ const QString ConnectFailTitle = QStringLiteral("Kapcsolódási hiba");
 const QString SurgeryCodesSql = QStringLiteral("select kod from rendelo where not torolve order by kod");
 const QString LoginSql = QStringLiteral("select count(*) from user where user = %s and pass = %s");
 const QString LoginTitle = QStringLiteral("Bejelentkezés");
+const QString RefreshTimeText = QStringLiteral("Frissítve: %1");
 const QString UserListSql =
     QStringLiteral("select user from user where user <> 'admin' and not torolve order by user");
 } // namespace
@@ -472,6 +473,11 @@ void TfrmMain::SetGroupEditing(bool on)
 }
 
 // ---------------------------------------------------------------- refresh triggers
+
+void TfrmMain::ShowRefreshTime()
+{
+    ui->lRendelo_Frissitve->setText(RefreshTimeText.arg(Clock::now().toString(QStringLiteral("HH:mm"))));
+}
 
 void TfrmMain::imgRendeloFrissitesClick()
 {

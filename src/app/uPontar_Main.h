@@ -58,6 +58,8 @@ public:
     void cbCsoportokChange();
     void cbEvChange();
     void cbHonapChange();
+    // the time of the last refresh whose figures all arrived
+    void ShowRefreshTime();
 
     // details window entry points
     void lRendelo_GyokerClick();

@@ -291,6 +291,7 @@ void TfrmReszletek::tmrRefreshTimer()
     } restore{this};
     RunSummaries();
     pcReszletekChange();
+    frmMain->ShowRefreshTime();
 }
 
 void TfrmReszletek::tmrRefreshTick()
@@ -311,6 +312,7 @@ void TfrmReszletek::ReloadDetails()
     ui->pKeremVarjon->repaint();
     RunSummaries();
     pcReszletekChange();
+    frmMain->ShowRefreshTime();
     // A page with no list kind chosen builds nothing; the notice must not stay.
     ui->pKeremVarjon->setVisible(false);
 }
