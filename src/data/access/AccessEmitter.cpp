@@ -912,8 +912,11 @@ private:
         const QString c = column(col);
         if (low.text == high.text) {
             // One month of a history of years: tell the planner it is narrow,
-            // so that the month's visits drive the joins.
-            return QStringLiteral("likelihood(%1 >= %2, 0.05) AND likelihood(%1 < %3, 0.05)")
+            // so that the month's visits drive the joins. The bare range stays
+            // too: SQLite turns a left join into an inner one only on a test it
+            // sees through, and likelihood() hides it, so that an empty month
+            // read every patient's whole history.
+            return QStringLiteral("%1 >= %2 AND %1 < %3 AND likelihood(%1 >= %2, 0.05) AND likelihood(%1 < %3, 0.05)")
                 .arg(c, quoteText(low.text), quoteText(upper));
         }
         return QStringLiteral("%1 >= %2 AND %1 < %3").arg(c, quoteText(low.text), quoteText(upper));
