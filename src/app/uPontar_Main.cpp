@@ -85,6 +85,7 @@ void TfrmMain::FormCreate()
     // Five tabs must fit the narrow window.
     QFont tabs = ProgramFont(13);
     ui->pcPontar->tabBar()->setFont(tabs);
+    ui->lRendelo_Frissitve->setFont(tabs); // beside the group caption, in the page's last pixels
     ui->pcPontar->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { color: navy; padding: 3px 5px; }"));
     ui->pcPontar->setUsesScrollButtons(false);
 
