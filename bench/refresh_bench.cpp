@@ -11,6 +11,7 @@
 // The practices are generated once into DIR (default: bench-data in the build
 // directory) and reused while the seed, the size and the indexes are the same.
 
+#include "ConnectionString.h"
 #include "DatabaseError.h"
 #include "DemoPractice.h"
 #include "HostSchema.h"
@@ -49,7 +50,7 @@ constexpr int Month = 11; // a whole month of visits before Today
 // A month before every size's history: no visits in it nor in its periods.
 constexpr int EmptyYear = 2015;
 constexpr int EmptyMonth = 6;
-const QString Password = QStringLiteral("m3062x");
+const QString Password = DefaultDatabasePassword;
 const QString AllSurgeries = QStringLiteral("01,02,03,04,05,11");
 
 struct Size
@@ -286,7 +287,7 @@ void explainOpen()
 int explain(const QString &path)
 {
     dmAdat->UniConnection->ConnectString =
-        QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False").arg(Password, path);
+        HostConnectString(Password, path);
     dmAdat->UniConnection->Open();
     explainOpen();
     return 0;
@@ -329,7 +330,7 @@ SizeResult measure(const Size &size, const QString &path, int runs, bool verbose
     resetPeak();
     dmAdat->UniConnection->Close();
     dmAdat->UniConnection->ConnectString =
-        QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False").arg(Password, path);
+        HostConnectString(Password, path);
     dmAdat->UniConnection->Open();
     sqlite3 *db = static_cast<SqliteHost *>(dmAdat->UniConnection->backend())->handle();
     const QString name = QLatin1String(size.name);

@@ -1,5 +1,6 @@
 #include "app/UpdateCheck.h"
 
+#include "app/Version.h"
 #include "data/AdminSettings.h"
 #include "data/Clock.h"
 #include "data/Http.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-const QString OwnVersion = QStringLiteral("1.1");
+const QString OwnVersion = QStringLiteral(PONTAR_VERSION);
 const QString VersionFilePath = QStringLiteral("/program_pontar/update/version.txt");
 
 const QString CheckTitle = QStringLiteral("Új verzió ellenőrzése");
@@ -82,6 +83,8 @@ bool CheckForUpdate()
             Shell::open(page);
             result = false;
         }
+        // One question per start, whatever the reply holds: the user has answered.
+        break;
     }
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/IniFile.h"
+
 #include <QWidget>
 #include <memory>
 
@@ -85,7 +87,12 @@ private:
     void ConnectHandlers();
     void SetInitialHints();
 
+    void ReportSaveFailure(IniFile::SaveFailure failure);
+
     bool m_shown = false;
+    // While the login puts its settings in force, a failed save is told once.
+    bool m_holdSaveFailure = false;
+    IniFile::SaveFailure m_heldSaveFailure = IniFile::SaveFailure::None;
     bool m_startupFailed = false;
 };
 

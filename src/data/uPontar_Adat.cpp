@@ -1,5 +1,6 @@
 #include "uPontar_Adat.h"
 
+#include "ConnectionString.h"
 #include "DatabaseError.h"
 #include "OdbcHost.h"
 #include "SqliteHost.h"
@@ -14,36 +15,14 @@ TdmAdat *dmAdat = nullptr;
 
 TUniConnection::~TUniConnection() = default;
 
-QString TUniConnection::parameter(const QString &connectString, const QString &name)
-{
-    static const QStringList known = {QStringLiteral("provider name"), QStringLiteral("password"),
-                                      QStringLiteral("database"), QStringLiteral("login prompt")};
-    // A value may itself hold ";" (a path, a password): a piece that does not
-    // start with a known name belongs to the value before it.
-    QStringList pairs;
-    for (const QString &piece : connectString.split(QLatin1Char(';'))) {
-        const int eq = piece.indexOf(QLatin1Char('='));
-        const bool starts = eq > 0 && known.contains(piece.left(eq).trimmed().toLower());
-        if (starts || pairs.isEmpty())
-            pairs << piece;
-        else
-            pairs.last() += QLatin1Char(';') + piece;
-    }
-    // The known name that ends the string ("Login Prompt") must not swallow a
-    // trailing piece; a path ending in ";" is not supported by the format.
-    for (const QString &pair : pairs) {
-        const int eq = pair.indexOf(QLatin1Char('='));
-        if (eq > 0 && pair.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return pair.mid(eq + 1);
-    }
-    return {};
-}
-
 void TUniConnection::Open()
 {
     Close();
-    const QString path = parameter(ConnectString, QStringLiteral("Database"));
-    const QString password = parameter(ConnectString, QStringLiteral("Password"));
+    bool readWhole = false;
+    const QString path = ConnectStringValue(ConnectString, QStringLiteral("Database"), &readWhole);
+    if (!readWhole)
+        throw DatabaseError(QStringLiteral("The connection string is not valid."));
+    const QString password = ConnectStringValue(ConnectString, QStringLiteral("Password"));
     if (path.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive)
         || path.endsWith(QLatin1String(".accdb"), Qt::CaseInsensitive))
         m_backend = std::make_unique<OdbcHost>(path, password);
@@ -111,7 +90,7 @@ int TUniQuery::AsInteger(int field) const
     bool ok = false;
     const double d = v.toDouble(&ok);
     if (!ok)
-        throw DatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+        throw DatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(MessageExcerpt(v.toString())));
     return int(d);
 }
 

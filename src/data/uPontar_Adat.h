@@ -1,7 +1,8 @@
 #pragma once
 
-// The data module: the one connection to the host database, the query slots
-// every Part uses, and the data source of the details grid.
+// The data module: the one connection to the host database, the named query
+// slots the summaries, lists and lookups run on, and the data source of the
+// details grid.
 
 #include "HostBackend.h"
 
@@ -19,15 +20,12 @@ public:
 
     QString ConnectString;
 
-    // Opens the host database named by ConnectString; throws DatabaseError.
+    // Opens the host database named by ConnectString (built with
+    // HostConnectString); throws DatabaseError.
     void Open();
     void Close();
     bool Connected() const { return m_backend != nullptr; }
     HostBackend *backend() const { return m_backend.get(); }
-
-    // The pieces of a connection string ("Name=Value;..."), names compared
-    // without regard to case. Throws nothing; a missing name gives "".
-    static QString parameter(const QString &connectString, const QString &name);
 
 private:
     std::unique_ptr<HostBackend> m_backend;

@@ -1,11 +1,13 @@
 #include "uPontar_Global.h"
 
+#include "Clock.h"
 #include "DatabaseError.h"
 #include "MessageBox.h"
 #include "uPontar_Adat.h"
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QSignalBlocker>
 
 QString SettingsSection;
 QStringList GroupDefinitions;
@@ -132,4 +134,16 @@ QString FormatSql(const QString &tmpl, const QStringList &args)
     if (next != args.size())
         throw DatabaseError(QStringLiteral("Too many arguments for the query template"));
     return out;
+}
+
+void FillPeriodLists(QComboBox *years, QComboBox *months)
+{
+    const QSignalBlocker by(years);
+    const QSignalBlocker bm(months);
+    const QDate today = Clock::today();
+    years->clear();
+    for (int y = today.year() + 2; y >= 2021; --y)
+        years->addItem(QString::number(y));
+    years->setCurrentIndex(years->count() > 2 ? 2 : -1);
+    months->setCurrentIndex(today.month() - 1);
 }

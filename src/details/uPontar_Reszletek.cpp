@@ -1,5 +1,6 @@
 #include "details/uPontar_Reszletek.h"
 
+#include "app/FindControl.h"
 #include "app/ProgramFont.h"
 #include "app/uPontar_Main.h"
 #include "data/Clock.h"
@@ -17,6 +18,7 @@
 #include <QShortcut>
 #include <QProgressBar>
 #include <QSignalBlocker>
+#include <QScopeGuard>
 #include <QStyle>
 
 TfrmReszletek *frmReszletek = nullptr;
@@ -32,6 +34,14 @@ void SetLabel(QLabel *label, const QString &text)
     label->repaint(); // the user sees each value arrive while the next query runs
 }
 
+void SetBar(QProgressBar *bar, int value)
+{
+    bar->setValue(value);
+    // A progress bar skips its own repaint for a change narrower than a chunk,
+    // so a small figure after the emptied bar would stay unpainted.
+    bar->repaint();
+}
+
 struct CareControls
 {
     QLabel *celcsoportDb, *careDb, *szazalek;
@@ -39,6 +49,38 @@ struct CareControls
     QLabel *szukseges80, *szukseges80Uj, *szukseges90, *szukseges90Uj;
     QLabel *main, *main80, *main90;
 };
+
+CareControls CareControlsOf(QWidget *details, QWidget *main, CareKind kind)
+{
+    const QString p = Care(kind).suffix;
+    // The under-18 screening page names its care labels like the adult one.
+    const QString careName = kind == CareKind::Szures2 ? QStringLiteral("Szures") : p;
+    const QString mainRow = (kind == CareKind::Fogko || kind == CareKind::Barazda) ? QStringLiteral("Fogko")
+                                                                                  : QStringLiteral("Szures");
+    auto label = [details](const QString &name) { return FindControl<QLabel>(details, name); };
+    auto mainCell = [main, &mainRow](const QString &end) {
+        return FindControl<QLabel>(main, QStringLiteral("lRendelo_") + mainRow + end);
+    };
+    return {label(QStringLiteral("l") + p + QStringLiteral("_CelcsoportDb")),
+            label(QStringLiteral("l") + p + QLatin1Char('_') + careName + QStringLiteral("Db")),
+            label(QStringLiteral("l") + p + QLatin1Char('_') + careName + QStringLiteral("Szazalek")),
+            FindControl<QProgressBar>(details, QStringLiteral("pb") + p),
+            label(QStringLiteral("l") + p + QStringLiteral("_Szukseges80")),
+            label(QStringLiteral("l") + p + QStringLiteral("_Szukseges80Uj")),
+            label(QStringLiteral("l") + p + QStringLiteral("_Szukseges90")),
+            label(QStringLiteral("l") + p + QStringLiteral("_Szukseges90Uj")),
+            mainCell(QString()),
+            mainCell(QStringLiteral("80")),
+            mainCell(QStringLiteral("90"))};
+}
+
+// Runs f from the event loop's next turn, so that a closed drop-down is
+// repainted away before a long refresh blocks the window.
+template <typename F>
+auto NextTurn(QObject *context, F f)
+{
+    return [context, f] { QTimer::singleShot(0, context, f); };
+}
 
 } // namespace
 
@@ -59,8 +101,8 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
         RunReportingErrors([this] { tmrTimerTimer(); });
     });
     auto doRefresh = [this] { RunReportingErrors([this] { DoRefresh(); }); };
-    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, doRefresh);
-    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, doRefresh);
+    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, NextTurn(this, doRefresh));
+    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, NextTurn(this, doRefresh));
     connect(ui->imgFrissites, &TClickLabel::clicked, this, doRefresh);
 
     ui->imgFrissites->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(22, 22));
@@ -91,17 +133,7 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
 
 TfrmReszletek::~TfrmReszletek() { delete ui; }
 
-void TfrmReszletek::FillPeriodLists()
-{
-    const QSignalBlocker be(ui->cbEv);
-    const QSignalBlocker bh(ui->cbHonap);
-    const QDate today = Clock::today();
-    ui->cbEv->clear();
-    for (int y = today.year() + 2; y >= 2021; --y)
-        ui->cbEv->addItem(QString::number(y));
-    ui->cbEv->setCurrentIndex(ui->cbEv->count() > 2 ? 2 : -1);
-    ui->cbHonap->setCurrentIndex(today.month() - 1);
-}
+void TfrmReszletek::FillPeriodLists() { ::FillPeriodLists(ui->cbEv, ui->cbHonap); }
 
 Period TfrmReszletek::GetPeriodRange(int span) const
 {
@@ -137,8 +169,8 @@ void TfrmReszletek::GetOsszesites_Indikator12()
     Ui::TfrmMain *m = frmMain->ui;
     SetLabel(m->lRendelo_Gyoker, QString());
     SetLabel(m->lRendelo_Huzas, QString());
-    ui->pbIndikator12_Gyoker->setValue(0);
-    ui->pbIndikator12_Huzas->setValue(0);
+    SetBar(ui->pbIndikator12_Gyoker, 0);
+    SetBar(ui->pbIndikator12_Huzas, 0);
     for (QLabel *l : {ui->lIndikator12_CelcsoportDb, ui->lIndikator12_GyokerDb, ui->lIndikator12_HuzasDb,
                       ui->lIndikator12_GyokerSzazalek, ui->lIndikator12_HuzasSzazalek})
         SetLabel(l, QString());
@@ -150,11 +182,11 @@ void TfrmReszletek::GetOsszesites_Indikator12()
     SetLabel(ui->lIndikator12_HuzasDb, QString::number(f.E));
 
     SetLabel(ui->lIndikator12_GyokerSzazalek, f.rootCanalPercent);
-    ui->pbIndikator12_Gyoker->setValue(f.rootCanalBar);
+    SetBar(ui->pbIndikator12_Gyoker, f.rootCanalBar);
     SetLabel(m->lRendelo_Gyoker, ui->lIndikator12_GyokerSzazalek->text() + QLatin1Char('%'));
 
     SetLabel(ui->lIndikator12_HuzasSzazalek, f.extractionPercent);
-    ui->pbIndikator12_Huzas->setValue(f.extractionBar);
+    SetBar(ui->pbIndikator12_Huzas, f.extractionBar);
     SetLabel(m->lRendelo_Huzas, ui->lIndikator12_HuzasSzazalek->text() + QLatin1Char('%'));
 }
 
@@ -180,29 +212,12 @@ void TfrmReszletek::GetOsszesites_Szures()
 
 void TfrmReszletek::GetOsszesites_Care(CareKind kind)
 {
-    const CareInstance &care = Care(kind);
-    const QString p = care.suffix;
-    // The under-18 screening page names its care labels like the adult one.
-    const QString careName = kind == CareKind::Szures2 ? QStringLiteral("Szures") : p;
-    auto label = [this](const QString &name) { return findChild<QLabel *>(name); };
-    const QString mainRow = (kind == CareKind::Fogko || kind == CareKind::Barazda) ? QStringLiteral("Fogko")
-                                                                                  : QStringLiteral("Szures");
-    CareControls c{label(QStringLiteral("l%1_CelcsoportDb").arg(p)),
-                   label(QStringLiteral("l%1_%2Db").arg(p, careName)),
-                   label(QStringLiteral("l%1_%2Szazalek").arg(p, careName)),
-                   findChild<QProgressBar *>(QStringLiteral("pb%1").arg(p)),
-                   label(QStringLiteral("l%1_Szukseges80").arg(p)),
-                   label(QStringLiteral("l%1_Szukseges80Uj").arg(p)),
-                   label(QStringLiteral("l%1_Szukseges90").arg(p)),
-                   label(QStringLiteral("l%1_Szukseges90Uj").arg(p)),
-                   frmMain->findChild<QLabel *>(QStringLiteral("lRendelo_%1").arg(mainRow)),
-                   frmMain->findChild<QLabel *>(QStringLiteral("lRendelo_") + mainRow + QStringLiteral("80")),
-                   frmMain->findChild<QLabel *>(QStringLiteral("lRendelo_") + mainRow + QStringLiteral("90"))};
+    const CareControls c = CareControlsOf(this, frmMain, kind);
 
     SetLabel(c.main, QString());
     SetLabel(c.main80, QString());
     SetLabel(c.main90, QString());
-    c.bar->setValue(0);
+    SetBar(c.bar, 0);
     SetLabel(c.celcsoportDb, QString());
     SetLabel(c.careDb, QString());
     SetLabel(c.szazalek, QString());
@@ -217,7 +232,7 @@ void TfrmReszletek::GetOsszesites_Care(CareKind kind)
                                             [&c](int n) { SetLabel(c.celcsoportDb, QString::number(n)); });
     SetLabel(c.careDb, QString::number(f.D));
     SetLabel(c.szazalek, f.percent);
-    c.bar->setValue(f.bar);
+    SetBar(c.bar, f.bar);
     SetLabel(c.main, c.szazalek->text() + QLatin1Char('%'));
 
     const struct
@@ -241,13 +256,30 @@ void TfrmReszletek::GetOsszesites_Care(CareKind kind)
 void TfrmReszletek::HideWarnings()
 {
     ui->imgWarning->setVisible(false);
-    // Escape closes the window from any control, before the control sees it.
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WindowShortcut);
-    connect(esc, &QShortcut::activated, this, &QDialog::close);
     ui->rbSzuresHibas->setEnabled(false);
     ui->lSzuresHibasCimke->setEnabled(false);
     frmMain->ui->imgWarning->setVisible(false);
+}
+
+bool TfrmReszletek::GroupCurrent() const { return frmMain && frmMain->GroupSelected(); }
+
+void TfrmReszletek::ClearFigures()
+{
+    HideWarnings();
+    Ui::TfrmMain *m = frmMain->ui;
+    for (QLabel *l : std::initializer_list<QLabel *>{m->lRendelo_Gyoker, m->lRendelo_Huzas, ui->lIndikator12_CelcsoportDb,
+                      ui->lIndikator12_GyokerDb, ui->lIndikator12_HuzasDb, ui->lIndikator12_GyokerSzazalek,
+                      ui->lIndikator12_HuzasSzazalek})
+        SetLabel(l, QString());
+    SetBar(ui->pbIndikator12_Gyoker, 0);
+    SetBar(ui->pbIndikator12_Huzas, 0);
+    for (CareKind kind : {CareKind::Fogko, CareKind::Szures, CareKind::Barazda, CareKind::Szures2}) {
+        const CareControls c = CareControlsOf(this, frmMain, kind);
+        for (QLabel *l : {c.celcsoportDb, c.careDb, c.szazalek, c.szukseges80, c.szukseges80Uj, c.szukseges90,
+                          c.szukseges90Uj, c.main, c.main80, c.main90})
+            SetLabel(l, QString());
+        SetBar(c.bar, 0);
+    }
 }
 
 void TfrmReszletek::RunSummaries()
@@ -269,26 +301,25 @@ void TfrmReszletek::tmrRefreshTimer()
         return;
     LoadForm = true;
     tmrRefresh->stop();
+    // Whatever happens, the next tick must be able to refresh again.
+    const auto restore = qScopeGuard([this] {
+        frmMain->ui->pKeremVarjon->setVisible(false);
+        tmrRefresh->start();
+        LoadForm = false;
+    });
     HideWarnings();
     Ui::TfrmMain *m = frmMain->ui;
     for (QLabel *l : std::initializer_list<QLabel *>{m->lRendelo_Gyoker, m->lRendelo_Huzas, m->lRendelo_Fogko, m->lRendelo_Fogko80,
                       m->lRendelo_Fogko90, m->lRendelo_Szures, m->lRendelo_Szures80, m->lRendelo_Szures90})
         SetLabel(l, QString());
+    // Figures of an empty code list would read as the practice's own.
+    if (!GroupCurrent()) {
+        ClearFigures();
+        return;
+    }
     m->pKeremVarjon->setVisible(true);
     m->pKeremVarjon->raise();
     m->pKeremVarjon->repaint();
-
-    // Whatever happens, the next tick must be able to refresh again.
-    struct Restore
-    {
-        TfrmReszletek *w;
-        ~Restore()
-        {
-            frmMain->ui->pKeremVarjon->setVisible(false);
-            w->tmrRefresh->start();
-            w->LoadForm = false;
-        }
-    } restore{this};
     RunSummaries();
     pcReszletekChange();
     frmMain->ShowRefreshTime();
@@ -307,6 +338,10 @@ void TfrmReszletek::ReloadDetails()
         q->Close();
     dmAdat->dsDataSource->setEnabled(false);
     SetLabel(ui->lRekordDb, QString());
+    if (!GroupCurrent()) {
+        ClearFigures();
+        return;
+    }
     ui->pKeremVarjon->setVisible(true);
     ui->pKeremVarjon->raise();
     ui->pKeremVarjon->repaint();
@@ -321,11 +356,7 @@ void TfrmReszletek::tmrTimerTimer()
 {
     tmrTimer->stop();
     LoadForm = true;
-    struct Clear
-    {
-        TfrmReszletek *w;
-        ~Clear() { w->LoadForm = false; }
-    } clear{this};
+    const auto clear = qScopeGuard([this] { LoadForm = false; });
     ReloadDetails();
 }
 
@@ -564,11 +595,7 @@ void TfrmReszletek::FillLista(TUniQuery *query)
     QTreeWidget *lv = ui->lvReszletek;
     lv->clear();
     lv->setUpdatesEnabled(false);
-    struct EndUpdate
-    {
-        QTreeWidget *lv;
-        ~EndUpdate() { lv->setUpdatesEnabled(true); }
-    } endUpdate{lv};
+    const auto endUpdate = qScopeGuard([lv] { lv->setUpdatesEnabled(true); });
     const int k = lv->columnCount();
     QVector<int> index;
     for (int i = 0; i < k; ++i)

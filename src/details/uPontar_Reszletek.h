@@ -65,6 +65,11 @@ public:
     void rbSzuresHibasClick();
     void BuildList(ListKind kind, const QString &screeningCodes = AdultScreeningCodes());
 
+    // Empties every figure cell of both windows: with no group current there
+    // are no figures to show.
+    void ClearFigures();
+    bool GroupCurrent() const;
+
     // Tabs of the pages that belong to the group type.
     void ApplyGroupType(int groupType);
 

@@ -9,6 +9,8 @@
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
 
+#include <QProgressBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -76,6 +78,11 @@ private slots:
         frmReszletek = new TfrmReszletek;
         makePractice();
         d = frmReszletek->ui;
+        {
+            const QSignalBlocker b(frmMain->ui->cbCsoportok);
+            frmMain->ui->cbCsoportok->addItem(QStringLiteral("Felnőtt"));
+            frmMain->ui->cbCsoportok->setCurrentIndex(0);
+        }
         GroupType = 1;
         GroupCodeList = QStringLiteral("'01'");
         const QSignalBlocker be(d->cbEv), bh(d->cbHonap);
@@ -248,14 +255,131 @@ private slots:
         QCOMPARE(d->lvReszletek->isVisible(), !grid);
     }
 
+    void escapeCloses_data()
+    {
+        QTest::addColumn<int>("refreshes");
+        QTest::newRow("before any refresh") << 0;
+        QTest::newRow("after one refresh") << 1;
+        QTest::newRow("after several refreshes") << 3;
+    }
     void escapeCloses()
     {
+        QFETCH(int, refreshes);
         frmReszletek->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmReszletek));
+        for (int i = 0; i < refreshes; ++i) {
+            frmReszletek->LoadForm = false;
+            frmReszletek->tmrRefreshTimer();
+            frmReszletek->ReloadDetails();
+        }
         frmReszletek->activateWindow();
         d->cbHonap->setFocus();
         QTest::keyClick(d->cbHonap, Qt::Key_Escape);
         QTRY_VERIFY(!frmReszletek->isVisible());
+    }
+
+    // What the screen shows of a bar, read back from the window's backing store.
+    static QImage onScreen(QWidget *w)
+    {
+        const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+        return w->screen()
+            ->grabWindow(w->window()->winId(), at.x(), at.y(), w->width(), w->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    // A bar whose value moves less than one of its chunks from the emptied
+    // bar must still be painted while its page is on screen.
+    void smallBarsArePaintedAfterARefresh()
+    {
+        DisconnectTestDatabase();
+        const QString path = seams->dir() + QStringLiteral("teeth.db");
+        FixtureDb db(path);
+        db.surgery(QStringLiteral("01"));
+        const int p = db.patient(QStringLiteral("111111110"), QStringLiteral("Kiss Anna"), QStringLiteral("1980.01.01."));
+        // 25 filled teeth, one of them root-canal treated later: 4 %.
+        const QStringList teeth{"11", "12", "13", "14", "15", "16", "17", "21", "22", "23", "24", "25", "26",
+                                "27", "31", "32", "33", "34", "35", "36", "37", "41", "42", "43", "44"};
+        for (const QString &tooth : teeth)
+            db.care(db.visit(p, QStringLiteral("2022.05.02."), QStringLiteral("01")), QStringLiteral("TA100"), tooth);
+        db.care(db.visit(p, QStringLiteral("2022.08.01."), QStringLiteral("01")), QStringLiteral("TA110"),
+                QStringLiteral("11"));
+        db.close();
+        ConnectTestDatabase(path);
+        DetailsGridMode = false;
+        {
+            const QSignalBlocker b(d->pcReszletek);
+            d->pcReszletek->setCurrentIndex(0);
+        }
+        frmReszletek->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frmReszletek));
+        frmReszletek->LoadForm = false;
+        frmReszletek->ReloadDetails();
+        QCOMPARE(d->lIndikator12_GyokerSzazalek->text(), QStringLiteral("4,00"));
+        QCOMPARE(d->pbIndikator12_Gyoker->value(), 4);
+        QCoreApplication::processEvents();
+        const QImage shown = onScreen(d->pbIndikator12_Gyoker);
+        // The same bar painted empty: what the screen kept before the fix.
+        d->pbIndikator12_Gyoker->setValue(0);
+        d->pbIndikator12_Gyoker->repaint();
+        QCoreApplication::processEvents();
+        QVERIFY(shown != onScreen(d->pbIndikator12_Gyoker));
+    }
+
+    // With no group current there are no figures: a refresh runs no query and
+    // leaves every cell empty, whatever was there.
+    void noGroupNoFigures()
+    {
+        DetailsGridMode = false;
+        frmReszletek->LoadForm = false;
+        frmReszletek->tmrRefreshTimer();
+        QVERIFY(!d->lFogko_CelcsoportDb->text().isEmpty());
+        QVERIFY(!frmMain->ui->lRendelo_Fogko->text().isEmpty());
+        {
+            const QSignalBlocker b(frmMain->ui->cbCsoportok);
+            frmMain->ui->cbCsoportok->setCurrentIndex(-1);
+        }
+        QSignalSpy spy(frmReszletek, &TfrmReszletek::summariesStarted);
+        for (auto refresh : {&TfrmReszletek::tmrRefreshTimer, &TfrmReszletek::ReloadDetails}) {
+            frmReszletek->LoadForm = false;
+            (frmReszletek->*refresh)();
+            QCOMPARE(spy.size(), 0);
+            const QList<QLabel *> cells{frmMain->ui->lRendelo_Gyoker, frmMain->ui->lRendelo_Fogko,
+                                        frmMain->ui->lRendelo_Fogko80, frmMain->ui->lRendelo_Szures90,
+                                        d->lIndikator12_CelcsoportDb, d->lIndikator12_GyokerSzazalek,
+                                        d->lFogko_CelcsoportDb, d->lFogko_FogkoSzazalek, d->lFogko_Szukseges80,
+                                        d->lSzures_SzuresDb, d->lSzures_Szukseges90Uj, d->lBarazda_BarazdaDb,
+                                        d->lSzures2_SzuresSzazalek};
+            for (QLabel *l : cells)
+                QVERIFY2(l->text().isEmpty(), qPrintable(l->objectName() + QStringLiteral(": ") + l->text()));
+            for (QProgressBar *bar : {d->pbIndikator12_Gyoker, d->pbFogko, d->pbSzures})
+                QCOMPARE(bar->value(), 0);
+            QVERIFY(!d->imgWarning->isVisibleTo(frmReszletek));
+            QVERIFY(frmReszletek->tmrRefresh->isActive() || refresh == &TfrmReszletek::ReloadDetails);
+            QVERIFY(!frmReszletek->LoadForm || refresh == &TfrmReszletek::ReloadDetails);
+        }
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    // A year or month chosen in the list starts its refresh on the event
+    // loop's next turn (the closed list is repainted away first), once.
+    void periodChangeRefreshesOnTheNextTurn_data()
+    {
+        QTest::addColumn<bool>("year");
+        QTest::newRow("month") << false;
+        QTest::newRow("year") << true;
+    }
+    void periodChangeRefreshesOnTheNextTurn()
+    {
+        QFETCH(bool, year);
+        QSignalSpy spy(frmReszletek, &TfrmReszletek::summariesStarted);
+        QComboBox *cb = year ? d->cbEv : d->cbHonap;
+        cb->setCurrentIndex((cb->currentIndex() + 1) % cb->count());
+        QCOMPARE(spy.size(), 0);
+        QTRY_COMPARE(spy.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE((year ? frmMain->ui->cbEv : frmMain->ui->cbHonap)->currentIndex(), cb->currentIndex());
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "AppDir.h"
 #include "Clock.h"
+#include "ConnectionString.h"
 #include "DatabaseError.h"
 #include "HostSchema.h"
 #include "MessageBox.h"
@@ -20,6 +21,8 @@ TestSeams::TestSeams(const QDateTime &now)
     Shell::clearOpened();
     Clock::setFixed(now);
     AppDir::setOverride(m_dir.path());
+    // Never the machine's own /etc/pontar: a folder that does not exist.
+    AppDir::setSystemConfigOverride(m_dir.path() + QStringLiteral("/etc-pontar"));
     // The per-user registry stand-in lives in the temporary folder too.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/registry"));
     ResetGlobals();
@@ -28,6 +31,7 @@ TestSeams::TestSeams(const QDateTime &now)
 TestSeams::~TestSeams()
 {
     AppDir::setOverride(QString());
+    AppDir::setSystemConfigOverride(QString());
     Clock::setFixed(QDateTime());
     MessageBox::clearShown();
     Shell::clearOpened();
@@ -111,8 +115,7 @@ void ConnectTestDatabase(const QString &path, const QString &password)
         dmAdat = new TdmAdat();
     dmAdat->UniConnection->Close();
     dmAdat->UniConnection->ConnectString =
-        QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False")
-            .arg(password, path);
+        HostConnectString(password, path);
     dmAdat->UniConnection->Open();
 }
 

@@ -3,6 +3,7 @@
 
 #include "AdminSettings.h"
 #include "Clock.h"
+#include "ConnectionString.h"
 #include "DatabaseError.h"
 #include "MessageBox.h"
 #include "groups/GroupDefinition.h"
@@ -147,7 +148,7 @@ int main(int argc, char *argv[])
                                  : AdminSettings::databasePassword();
     dmAdat = new TdmAdat;
     dmAdat->UniConnection->ConnectString =
-        QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False").arg(password, db);
+        HostConnectString(password, db);
     try {
         dmAdat->UniConnection->Open();
     } catch (const DatabaseError &e) {

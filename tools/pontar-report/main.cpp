@@ -2,6 +2,7 @@
 // JSON object, computed by the very functions the program's windows use.
 
 #include "AdminSettings.h"
+#include "ConnectionString.h"
 #include "DatabaseError.h"
 #include "details/DetailLists.h"
 #include "groups/GroupDefinition.h"
@@ -193,9 +194,14 @@ int main(int argc, char *argv[])
                        {QStringLiteral("year"), QString(), QStringLiteral("YEAR")},
                        {QStringLiteral("month"), QString(), QStringLiteral("MONTH")},
                        {QStringLiteral("date-format"), QString(), QStringLiteral("10|11")},
-                       {QStringLiteral("list"), QString(), QStringLiteral("KIND")}});
+                       {QStringLiteral("list"), QString(), QStringLiteral("KIND")},
+                       {{QStringLiteral("h"), QStringLiteral("help")}, QString()}});
     if (!parser.parse(app.arguments()))
         return fail(parser.errorText() + QStringLiteral("; ") + Usage, BadArguments);
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::printf("%s\n", qPrintable(Usage));
+        return 0;
+    }
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument \"%1\"; %2").arg(parser.positionalArguments().constFirst(), Usage),
                     BadArguments);
@@ -208,8 +214,7 @@ int main(int argc, char *argv[])
     dmAdat = new TdmAdat(&app);
     try {
         dmAdat->UniConnection->ConnectString =
-            QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False")
-                .arg(request.password, request.database);
+            HostConnectString(request.password, request.database);
         dmAdat->UniConnection->Open();
         const QString report = request.list ? ListReport(request) : SummaryReport(request);
         std::fputs(report.toUtf8().constData(), stdout);

@@ -1,6 +1,7 @@
 // pontar-sql: runs one Access SQL text on a host database file through the
 // program's own connection and translation, and prints the result.
 
+#include "ConnectionString.h"
 #include "DatabaseError.h"
 #include "SqliteHost.h"
 #include "uPontar_Adat.h"
@@ -60,7 +61,7 @@ int main(int argc, char **argv)
     try {
         TUniConnection connection;
         connection.ConnectString =
-            QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False").arg(password, db);
+            HostConnectString(password, db);
         connection.Open();
         if (translate) {
             // The Access database gets the text as it is.

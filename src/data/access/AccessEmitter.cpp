@@ -12,7 +12,7 @@ namespace {
 
 [[noreturn]] void fail(const QString &what, const Token &t)
 {
-    throw DatabaseError(QStringLiteral("%1: '%2' at position %3").arg(what, t.text).arg(t.pos));
+    throw DatabaseError(QStringLiteral("%1: '%2' at position %3").arg(what, MessageExcerpt(t.text)).arg(t.pos));
 }
 
 bool same(const QString &a, const QString &b)

@@ -2,6 +2,9 @@
 
 #include "access/AccessCollation.h"
 
+#include "DatabaseError.h"
+#include "SqliteStatement.h"
+
 #include <QByteArray>
 #include <QStringList>
 #include <algorithm>
@@ -295,7 +298,7 @@ Got argDate(sqlite3_context *ctx, sqlite3_value *v, double &out)
         const std::string_view t = textOf(v);
         if (dates::parseText(t, out))
             return Got::Value;
-        fail(ctx, QStringLiteral("Data type mismatch: '%1' is not a valid date").arg(shown(t)));
+        fail(ctx, QStringLiteral("Data type mismatch: '%1' is not a valid date").arg(MessageExcerpt(shown(t))));
         return Got::Failed;
     }
     }
@@ -347,7 +350,7 @@ Got argNumber(sqlite3_context *ctx, sqlite3_value *v, Number &out)
         const std::string_view t = textOf(v);
         if (parseNumber(t, out))
             return Got::Value;
-        fail(ctx, QStringLiteral("Data type mismatch: '%1' is not a number").arg(shown(t)));
+        fail(ctx, QStringLiteral("Data type mismatch: '%1' is not a number").arg(MessageExcerpt(shown(t))));
         return Got::Failed;
     }
     }
@@ -451,7 +454,7 @@ void accBool(sqlite3_context *ctx, int, sqlite3_value **argv)
     else if (parseNumber(t.toStdString(), n))
         sqlite3_result_int(ctx, n.d != 0 ? -1 : 0);
     else
-        fail(ctx, QStringLiteral("Data type mismatch: '%1' is not a Yes/No value").arg(t));
+        fail(ctx, QStringLiteral("Data type mismatch: '%1' is not a Yes/No value").arg(MessageExcerpt(t)));
 }
 
 // ---- text
@@ -616,7 +619,7 @@ void accDateDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     const QString interval = intervalOf(argv[0]);
     if (!isSupportedInterval(interval)) {
-        fail(ctx, QStringLiteral("Invalid procedure call: interval '%1'").arg(interval));
+        fail(ctx, QStringLiteral("Invalid procedure call: interval '%1'").arg(MessageExcerpt(interval)));
         return;
     }
     double a, b;
@@ -653,7 +656,7 @@ void accDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     const QString interval = intervalOf(argv[0]);
     if (!isSupportedInterval(interval)) {
-        fail(ctx, QStringLiteral("Invalid procedure call: interval '%1'").arg(interval));
+        fail(ctx, QStringLiteral("Invalid procedure call: interval '%1'").arg(MessageExcerpt(interval)));
         return;
     }
     Number n;
@@ -694,7 +697,7 @@ void accFormat(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     const QString pattern = shown(textOf(argv[1]));
     if (!dates::isSupportedFormat(pattern)) {
-        fail(ctx, QStringLiteral("Unsupported format pattern '%1'").arg(pattern));
+        fail(ctx, QStringLiteral("Unsupported format pattern '%1'").arg(MessageExcerpt(pattern)));
         return;
     }
     double s;
@@ -738,10 +741,17 @@ void registerFunctions(sqlite3 *db)
         {"acc_day", 1, accDay},           {"acc_datediff", 3, accDateDiff},
         {"acc_dateadd", 3, accDateAdd},   {"acc_format", 2, accFormat},
     };
-    for (const Fn &f : fns)
-        sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                   nullptr, f.fn, nullptr, nullptr, nullptr);
-    sqlite3_create_collation_v2(db, "access", SQLITE_UTF8, nullptr, collate, nullptr);
+    // A query run without them would fail later with a less telling error, or
+    // compare texts by the wrong rules.
+    for (const Fn &f : fns) {
+        if (sqlite3_create_function_v2(db, f.name, f.args,
+                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                       f.fn, nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            ThrowSqliteError(db);
+    }
+    if (sqlite3_create_collation_v2(db, "access", SQLITE_UTF8, nullptr, collate, nullptr) != SQLITE_OK)
+        ThrowSqliteError(db);
 }
 
 } // namespace accsql

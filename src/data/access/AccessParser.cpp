@@ -13,7 +13,7 @@ namespace {
 {
     if (t.kind == Token::End)
         throw DatabaseError(QStringLiteral("%1: the statement ends at position %2").arg(what).arg(t.pos));
-    throw DatabaseError(QStringLiteral("%1: '%2' at position %3").arg(what, t.text).arg(t.pos));
+    throw DatabaseError(QStringLiteral("%1: '%2' at position %3").arg(what, MessageExcerpt(t.text)).arg(t.pos));
 }
 
 // ---------------------------------------------------------------- tokens
