@@ -2,8 +2,11 @@
 // program runs it: through the data module's query slots and the Access
 // translation. Prints one table and, last, a RESULT line for scripts.
 //
-//   refresh_bench [--quick] [--runs N] [--data DIR]
+//   refresh_bench [--quick] [--verbose] [--runs N] [--data DIR]
 //   refresh_bench --explain FILE   the SQLite text and plan of each summary query
+//
+// --verbose adds, for each size, the SQLite text and plan of each summary
+// query of both months.
 //
 // The practices are generated once into DIR (default: bench-data in the build
 // directory) and reused while the seed, the size and the indexes are the same.
@@ -42,6 +45,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -52,6 +56,9 @@ constexpr quint64 Seed = 20261130;
 const QDate Today(2026, 11, 30);
 constexpr int Year = 2026;
 constexpr int Month = 11; // a whole month of visits before Today
+// A month before every size's history: no visits in it nor in its periods.
+constexpr int EmptyYear = 2015;
+constexpr int EmptyMonth = 6;
 const QString Password = DefaultDatabasePassword;
 const QString AllSurgeries = QStringLiteral("01,02,03,04,05,11");
 
@@ -213,31 +220,31 @@ struct Query
 };
 
 // The summary queries of one group in the order the refresh runs them.
-std::vector<Query> summaryQueries(const IndicatorContext &ctx)
+std::vector<Query> summaryQueries(const IndicatorContext &ctx, int year = Year, int month = Month)
 {
     std::vector<Query> q;
-    q.push_back({QStringLiteral("I01-I02"), Indikator12Query(ctx, PeriodRange(Year, Month, 24)).text()});
+    q.push_back({QStringLiteral("I01-I02"), Indikator12Query(ctx, PeriodRange(year, month, 24)).text()});
     for (const CareKind kind : {I03Member(ctx.groupType), I04Member(ctx.groupType)}) {
         const CareInstance &care = Care(kind);
-        const QString last = PeriodRange(Year, Month, care.span).LastMonth;
+        const QString last = PeriodRange(year, month, care.span).LastMonth;
         q.push_back({care.suffix + QStringLiteral(" N"), CareCountQuery(kind, ctx, last, QString()).text()});
         q.push_back(
             {care.suffix + QStringLiteral(" D"), CareCountQuery(kind, ctx, last, DoneFilter()).text()});
     }
     if (ctx.groupType == 1)
         q.push_back({QStringLiteral("miscoded"),
-                     MiscodedScreeningCountQuery(ctx, PeriodRange(Year, Month, 12).LastMonth).text()});
+                     MiscodedScreeningCountQuery(ctx, PeriodRange(year, month, 12).LastMonth).text()});
     return q;
 }
 
 // What the refresh computes, apart from the windows.
-void refresh(const IndicatorContext &ctx)
+void refresh(const IndicatorContext &ctx, int year = Year, int month = Month)
 {
-    ComputeIndikator12(ctx, Year, Month);
-    ComputeCareMember(I03Member(ctx.groupType), ctx, Year, Month);
-    ComputeCareMember(I04Member(ctx.groupType), ctx, Year, Month);
+    ComputeIndikator12(ctx, year, month);
+    ComputeCareMember(I03Member(ctx.groupType), ctx, year, month);
+    ComputeCareMember(I04Member(ctx.groupType), ctx, year, month);
     if (ctx.groupType == 1)
-        CountMiscodedScreenings(ctx, Year, Month);
+        CountMiscodedScreenings(ctx, year, month);
 }
 
 void runRaw(sqlite3 *db, const char *sql)
@@ -260,28 +267,38 @@ IndicatorContext groupContext(int groupType)
     return ctx;
 }
 
-// The SQLite text of each summary query of both groups and its plan.
+// The SQLite text of each summary query of both groups and both months, and
+// its plan, on the open connection.
+void explainOpen()
+{
+    auto *host = static_cast<SqliteHost *>(dmAdat->UniConnection->backend());
+    for (const int groupType : {1, 2}) {
+        const IndicatorContext ctx = groupContext(groupType);
+        for (const auto &[year, month] : {std::pair{Year, Month}, std::pair{EmptyYear, EmptyMonth}}) {
+            for (const Query &q : summaryQueries(ctx, year, month)) {
+                const QString sql = host->translate(q.sql);
+                std::printf("---- %s, group type %d, %d.%02d.\n%s\n", qPrintable(q.name), groupType, year,
+                            month, qPrintable(sql));
+                sqlite3_stmt *stmt = nullptr;
+                const QByteArray plan = (QStringLiteral("explain query plan ") + sql).toUtf8();
+                if (sqlite3_prepare_v2(host->handle(), plan.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+                    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(host->handle())));
+                while (sqlite3_step(stmt) == SQLITE_ROW)
+                    std::printf("  %d %d %s\n", sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1),
+                                reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
+                sqlite3_finalize(stmt);
+            }
+        }
+    }
+    std::fflush(stdout);
+}
+
 int explain(const QString &path)
 {
     dmAdat->UniConnection->ConnectString =
         HostConnectString(Password, path);
     dmAdat->UniConnection->Open();
-    auto *host = static_cast<SqliteHost *>(dmAdat->UniConnection->backend());
-    for (const int groupType : {1, 2}) {
-        const IndicatorContext ctx = groupContext(groupType);
-        for (const Query &q : summaryQueries(ctx)) {
-            const QString sql = host->translate(q.sql);
-            std::printf("---- %s, group type %d\n%s\n", qPrintable(q.name), groupType, qPrintable(sql));
-            sqlite3_stmt *stmt = nullptr;
-            const QByteArray plan = (QStringLiteral("explain query plan ") + sql).toUtf8();
-            if (sqlite3_prepare_v2(host->handle(), plan.constData(), -1, &stmt, nullptr) != SQLITE_OK)
-                throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(host->handle())));
-            while (sqlite3_step(stmt) == SQLITE_ROW)
-                std::printf("  %d %d %s\n", sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1),
-                            reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
-            sqlite3_finalize(stmt);
-        }
-    }
+    explainOpen();
     return 0;
 }
 
@@ -314,9 +331,10 @@ struct SizeResult
 {
     double refresh = 0; // the slower of the two groups
     double floor = 0;
+    double emptyMonth = 0; // the slower of the two groups
 };
 
-SizeResult measure(const Size &size, const QString &path, int runs)
+SizeResult measure(const Size &size, const QString &path, int runs, bool verbose)
 {
     resetPeak();
     dmAdat->UniConnection->Close();
@@ -325,6 +343,8 @@ SizeResult measure(const Size &size, const QString &path, int runs)
     dmAdat->UniConnection->Open();
     sqlite3 *db = static_cast<SqliteHost *>(dmAdat->UniConnection->backend())->handle();
     const QString name = QLatin1String(size.name);
+    if (verbose)
+        explainOpen();
 
     SizeResult result;
     result.floor = timeIt(runs, [db] {
@@ -339,6 +359,9 @@ SizeResult measure(const Size &size, const QString &path, int runs)
         const double whole = timeIt(runs, [&ctx] { refresh(ctx); });
         result.refresh = std::max(result.refresh, whole);
         add(name, group + QStringLiteral(" refresh"), whole, result.floor);
+        const double empty = timeIt(runs, [&ctx] { refresh(ctx, EmptyYear, EmptyMonth); });
+        result.emptyMonth = std::max(result.emptyMonth, empty);
+        add(name, group + QStringLiteral(" refresh, empty month"), empty, result.floor);
 
         for (const Query &q : summaryQueries(ctx)) {
             const double alone = timeIt(runs, [&q] {
@@ -512,17 +535,20 @@ int main(int argc, char *argv[])
     }
 
     bool quick = false;
+    bool verbose = false;
     int runs = 5;
     QString dataDir = QDir(app.applicationDirPath()).filePath(QStringLiteral("../bench-data"));
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--quick")) {
             quick = true;
+        } else if (args[i] == QLatin1String("--verbose")) {
+            verbose = true;
         } else if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) {
             runs = std::max(1, args[++i].toInt());
         } else if (args[i] == QLatin1String("--data") && i + 1 < args.size()) {
             dataDir = args[++i];
         } else {
-            std::fprintf(stderr, "usage: refresh_bench [--quick] [--runs N] [--data DIR] | --explain FILE\n");
+            std::fprintf(stderr, "usage: refresh_bench [--quick] [--verbose] [--runs N] [--data DIR] | --explain FILE\n");
             return 2;
         }
     }
@@ -541,7 +567,7 @@ int main(int argc, char *argv[])
             if (quick && isLarge)
                 continue;
             const QString path = practice(dataDir, size, indexes);
-            const SizeResult r = measure(size, path, isLarge ? std::max(1, runs - 2) : runs);
+            const SizeResult r = measure(size, path, isLarge ? std::max(1, runs - 2) : runs, verbose);
             const QString mdb = accessFileFor(path);
             if (size.patients == Sizes[1].patients)
                 typical = r;
@@ -570,9 +596,10 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QByteArray largeRefresh = "na", largeRatio = "na", reportPeak = "na", largeList = "na";
+    QByteArray largeRefresh = "na", largeRatio = "na", reportPeak = "na", largeList = "na", emptyMonth = "na";
     if (!largePath.isEmpty()) {
         largeRefresh = QByteArray::number(large.refresh, 'f', 3);
+        emptyMonth = QByteArray::number(large.emptyMonth, 'f', 3);
         largeRatio = QByteArray::number(large.refresh / large.floor, 'f', 3);
         const QString report =
             QDir(app.applicationDirPath()).filePath(QStringLiteral("../bin/pontar-report"));
@@ -628,10 +655,10 @@ int main(int argc, char *argv[])
         std::printf("%-8s %-28s %12s %9s %9s\n", "large", "pontar-report mdb peak", "-", "-", mdbPeak.constData());
     }
     std::printf("RESULT typical_refresh_s=%.3f large_refresh_s=%s large_floor_ratio=%s report_peak_mb=%s "
-                "large_list_s=%s mdb_typical_unchanged_ratio=%s mdb_typical_changed_s=%s mdb_large_changed_s=%s "
-                "mdb_report_peak_mb=%s\n",
+                "empty_month_s=%s large_list_s=%s mdb_typical_unchanged_ratio=%s mdb_typical_changed_s=%s "
+                "mdb_large_changed_s=%s mdb_report_peak_mb=%s\n",
                 typical.refresh, largeRefresh.constData(), largeRatio.constData(), reportPeak.constData(),
-                largeList.constData(), mdbRatio.constData(), mdbChanged.constData(), mdbLargeChanged.constData(),
-                mdbPeak.constData());
+                emptyMonth.constData(), largeList.constData(), mdbRatio.constData(), mdbChanged.constData(),
+                mdbLargeChanged.constData(), mdbPeak.constData());
     return 0;
 }

@@ -52,6 +52,7 @@ const QString StartFailTitle = QStringLiteral("Programindítási hiba");
 const QString ConnectFailText = QStringLiteral("Nem sikerült a Dentora adatbázishoz kapcsolódni!");
 const QString ConnectFailTitle = QStringLiteral("Kapcsolódási hiba");
 const QString LoginTitle = QStringLiteral("Bejelentkezés");
+const QString RefreshTimeText = QStringLiteral("Frissítve: %1");
 const QString SaveFailTitle = QStringLiteral("Beállítások mentése");
 const QString SaveFailText = QStringLiteral("A beállítások mentése nem sikerült!\r\n\r\n");
 
@@ -114,6 +115,7 @@ void TfrmMain::FormCreate()
     // Five tabs must fit the narrow window.
     QFont tabs = ProgramFont(13);
     ui->pcPontar->tabBar()->setFont(tabs);
+    ui->lRendelo_Frissitve->setFont(tabs); // beside the group caption, in the page's last pixels
     ui->pcPontar->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { color: navy; padding: 3px 5px; }"));
     ui->pcPontar->setUsesScrollButtons(false);
 
@@ -528,6 +530,11 @@ void TfrmMain::SetGroupEditing(bool on)
 }
 
 // ---------------------------------------------------------------- refresh triggers
+
+void TfrmMain::ShowRefreshTime()
+{
+    ui->lRendelo_Frissitve->setText(RefreshTimeText.arg(Clock::now().toString(QStringLiteral("HH:mm"))));
+}
 
 void TfrmMain::imgRendeloFrissitesClick()
 {

@@ -60,6 +60,8 @@ public:
     void cbCsoportokChange();
     void cbEvChange();
     void cbHonapChange();
+    // the time of the last refresh whose figures all arrived
+    void ShowRefreshTime();
 
     // the month report, as a PDF or on paper
     void imgRendeloJelentesClick();

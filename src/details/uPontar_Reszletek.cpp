@@ -345,6 +345,7 @@ void TfrmReszletek::tmrRefreshTimer()
     m->pKeremVarjon->repaint();
     RunSummaries();
     pcReszletekChange();
+    frmMain->ShowRefreshTime();
 }
 
 void TfrmReszletek::tmrRefreshTick()
@@ -369,6 +370,7 @@ void TfrmReszletek::ReloadDetails()
     ui->pKeremVarjon->repaint();
     RunSummaries();
     pcReszletekChange();
+    frmMain->ShowRefreshTime();
     // A page with no list kind chosen builds nothing; the notice must not stay.
     ui->pKeremVarjon->setVisible(false);
 }

@@ -1090,9 +1090,12 @@ private:
         const QString to = c + QStringLiteral(" < ") + quoteText(upper);
         if (low.text == high.text) {
             // One month of a history of years: tell the planner it is narrow,
-            // so that the month's visits drive the joins.
-            return {QStringLiteral("likelihood(") + from + QStringLiteral(", 0.05) AND likelihood(") + to +
-                        QStringLiteral(", 0.05)"),
+            // so that the month's visits drive the joins. The bare range stays
+            // too: SQLite turns a left join into an inner one only on a test it
+            // sees through, and likelihood() hides it, so that an empty month
+            // read every patient's whole history.
+            return {from + QStringLiteral(" AND ") + to + QStringLiteral(" AND likelihood(") + from +
+                        QStringLiteral(", 0.05) AND likelihood(") + to + QStringLiteral(", 0.05)"),
                     Prec::And};
         }
         return {from + QStringLiteral(" AND ") + to, Prec::And};

@@ -476,6 +476,16 @@ private slots:
             row("closing-semicolon", "select count(*) from eset;", {QStringLiteral("4")});
             row("month-prefix", "select count(*) from eset where left(felvdatum, 8) = '2023.04.'",
                 {QStringLiteral("4")});
+            // The visits side of a left join: a patient without visits drops
+            // out under the month test and stays when its Null is asked for.
+            row("month-prefix-left-join",
+                "select count(*) from betegtorzs b left join eset a on b.azonosito = a.betegid "
+                "where left(a.felvdatum, 8) = '2023.04.'",
+                {QStringLiteral("3")});
+            row("month-prefix-or-null",
+                "select count(*) from betegtorzs b left join eset a on b.azonosito = a.betegid "
+                "where left(a.felvdatum, 8) = '2023.04.' or a.felvdatum is null",
+                {QStringLiteral("4")});
             row("month-span",
                 "select count(*) from eset where left(felvdatum, 8) between '2023.01.' and '2023.03.'",
                 {QStringLiteral("0")});
