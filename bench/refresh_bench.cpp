@@ -456,6 +456,8 @@ int listOnScreen(int argc, char *argv[])
         return 1;
     }
     return 0;
+}
+
 // The practice's Access file, when one was made beside the embedded file
 // (db2mdb of the test-data writer; nothing here needs Java).
 QString accessFileFor(const QString &dbPath)

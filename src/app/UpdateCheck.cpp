@@ -81,9 +81,11 @@ bool CheckForUpdate()
     // The reply is only read for its version text: the page offered is always
     // our own setting, never an address from the server.
     const QString page = AdminSettings::productPage();
+    bool asked = false;
     for (const QString &version : reply.versions) {
         if (version == OwnVersion)
             continue;
+        asked = true;
         const MessageBox::Button answer =
             MessageBox::show(MessageBox::Warning, NewVersionTitle, NewVersionText(version, page),
                              MessageBox::Buttons(MessageBox::Yes) | MessageBox::No);
@@ -94,7 +96,8 @@ bool CheckForUpdate()
         // One question per start, whatever the reply holds: the user has answered.
         break;
     }
-    if (!reply.valid)
+    // What follows the line the user answered is never read.
+    if (!reply.valid && !asked)
         MessageBox::warning(CheckTitle, CheckFailedText);
     return result;
 }

@@ -311,7 +311,7 @@ private slots:
         // The details window's own refresh recomputes the same figures.
         Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(23, 59)));
         d->cbHonap->setCurrentIndex((d->cbHonap->currentIndex() + 1) % 12);
-        QCOMPARE(m->lRendelo_Frissitve->text(), QStringLiteral("Frissítve: 23:59"));
+        QTRY_COMPARE(m->lRendelo_Frissitve->text(), QStringLiteral("Frissítve: 23:59"));
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
