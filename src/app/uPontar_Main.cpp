@@ -16,6 +16,7 @@
 #include "details/uPontar_Reszletek.h"
 #include "groups/GroupDefinition.h"
 #include "groups/GroupsEditor.h"
+#include "indicators/trend/uPontar_Trend.h"
 #include "patient/PatientPage.h"
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
@@ -145,6 +146,7 @@ void TfrmMain::FormCreate()
     SetInitialHints();
     SetInitialPatientHints(this);
     ConnectHandlers();
+    AttachTrend(this);
     new PatientPage(this);
     new GroupsEditor(this, [this] { return SaveSettings(); }, [this](bool on) { SetGroupEditing(on); });
 }

@@ -6,6 +6,7 @@
 #include "details/DetailLists.h"
 #include "groups/GroupDefinition.h"
 #include "indicators/Indicators.h"
+#include "indicators/trend/TrendExport.h"
 #include "uPontar_Adat.h"
 #include "uPontar_Global.h"
 
@@ -20,7 +21,8 @@ constexpr int QueryFailed = 1;
 constexpr int BadArguments = 2;
 
 const QString Usage = QStringLiteral("usage: pontar-report --db FILE [--password PW] --type Felnőtt|Gyermek|Vegyes "
-                                     "--codes 01,02 --year 2023 --month 4 [--date-format 10|11] [--list KIND]");
+                                     "--codes 01,02 --year 2023 --month 4 [--date-format 10|11] [--list KIND] "
+                                     "[--trend N [--format json|csv]]");
 
 int fail(const QString &message, int code)
 {
@@ -37,6 +39,8 @@ struct Request
     int month = 0;
     bool list = false;
     ListKind listKind = ListKind::Indikator12_Osszesites;
+    int trendMonths = 0; // 0: the one month
+    bool csv = false;
 };
 
 // Reads the arguments into request; returns the one-line problem, or "".
@@ -87,6 +91,17 @@ QString ParseArguments(const QCommandLineParser &parser, Request &request)
             return QStringLiteral("unknown list \"%1\" (e.g. Indikator12_Osszesites, FogkoMind, SzuresHibas)")
                 .arg(parser.value(QStringLiteral("list")));
     }
+    if (parser.isSet(QStringLiteral("trend"))) {
+        request.trendMonths = parser.value(QStringLiteral("trend")).toInt(&ok);
+        if (!ok || request.trendMonths < 1 || request.trendMonths > 1200 || request.list)
+            return QStringLiteral("--trend needs a number of months and no --list, not \"%1\"")
+                .arg(parser.value(QStringLiteral("trend")));
+    }
+    const QString format = parser.value(QStringLiteral("format"));
+    if (format == QLatin1String("csv") && request.trendMonths > 0)
+        request.csv = true;
+    else if (!format.isEmpty() && format != QLatin1String("json"))
+        return QStringLiteral("--format is json, or csv with --trend, not \"%1\"").arg(format);
     return {};
 }
 
@@ -126,15 +141,11 @@ QString Json(const CareFigures &f)
 }
 
 // The month's standing of the group, in the order the refresh computes it.
-QString SummaryReport(const Request &r)
+QString MonthReport(const MonthFigures &f)
 {
-    const IndicatorContext &ctx = r.ctx;
-    const Indikator12Figures i12 = ComputeIndikator12(ctx, r.year, r.month);
-    const CareFigures i03 = ComputeCareMember(I03Member(ctx.groupType), ctx, r.year, r.month);
-    const CareFigures i04 = ComputeCareMember(I04Member(ctx.groupType), ctx, r.year, r.month);
+    const Indikator12Figures &i12 = f.i12;
     // The mis-coded check belongs to the adult screening only.
-    const QString miscoded = ctx.groupType == 1 ? QString::number(CountMiscodedScreenings(ctx, r.year, r.month))
-                                                : QStringLiteral("null");
+    const QString miscoded = f.miscoded >= 0 ? QString::number(f.miscoded) : QStringLiteral("null");
 
     return QStringLiteral("{\"year\": %1, \"month\": %2, \"groupType\": %3,\n"
                           " \"I01_I02\": {\"filledTeeth\": %4, \"rootCanal\": %5, \"extraction\": %6, "
@@ -142,13 +153,32 @@ QString SummaryReport(const Request &r)
                           " \"I03\": %9,\n"
                           " \"I04\": %10,\n"
                           " \"miscodedScreenings\": %11}\n")
-        .arg(r.year)
-        .arg(r.month)
-        .arg(ctx.groupType)
+        .arg(f.year)
+        .arg(f.month)
+        .arg(f.groupType)
         .arg(i12.N)
         .arg(i12.R)
         .arg(i12.E)
-        .arg(Json(i12.rootCanalPercent), Json(i12.extractionPercent), Json(i03), Json(i04), miscoded);
+        .arg(Json(i12.rootCanalPercent), Json(i12.extractionPercent), Json(f.i03), Json(f.i04), miscoded);
+}
+
+QString SummaryReport(const Request &r)
+{
+    return MonthReport(ComputeMonthFigures(dmAdat->UniQuery, r.ctx, r.year, r.month));
+}
+
+// The last months up to the chosen one, oldest first.
+QString TrendReport(const Request &r)
+{
+    QVector<MonthFigures> months;
+    for (const TrendMonth &m : TrendMonths(r.year, r.month, r.trendMonths))
+        months.append(ComputeMonthFigures(dmAdat->UniQuery, r.ctx, m.year, m.month));
+    if (r.csv)
+        return QString::fromUtf8(TrendCsv(TrendTableOf(months)).mid(3)); // no BOM on a terminal
+    QStringList objects;
+    for (const MonthFigures &f : months)
+        objects << MonthReport(f).trimmed();
+    return QStringLiteral("[\n") + objects.join(QStringLiteral(",\n")) + QStringLiteral("\n]\n");
 }
 
 // One list of the details window: the result columns it shows, tab-separated,
@@ -193,7 +223,9 @@ int main(int argc, char *argv[])
                        {QStringLiteral("year"), QString(), QStringLiteral("YEAR")},
                        {QStringLiteral("month"), QString(), QStringLiteral("MONTH")},
                        {QStringLiteral("date-format"), QString(), QStringLiteral("10|11")},
-                       {QStringLiteral("list"), QString(), QStringLiteral("KIND")}});
+                       {QStringLiteral("list"), QString(), QStringLiteral("KIND")},
+                       {QStringLiteral("trend"), QString(), QStringLiteral("N")},
+                       {QStringLiteral("format"), QString(), QStringLiteral("json|csv")}});
     if (!parser.parse(app.arguments()))
         return fail(parser.errorText() + QStringLiteral("; ") + Usage, BadArguments);
     if (!parser.positionalArguments().isEmpty())
@@ -211,7 +243,9 @@ int main(int argc, char *argv[])
             QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False")
                 .arg(request.password, request.database);
         dmAdat->UniConnection->Open();
-        const QString report = request.list ? ListReport(request) : SummaryReport(request);
+        const QString report = request.list              ? ListReport(request)
+                               : request.trendMonths > 0 ? TrendReport(request)
+                                                         : SummaryReport(request);
         std::fputs(report.toUtf8().constData(), stdout);
     } catch (const DatabaseError &e) {
         return fail(e.message(), QueryFailed);
