@@ -2,7 +2,7 @@
 // worker threads while the window draws them, and how long the user-interface
 // thread is ever kept busy at a time. Prints one table and a RESULT line.
 //
-//   trend_bench [--quick] [--data DIR]
+//   trend_bench [--quick] [--data DIR] [--screenshot FILE]
 //
 // The practices are made by pontar-demo into DIR (default: bench-data in the
 // build directory): typical (8,000 patients, 6 years) and large (50,000
@@ -10,6 +10,7 @@
 
 #include "DatabaseError.h"
 #include "groups/GroupDefinition.h"
+#include "indicators/Indicators.h"
 #include "indicators/trend/uPontar_Trend.h"
 #include "uPontar_Adat.h"
 
@@ -36,6 +37,9 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
+        // The workers' threads deliver their own events through here too.
+        if (QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
         if (m_depth++ > 0) {
             const bool r = QApplication::notify(receiver, event);
             --m_depth;
@@ -126,6 +130,7 @@ int main(int argc, char *argv[])
     dmAdat = new TdmAdat(&app);
 
     bool quick = false;
+    QString screenshot; // the typical practice's trend, as the window shows it
     QString dataDir = QDir(app.applicationDirPath()).filePath(QStringLiteral("../bench-data"));
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -133,6 +138,8 @@ int main(int argc, char *argv[])
             quick = true;
         else if (args[i] == QLatin1String("--data") && i + 1 < args.size())
             dataDir = args[++i];
+        else if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size())
+            screenshot = args[++i];
     }
 
     // The last whole month before today, as a user looking back would choose.
@@ -155,11 +162,32 @@ int main(int argc, char *argv[])
             r.year = last.year();
             r.month = last.month();
 
+            // For comparison: one month as the refresh computes it, on the
+            // program's own slot.
+            dmAdat->UniConnection->Close();
+            dmAdat->UniConnection->ConnectString = r.connectString;
+            dmAdat->UniConnection->Open();
+            QElapsedTimer one;
+            one.start();
+            ComputeIndikator12(r.ctx, r.year, r.month);
+            ComputeCareMember(I03Member(1), r.ctx, r.year, r.month);
+            ComputeCareMember(I04Member(1), r.ctx, r.year, r.month);
+            CountMiscodedScreenings(r.ctx, r.year, r.month);
+            Measure refresh;
+            refresh.seconds = double(one.nsecsElapsed()) / 1e9;
+            refresh.computed = 1;
+            print(size.name, QStringLiteral("one month, refresh (UI thread)"), refresh);
+            dmAdat->UniConnection->Close();
+
             TfrmTrend w;
             w.resize(920, 720);
             w.show();
             const Measure cold = show(app, w, r);
             print(size.name, QStringLiteral("12 months, first opening"), cold);
+            if (!screenshot.isEmpty()) {
+                w.grab().save(screenshot);
+                return 0;
+            }
             print(size.name, QStringLiteral("12 months, opened again"), show(app, w, r));
             TfrmTrend::Request next = r;
             const QDate previous = last.addMonths(-1);

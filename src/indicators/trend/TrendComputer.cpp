@@ -33,7 +33,7 @@ TrendComputer::TrendComputer(QObject *parent, int workers)
         connect(thread, &QThread::finished, worker, &QObject::deleteLater);
         connect(worker, &TrendWorker::computed, this, &TrendComputer::onComputed);
         connect(worker, &TrendWorker::failed, this, &TrendComputer::onFailed);
-        thread->start(QThread::LowPriority);
+        thread->start();
         m_threads.push_back(thread);
         m_workers.push_back(worker);
     }

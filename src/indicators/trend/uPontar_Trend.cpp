@@ -235,15 +235,22 @@ void TfrmTrend::redraw()
         auto *x = new QCategoryAxis;
         x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
         x->setRange(-0.5, std::max(n, 1) - 0.5);
-        const int step = n <= 12 ? 1 : n <= 24 ? 3 : 6;
-        for (int i = n - 1; i >= 0; i -= step) { // the chosen month always labelled
+        const int step = n <= 12 ? 1 : n <= 24 ? 3 : n <= 48 ? 6 : 12;
+        QVector<int> labelled; // the chosen month always among them
+        for (int i = n - 1; i >= 0; i -= step)
+            labelled.prepend(i);
+        for (const int i : labelled) { // a category axis takes its labels in rising order
             const TrendMonth &m = m_wanted[i];
-            const bool withYear = n > 12 || i == 0 || m.month == 1;
-            x->append(withYear ? QStringLiteral("%1. %2").arg(m.year).arg(MonthAbbreviation(m.month))
-                               : MonthAbbreviation(m.month),
+            // Twelve labels have room for the month only; the axis title names the years.
+            x->append(n > 12 ? QStringLiteral("%1. %2").arg(m.year).arg(MonthAbbreviation(m.month))
+                             : MonthAbbreviation(m.month),
                       i);
         }
         x->setGridLineVisible(false);
+        if (n > 0)
+            x->setTitleText(
+                QStringLiteral("%1 – %2").arg(MonthText(m_wanted.first().year, m_wanted.first().month),
+                                              MonthText(m_wanted.last().year, m_wanted.last().month)));
         auto *y = new QValueAxis;
         y->setTitleText(PercentAxis);
         y->setLabelFormat(QStringLiteral("%d"));
@@ -268,7 +275,7 @@ void TfrmTrend::redraw()
                     run->setName(look.name);
                     run->setPen(pen);
                     run->setPointsVisible(true);
-                    run->setMarkerSize(7);
+                    run->setMarkerSize(8);
                     chart->addSeries(run);
                     run->attachAxis(x);
                     run->attachAxis(y);
