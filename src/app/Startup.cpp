@@ -4,8 +4,9 @@
 #include "app/UpdateCheck.h"
 
 #include "app/uPontar_Main.h"
-#include "details/uPontar_Reszletek.h"
+#include "data/AppDir.h"
 #include "data/uPontar_Adat.h"
+#include "details/uPontar_Reszletek.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -50,11 +51,17 @@ int RunPontar(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Pontar"));
     QApplication::setOrganizationName(QStringLiteral("MERIDON"));
 
-    // The standard buttons and dialogs in Hungarian ("Igen", "Nem").
+    // The standard buttons and dialogs in Hungarian ("Igen", "Nem"): a portable
+    // copy carries them next to the program, an install in its data folder.
     QTranslator qtHu;
-    if (qtHu.load(QLocale(QLocale::Hungarian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtHu);
+    for (const QString &dir :
+         {AppDir::path() + QStringLiteral("translations"), QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+          AppDir::dataPath() + QStringLiteral("translations")}) {
+        if (qtHu.load(QLocale(QLocale::Hungarian), QStringLiteral("qtbase"), QStringLiteral("_"), dir)) {
+            QApplication::installTranslator(&qtHu);
+            break;
+        }
+    }
     QApplication::setStyle(new HintStyle);
     // Style sheets resolve fonts against the application's, so set it there.
     QApplication::setFont(ProgramFont(15));

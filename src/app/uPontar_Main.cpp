@@ -255,7 +255,7 @@ void TfrmMain::FormShow()
 
 bool TfrmMain::ConnectDatabase()
 {
-    const QString hostIni = AppDir::path() + HostIniName;
+    const QString hostIni = AppDir::configFile(HostIniName);
     if (!QFile::exists(hostIni)) {
         MessageBox::error(StartFailTitle, StartFailText);
         m_startupFailed = true;
@@ -543,7 +543,7 @@ void TfrmMain::OpenLink(const QString &address) { Shell::open(address); }
 
 void TfrmMain::btnSugoClick()
 {
-    const QString path = AppDir::path() + QStringLiteral("Pontar.pdf");
+    const QString path = AppDir::dataFile(QStringLiteral("Pontar.pdf"));
     if (QFile::exists(path)) {
         Shell::open(path);
         return;

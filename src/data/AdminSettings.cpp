@@ -6,7 +6,7 @@
 
 namespace AdminSettings {
 
-QString filePath() { return AppDir::path() + QStringLiteral("pontar-admin.ini"); }
+QString filePath() { return AppDir::configFile(QStringLiteral("pontar-admin.ini")); }
 
 QString value(const QString &key, const QString &defaultValue)
 {

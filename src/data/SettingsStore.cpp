@@ -16,7 +16,7 @@ QString groupKey(int n) { return QStringLiteral("group") + QString::number(n); }
 
 QString SettingsFilePath()
 {
-    return AppDir::path() + AppDir::executableBaseName() + QStringLiteral(".ini");
+    return AppDir::settingsPath() + AppDir::executableBaseName() + QStringLiteral(".ini");
 }
 
 UserSettings LoadUserSettings(const QString &file, const QString &section)

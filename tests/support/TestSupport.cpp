@@ -20,6 +20,8 @@ TestSeams::TestSeams(const QDateTime &now)
     Shell::clearOpened();
     Clock::setFixed(now);
     AppDir::setOverride(m_dir.path());
+    // Never the machine's own /etc/pontar: a folder that does not exist.
+    AppDir::setSystemConfigOverride(m_dir.path() + QStringLiteral("/etc-pontar"));
     // The per-user registry stand-in lives in the temporary folder too.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/registry"));
     ResetGlobals();
@@ -28,6 +30,7 @@ TestSeams::TestSeams(const QDateTime &now)
 TestSeams::~TestSeams()
 {
     AppDir::setOverride(QString());
+    AppDir::setSystemConfigOverride(QString());
     Clock::setFixed(QDateTime());
     MessageBox::clearShown();
     Shell::clearOpened();

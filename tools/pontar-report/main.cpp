@@ -225,9 +225,14 @@ int main(int argc, char *argv[])
                        {QStringLiteral("date-format"), QString(), QStringLiteral("10|11")},
                        {QStringLiteral("list"), QString(), QStringLiteral("KIND")},
                        {QStringLiteral("trend"), QString(), QStringLiteral("N")},
-                       {QStringLiteral("format"), QString(), QStringLiteral("json|csv")}});
+                       {QStringLiteral("format"), QString(), QStringLiteral("json|csv")},
+                       {{QStringLiteral("h"), QStringLiteral("help")}, QString()}});
     if (!parser.parse(app.arguments()))
         return fail(parser.errorText() + QStringLiteral("; ") + Usage, BadArguments);
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::printf("%s\n", qPrintable(Usage));
+        return 0;
+    }
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument \"%1\"; %2").arg(parser.positionalArguments().constFirst(), Usage),
                     BadArguments);

@@ -1,0 +1,157 @@
+// pontar-guide-shots: starts the program's windows offscreen on a demo
+// practice, goes to each page the user guide shows and saves it as a PNG, so
+// the guide's pictures follow the windows.
+//
+//   pontar-guide-shots DEMO_FOLDER OUT_FOLDER
+
+#include "app/ProgramFont.h"
+#include "app/Startup.h"
+#include "app/uPontar_Main.h"
+#include "data/AppDir.h"
+#include "data/MessageBox.h"
+#include "data/Shell.h"
+#include "data/uPontar_Global.h"
+#include "details/uPontar_Reszletek.h"
+#include "ui_uPontar_Main.h"
+#include "ui_uPontar_Reszletek.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+QString g_out;
+int g_failures = 0;
+
+// Long enough for the details window's first-load timer (100 ms).
+void settle()
+{
+    for (int i = 0; i < 8; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(25);
+    }
+}
+
+void save(QWidget *w, const QString &name)
+{
+    settle();
+    const QString path = QDir(g_out).filePath(name + QStringLiteral(".png"));
+    if (!w->grab().save(path)) {
+        std::fprintf(stderr, "pontar-guide-shots: cannot write %s\n", qPrintable(path));
+        ++g_failures;
+    }
+}
+
+void clickLabel(QWidget *label)
+{
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(4, 4));
+    settle();
+}
+
+// The details page of an indicator with one of its lists; a list that is not
+// there (any more) is skipped rather than failing the build.
+void detailsShot(Ui::TfrmReszletek *d, int page, const char *radio, const QString &name)
+{
+    d->pcReszletek->setCurrentIndex(page);
+    settle();
+    if (auto *rb = frmReszletek->findChild<QRadioButton *>(QString::fromLatin1(radio)); rb && rb->isEnabled())
+        rb->click();
+    save(frmReszletek, name);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Twice the screen's scale, so the pictures stay sharp on paper.
+    qputenv("QT_SCALE_FACTOR", "2");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pontar"));
+    QApplication::setOrganizationName(QStringLiteral("MERIDON"));
+    QApplication::setFont(ProgramFont(15));
+    const QStringList args = app.arguments();
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: pontar-guide-shots DEMO_FOLDER OUT_FOLDER\n");
+        return 2;
+    }
+    AppDir::setOverride(QDir(args.at(1)).absolutePath());
+    g_out = args.at(2);
+    QDir().mkpath(g_out);
+    MessageBox::setTestMode(true);
+    Shell::setTestMode(true);
+    TfrmReszletek::ModalRunner = [](QDialog *dlg) { dlg->show(); };
+
+    CreateForms();
+    frmMain->show();
+    settle();
+    Ui::TfrmMain *m = frmMain->ui;
+    Ui::TfrmReszletek *d = frmReszletek->ui;
+
+    m->cbBejelentkezesNev->setCurrentText(QStringLiteral("dr.kovacs"));
+    m->eBejelentkezesJelszo->setText(QStringLiteral("Fog2023!"));
+    if (!m->chbBejelentkezes->isChecked())
+        m->chbBejelentkezes->click();
+    save(frmMain, QStringLiteral("bejelentkezes"));
+    m->btnBejelentkezes->click();
+    settle();
+    if (!m->pcPontar->isTabVisible(1)) {
+        std::fprintf(stderr, "pontar-guide-shots: the demo login failed\n");
+        return 1;
+    }
+
+    m->pcPontar->setCurrentIndex(1);
+    save(frmMain, QStringLiteral("rendelo"));
+
+    // A patient with a filled tooth, so that the tooth advice has something to say.
+    QString taj;
+    ExecScalar(
+        QStringLiteral("select max(b.taj) from (betegtorzs b inner join eset a on a.betegid = b.azonosito) "
+                       "inner join vegzettbeav c on c.esetid = a.esetid "
+                       "where c.beavkod = 'TA101' and not b.torolve"),
+        taj, true);
+    QString tooth;
+    ExecScalar(QStringLiteral(
+                   "select max(c.fogszam) from (betegtorzs b inner join eset a on a.betegid = b.azonosito) "
+                   "inner join vegzettbeav c on c.esetid = a.esetid "
+                   "where c.beavkod = 'TA101' and b.taj = '%1'")
+                   .arg(taj),
+               tooth, true);
+    m->pcPontar->setCurrentIndex(2);
+    if (auto *e = frmMain->findChild<QLineEdit *>(QStringLiteral("eTAJ"))) {
+        e->setFocus();
+        QTest::keyClicks(e, taj);
+        settle();
+    }
+    if (auto *fog = frmMain->findChild<QComboBox *>(QStringLiteral("cbFog")))
+        fog->setCurrentIndex(fog->findText(tooth));
+    save(frmMain, QStringLiteral("paciens"));
+
+    m->pcPontar->setCurrentIndex(3);
+    if (auto *lb = frmMain->findChild<QWidget *>(QStringLiteral("lbCsoportok")))
+        QTest::mouseClick(lb, Qt::LeftButton, {}, QPoint(20, 8));
+    save(frmMain, QStringLiteral("csoportok"));
+    m->pcPontar->setCurrentIndex(4);
+    save(frmMain, QStringLiteral("beallitas"));
+    m->btnNevjegy->click();
+    save(frmMain, QStringLiteral("nevjegy"));
+    m->btnVissza->click();
+    m->pcPontar->setCurrentIndex(1);
+    settle();
+
+    // The details window, opened the way the user opens it.
+    clickLabel(m->lRendelo_Gyoker);
+    detailsShot(d, 0, "rbIndikator12_Osszesites", QStringLiteral("reszletek_i01"));
+    detailsShot(d, 1, "rbFogkoMind", QStringLiteral("reszletek_i03"));
+    detailsShot(d, 2, "rbSzuresMind", QStringLiteral("reszletek_i04"));
+    frmReszletek->hide();
+
+    DestroyForms();
+    return g_failures == 0 ? 0 : 1;
+}
