@@ -205,7 +205,9 @@ QVector<MonthFigures> TfrmTrend::months() const
 
 bool TfrmTrend::complete() const
 {
-    return !m_wanted.isEmpty() && months().size() == m_wanted.size();
+    // Arrived is not yet drawn: the last months wait for the coalesced redraw.
+    return !m_wanted.isEmpty() && !m_redrawPending && m_drawn == m_wanted.size()
+           && months().size() == m_wanted.size();
 }
 
 void TfrmTrend::showState()
