@@ -43,13 +43,6 @@ const QString Chart34Adult = QStringLiteral("I03 fogkő-eltávolítás és I04 s
 const QString Chart34Child = QStringLiteral("I03 barázdazárás és I04 szűrővizsgálat (18 év alatt)");
 const QString PercentAxis = QStringLiteral("Arány (%)");
 
-struct SeriesLook
-{
-    TrendSeries series;
-    QString name;
-    QColor color;
-};
-
 int MonthIndex(int year, int month)
 {
     return year * 12 + month - 1;
@@ -187,7 +180,7 @@ void TfrmTrend::monthReady(const MonthFigures &f)
     m_redrawPending = true;
     QTimer::singleShot(0, this, [this] {
         m_redrawPending = false;
-        redraw();
+        drawArrived();
         showState();
     });
 }
@@ -227,11 +220,10 @@ void TfrmTrend::showState()
 
 void TfrmTrend::redraw()
 {
-    m_drawn = int(m_arrived.size());
     const int n = int(m_wanted.size());
     const bool adult = m_request.ctx.groupType == 1;
-    const auto draw = [&](QChartView *view, const QString &title, const QVector<SeriesLook> &looks,
-                          bool targets) {
+    const auto frame = [&](Plot &plot, QChartView *view, const QString &title, QVector<Line> lines,
+                           bool targets) {
         QChart *chart = NewChart(title);
 
         auto *x = new QCategoryAxis;
@@ -258,49 +250,6 @@ void TfrmTrend::redraw()
         y->setLabelFormat(QStringLiteral("%d"));
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
-
-        double highest = 0;
-        for (const SeriesLook &look : looks) {
-            QPen pen(look.color, 2);
-            bool named = false;
-            QLineSeries *run = nullptr;
-            for (int i = 0; i < n; ++i) {
-                const auto it = m_arrived.constFind(MonthIndex(m_wanted[i].year, m_wanted[i].month));
-                const TrendPoint p = it == m_arrived.constEnd() ? TrendPoint() : PointOf(*it, look.series);
-                if (!p.shown) {
-                    run = nullptr; // a gap, not a line across it
-                    continue;
-                }
-                highest = std::max(highest, p.percent);
-                if (!run) {
-                    run = new QLineSeries;
-                    run->setName(look.name);
-                    run->setPen(pen);
-                    run->setPointsVisible(true);
-                    run->setMarkerSize(8);
-                    chart->addSeries(run);
-                    run->attachAxis(x);
-                    run->attachAxis(y);
-                    const TrendSeries series = look.series;
-                    connect(run, &QXYSeries::hovered, this, [this, series](const QPointF &at, bool state) {
-                        const int i = int(std::lround(at.x()));
-                        if (!state || i < 0 || i >= m_wanted.size()) {
-                            QToolTip::hideText();
-                            return;
-                        }
-                        const TrendMonth m = m_wanted[i];
-                        const auto it = m_arrived.constFind(MonthIndex(m.year, m.month));
-                        if (it != m_arrived.constEnd())
-                            QToolTip::showText(QCursor::pos(),
-                                               PointToolTip(m.year, m.month, PointOf(*it, series)));
-                    });
-                    for (QLegendMarker *marker : chart->legend()->markers(run))
-                        marker->setVisible(!named);
-                    named = true;
-                }
-                run->append(i, p.percent);
-            }
-        }
         if (targets) {
             y->setRange(0, 100);
             y->setTickCount(11);
@@ -317,24 +266,93 @@ void TfrmTrend::redraw()
                 line->attachAxis(y);
             }
         } else {
-            y->setRange(0, NiceTop(highest));
+            y->setRange(0, NiceTop(0));
             y->setTickCount(6);
         }
+        plot = Plot{chart, x, y, targets, std::move(lines)};
         QChart *old = view->chart();
         view->setChart(chart);
         delete old;
     };
 
-    draw(chartIndikator12, Chart12Title,
-         {{TrendSeries::RootCanal, QStringLiteral("I01 gyökérkezelés"), QColor(0x1f, 0x77, 0xb4)},
-          {TrendSeries::Extraction, QStringLiteral("I02 fogeltávolítás"), QColor(0xc0, 0x39, 0x2b)}},
-         false);
-    draw(chartFogkoSzures, adult ? Chart34Adult : Chart34Child,
-         {{TrendSeries::I03,
-           adult ? QStringLiteral("I03 fogkő-eltávolítás") : QStringLiteral("I03 barázdazárás"),
-           QColor(0x1f, 0x77, 0xb4)},
-          {TrendSeries::I04, QStringLiteral("I04 szűrővizsgálat"), QColor(0x8e, 0x44, 0xad)}},
-         true);
+    frame(m_plot12, chartIndikator12, Chart12Title,
+          {{TrendSeries::RootCanal, QStringLiteral("I01 gyökérkezelés"), QColor(0x1f, 0x77, 0xb4), {}},
+           {TrendSeries::Extraction, QStringLiteral("I02 fogeltávolítás"), QColor(0xc0, 0x39, 0x2b), {}}},
+          false);
+    frame(m_plot34, chartFogkoSzures, adult ? Chart34Adult : Chart34Child,
+          {{TrendSeries::I03,
+            adult ? QStringLiteral("I03 fogkő-eltávolítás") : QStringLiteral("I03 barázdazárás"),
+            QColor(0x1f, 0x77, 0xb4),
+            {}},
+           {TrendSeries::I04, QStringLiteral("I04 szűrővizsgálat"), QColor(0x8e, 0x44, 0xad), {}}},
+          true);
+    m_drawn = 0;
+    drawArrived();
+}
+
+// Rebuilding the charts for every batch of months kept the user-interface thread
+// busy too long; the frame stays and only the lines' points change.
+void TfrmTrend::drawArrived()
+{
+    m_drawn = int(m_arrived.size());
+    const int n = int(m_wanted.size());
+    for (Plot *plot : {&m_plot12, &m_plot34}) {
+        double highest = 0;
+        for (Line &line : plot->lines) {
+            QVector<QList<QPointF>> runs; // a gap, not a line across it
+            bool inRun = false;
+            for (int i = 0; i < n; ++i) {
+                const auto it = m_arrived.constFind(MonthIndex(m_wanted[i].year, m_wanted[i].month));
+                const TrendPoint p = it == m_arrived.constEnd() ? TrendPoint() : PointOf(*it, line.series);
+                if (!p.shown) {
+                    inRun = false;
+                    continue;
+                }
+                highest = std::max(highest, p.percent);
+                if (!inRun)
+                    runs.append(QList<QPointF>());
+                inRun = true;
+                runs.last().append(QPointF(i, p.percent));
+            }
+            while (line.runs.size() > runs.size()) {
+                QLineSeries *extra = line.runs.takeLast();
+                plot->chart->removeSeries(extra);
+                delete extra;
+            }
+            for (int k = 0; k < runs.size(); ++k) {
+                if (k == line.runs.size()) {
+                    auto *run = new QLineSeries;
+                    run->setName(line.name);
+                    run->setPen(QPen(line.color, 2));
+                    run->setPointsVisible(true);
+                    run->setMarkerSize(8);
+                    plot->chart->addSeries(run);
+                    run->attachAxis(plot->x);
+                    run->attachAxis(plot->y);
+                    const TrendSeries series = line.series;
+                    connect(run, &QXYSeries::hovered, this, [this, series](const QPointF &at, bool state) {
+                        const int i = int(std::lround(at.x()));
+                        if (!state || i < 0 || i >= m_wanted.size()) {
+                            QToolTip::hideText();
+                            return;
+                        }
+                        const TrendMonth m = m_wanted[i];
+                        const auto it = m_arrived.constFind(MonthIndex(m.year, m.month));
+                        if (it != m_arrived.constEnd())
+                            QToolTip::showText(QCursor::pos(),
+                                               PointToolTip(m.year, m.month, PointOf(*it, series)));
+                    });
+                    for (QLegendMarker *marker : plot->chart->legend()->markers(run))
+                        marker->setVisible(k == 0); // one legend entry a line
+                    line.runs.append(run);
+                }
+                if (line.runs[k]->points() != runs[k])
+                    line.runs[k]->replace(runs[k]);
+            }
+        }
+        if (!plot->targets)
+            plot->y->setRange(0, NiceTop(highest));
+    }
 }
 
 bool TfrmTrend::saveCharts(const QString &path)

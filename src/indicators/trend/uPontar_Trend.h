@@ -5,12 +5,16 @@
 
 #include "indicators/trend/TrendComputer.h"
 
+#include <QColor>
 #include <QMap>
 #include <QWidget>
 #include <functional>
 
+class QAbstractAxis;
 class QChart;
 class QChartView;
+class QLineSeries;
+class QValueAxis;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -57,7 +61,8 @@ private:
     void btnExportClick();
     void start();
     void monthReady(const MonthFigures &f);
-    void redraw();
+    void redraw(); // the empty frame of the wanted months, then what has arrived
+    void drawArrived();
     void showState();
 
     Request m_request;
@@ -66,6 +71,25 @@ private:
     QMap<int, MonthFigures> m_arrived; // by year × 12 + month
     QString m_error;
     int m_drawn = 0; // months in the charts as they stand
+
+    // One indicator's line: broken into runs where a month has no point.
+    struct Line
+    {
+        TrendSeries series;
+        QString name;
+        QColor color;
+        QVector<QLineSeries *> runs;
+    };
+    struct Plot
+    {
+        QChart *chart = nullptr;
+        QAbstractAxis *x = nullptr;
+        QValueAxis *y = nullptr;
+        bool targets = false;
+        QVector<Line> lines;
+    };
+    Plot m_plot12;
+    Plot m_plot34;
     bool m_redrawPending = false;
 
     QComboBox *cbIdoszak;
