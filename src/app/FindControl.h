@@ -5,10 +5,16 @@
 // A control of a Designer form by its object name. A missing one is a
 // programming error (the form and the code disagree), not a user's problem.
 template <typename T>
+T *FindControl(QWidget *root, const QString &name)
+{
+    T *w = root->findChild<T *>(name);
+    if (!w)
+        qFatal("The form lacks the control %s", qPrintable(name));
+    return w;
+}
+
+template <typename T>
 T *FindControl(QWidget *root, const char *name)
 {
-    T *w = root->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("The form lacks the control %s", name);
-    return w;
+    return FindControl<T>(root, QLatin1String(name));
 }

@@ -1,5 +1,6 @@
 #include "app/UpdateCheck.h"
 
+#include "app/Version.h"
 #include "data/AdminSettings.h"
 #include "data/Clock.h"
 #include "data/Http.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-const QString OwnVersion = QStringLiteral("1.1");
+const QString OwnVersion = QStringLiteral(PONTAR_VERSION);
 const QString VersionFilePath = QStringLiteral("/program_pontar/update/version.txt");
 
 const QString CheckTitle = QStringLiteral("Új verzió ellenőrzése");
@@ -44,6 +45,26 @@ QString HttpGetText(const QString &url)
     return reply.text();
 }
 
+VersionReply ParseVersionReply(const QString &reply)
+{
+    VersionReply out;
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    for (const QString &raw : reply.split(lineBreak)) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const QStringList fields = line.split(QLatin1Char('|'));
+        if (fields.size() < 3) {
+            // Not a version file (a login page of a hotspot, an error page
+            // served as success): the rest of it is not read either.
+            out.valid = false;
+            break;
+        }
+        out.versions << fields.at(2);
+    }
+    return out;
+}
+
 bool CheckForUpdate()
 {
     QString server = AdminSettings::updateServer().trimmed();
@@ -56,23 +77,11 @@ bool CheckForUpdate()
         server.chop(1);
 
     bool result = true;
-    const QString reply = HttpGetText(server + VersionFilePath);
+    const VersionReply reply = ParseVersionReply(HttpGetText(server + VersionFilePath));
     // The reply is only read for its version text: the page offered is always
     // our own setting, never an address from the server.
     const QString page = AdminSettings::productPage();
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    for (const QString &raw : reply.split(lineBreak)) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty())
-            continue;
-        const QStringList fields = line.split(QLatin1Char('|'));
-        if (fields.size() < 3) {
-            // Not a version file (a login page of a hotspot, an error page
-            // served as success): the rest of it is not read either.
-            MessageBox::warning(CheckTitle, CheckFailedText);
-            break;
-        }
-        const QString &version = fields.at(2);
+    for (const QString &version : reply.versions) {
         if (version == OwnVersion)
             continue;
         const MessageBox::Button answer =
@@ -82,6 +91,10 @@ bool CheckForUpdate()
             Shell::open(page);
             result = false;
         }
+        // One question per start, whatever the reply holds: the user has answered.
+        break;
     }
+    if (!reply.valid)
+        MessageBox::warning(CheckTitle, CheckFailedText);
     return result;
 }

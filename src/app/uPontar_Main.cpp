@@ -1,9 +1,13 @@
 #include "app/uPontar_Main.h"
 
+#include "app/MainQueries.h"
+
 #include "app/Startup.h"
+#include "app/Version.h"
 #include "app/ProgramFont.h"
 #include "data/AdminSettings.h"
 #include "data/AppDir.h"
+#include "data/ConnectionString.h"
 #include "data/Clock.h"
 #include "data/DatabaseError.h"
 #include "data/MessageBox.h"
@@ -16,20 +20,27 @@
 #include "details/uPontar_Reszletek.h"
 #include "groups/GroupDefinition.h"
 #include "groups/GroupsEditor.h"
+#include "details/ListExport.h"
+#include "details/MonthReport.h"
 #include "indicators/trend/uPontar_Trend.h"
 #include "patient/PatientPage.h"
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
 
+#include <QDir>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
+#include <QMenu>
+#include <QPrinter>
 #include <QScreen>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 
 TfrmMain *frmMain = nullptr;
 QString DatabasePath;
@@ -41,11 +52,31 @@ const QString StartFailText =
 const QString StartFailTitle = QStringLiteral("Programindítási hiba");
 const QString ConnectFailText = QStringLiteral("Nem sikerült a Dentora adatbázishoz kapcsolódni!");
 const QString ConnectFailTitle = QStringLiteral("Kapcsolódási hiba");
-const QString SurgeryCodesSql = QStringLiteral("select kod from rendelo where not torolve order by kod");
-const QString LoginSql = QStringLiteral("select count(*) from user where user = %s and pass = %s");
 const QString LoginTitle = QStringLiteral("Bejelentkezés");
-const QString UserListSql =
-    QStringLiteral("select user from user where user <> 'admin' and not torolve order by user");
+const QString RefreshTimeText = QStringLiteral("Frissítve: %1");
+const QString SaveFailTitle = QStringLiteral("Beállítások mentése");
+const QString SaveFailText = QStringLiteral("A beállítások mentése nem sikerült!\r\n\r\n");
+
+QString SaveFailureReason(IniFile::SaveFailure failure, const QString &file)
+{
+    const QString name = QDir::toNativeSeparators(file);
+    switch (failure) {
+    case IniFile::SaveFailure::Locked:
+        return QStringLiteral("A beállításfájlt (%1) egy másik futó Pontar éppen menti. "
+                              "Próbálja újra néhány másodperc múlva!")
+            .arg(name);
+    case IniFile::SaveFailure::ReadOnly:
+        return QStringLiteral("A beállításfájl (%1) írásvédett, ezért a program nem módosítja.").arg(name);
+    case IniFile::SaveFailure::NotUnderstood:
+        return QStringLiteral("A beállításfájl (%1) nem olvasható be hiánytalanul (sérült, vagy "
+                              "keverten tartalmaz többféle kódolású szöveget), ezért a program nem írja felül.")
+            .arg(name);
+    case IniFile::SaveFailure::None:
+    case IniFile::SaveFailure::WriteFailed:
+        break;
+    }
+    return QStringLiteral("A beállításfájl (%1) nem írható: a mappája írásvédett, vagy betelt a lemez.").arg(name);
+}
 } // namespace
 
 int WindowEdge(const QString &stored, int screenSize, int windowSize)
@@ -85,6 +116,7 @@ void TfrmMain::FormCreate()
     // Five tabs must fit the narrow window.
     QFont tabs = ProgramFont(13);
     ui->pcPontar->tabBar()->setFont(tabs);
+    ui->lRendelo_Frissitve->setFont(tabs); // beside the group caption, in the page's last pixels
     ui->pcPontar->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { color: navy; padding: 3px 5px; }"));
     ui->pcPontar->setUsesScrollButtons(false);
 
@@ -103,7 +135,7 @@ void TfrmMain::FormCreate()
     for (int i : {1, 2, 3})
         ui->pcPontar->setTabVisible(i, false);
     ui->pKeremVarjon->move(39, 85);
-    ui->lNevjegyVerzio->setText(QStringLiteral("1.1 verzió"));
+    ui->lNevjegyVerzio->setText(QStringLiteral(PONTAR_VERSION " verzió"));
     ui->lNevjegyDatum->setText(QStringLiteral("2023. május 24."));
     QFont about = font();
     about.setPixelSize(21);
@@ -129,6 +161,7 @@ void TfrmMain::FormCreate()
         return style()->standardIcon(sp).pixmap(size, size);
     };
     ui->imgRendeloFrissites->setPixmap(icon(QStyle::SP_BrowserReload));
+    ui->imgRendeloJelentes->setPixmap(icon(QStyle::SP_FileDialogDetailedView, 16));
     ui->imgPaciensFrissites->setPixmap(icon(QStyle::SP_BrowserReload));
     ui->imgWarning->setPixmap(icon(QStyle::SP_MessageBoxWarning));
     ui->imgJelszoMutatasa->setPixmap(icon(QStyle::SP_FileDialogContentsView));
@@ -191,11 +224,22 @@ void TfrmMain::ConnectHandlers()
     connect(ui->imgJelszoMutatasa, &TClickLabel::released, this,
             [this] { ui->eBejelentkezesJelszo->setEchoMode(QLineEdit::Password); });
     connect(ui->btnBejelentkezes, &QPushButton::clicked, this, guarded(&TfrmMain::btnBejelentkezesClick));
+    // Enter in the password field logs in as the button would, when the button may be used.
+    connect(ui->eBejelentkezesJelszo, &QLineEdit::returnPressed, this, [this] {
+        if (ui->btnBejelentkezes->isEnabled())
+            ui->btnBejelentkezes->click();
+    });
 
     connect(ui->imgRendeloFrissites, &TClickLabel::clicked, this, guarded(&TfrmMain::imgRendeloFrissitesClick));
-    connect(ui->cbCsoportok, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbCsoportokChange));
-    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbEvChange));
-    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbHonapChange));
+    // A refresh chosen from a drop-down starts on the event loop's next turn,
+    // so that the closed list is repainted away before the queries block the window.
+    const auto nextTurn = [this, guarded](void (TfrmMain::*handler)()) {
+        return [this, run = guarded(handler)] { QTimer::singleShot(0, this, run); };
+    };
+    connect(ui->imgRendeloJelentes, &TClickLabel::clicked, this, guarded(&TfrmMain::imgRendeloJelentesClick));
+    connect(ui->cbCsoportok, &QComboBox::currentIndexChanged, this, nextTurn(&TfrmMain::cbCsoportokChange));
+    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, nextTurn(&TfrmMain::cbEvChange));
+    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, nextTurn(&TfrmMain::cbHonapChange));
 
     for (TClickLabel *l : {ui->lRendelo_GyokerCimke, ui->lRendelo_Gyoker, ui->lRendelo_Huzas})
         connect(l, &TClickLabel::clicked, this, guarded(&TfrmMain::lRendelo_GyokerClick));
@@ -210,19 +254,7 @@ void TfrmMain::ConnectHandlers()
     connect(ui->lNevjegyLink2, &TClickLabel::clicked, this, [this] { OpenLink(ui->lNevjegyLink2->text()); });
 }
 
-void TfrmMain::FillPeriodLists()
-{
-    const QDate today = Clock::today();
-    ui->cbEv->blockSignals(true);
-    ui->cbHonap->blockSignals(true);
-    ui->cbEv->clear();
-    for (int y = today.year() + 2; y >= 2021; --y)
-        ui->cbEv->addItem(QString::number(y));
-    ui->cbEv->setCurrentIndex(ui->cbEv->count() > 2 ? 2 : -1);
-    ui->cbHonap->setCurrentIndex(today.month() - 1);
-    ui->cbEv->blockSignals(false);
-    ui->cbHonap->blockSignals(false);
-}
+void TfrmMain::FillPeriodLists() { ::FillPeriodLists(ui->cbEv, ui->cbHonap); }
 
 void TfrmMain::showEvent(QShowEvent *e)
 {
@@ -269,11 +301,15 @@ bool TfrmMain::ConnectDatabase()
     // regard to case), so a path with backslashes or commas reads as written.
     DatabasePath = IniFile::read(hostIni).value(QStringLiteral("Database"), QStringLiteral("path"));
     dmAdat->UniConnection->Close();
-    dmAdat->UniConnection->ConnectString =
-        QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False")
-            .arg(AdminSettings::databasePassword(), DatabasePath);
+    dmAdat->UniConnection->ConnectString = HostConnectString(AdminSettings::databasePassword(), DatabasePath);
     try {
         dmAdat->UniConnection->Open();
+    } catch (const HostFileStateError &e) {
+        // The user can do something about this one: say what.
+        MessageBox::error(ConnectFailTitle, ConnectFailText + QStringLiteral("\r\n\r\n") + e.message());
+        m_startupFailed = true;
+        Application::Terminate();
+        return false;
     } catch (const DatabaseError &) {
         MessageBox::error(ConnectFailTitle, ConnectFailText);
         m_startupFailed = true;
@@ -331,6 +367,9 @@ void TfrmMain::LoadSettings()
     }
     ui->cbCsoportok->setCurrentIndex(ui->cbCsoportok->count() == 1 ? 0 : -1);
     SelectCurrentGroup();
+    // The figures on screen belonged to the group that is gone.
+    if (!GroupSelected() && frmReszletek)
+        frmReszletek->ClearFigures();
 }
 
 bool TfrmMain::SaveSettings()
@@ -341,10 +380,24 @@ bool TfrmMain::SaveSettings()
     us.details = ui->cbReszletekMod->currentText();
     us.dateformat = ui->cbDatumFormatum->currentText();
     us.quadrant = ui->cbKvadransSorrend->currentText();
-    if (!SaveUserSettings(SettingsFilePath(), SettingsSection, us))
+    IniFile::SaveFailure failure;
+    if (!SaveUserSettings(SettingsFilePath(), SettingsSection, us, &failure)) {
+        ReportSaveFailure(failure);
         return false;
+    }
     LoadSettings();
     return true;
+}
+
+void TfrmMain::ReportSaveFailure(IniFile::SaveFailure failure)
+{
+    // The login saves twice in a row; one message is enough for both.
+    if (m_holdSaveFailure) {
+        if (m_heldSaveFailure == IniFile::SaveFailure::None)
+            m_heldSaveFailure = failure;
+        return;
+    }
+    MessageBox::warning(SaveFailTitle, SaveFailText + SaveFailureReason(failure, SettingsFilePath()));
 }
 
 bool TfrmMain::GroupSelected() const { return ui->cbCsoportok->currentIndex() >= 0; }
@@ -445,11 +498,19 @@ void TfrmMain::btnBejelentkezesClick()
     QStringList loginUsers;
     for (int i = 0; i < ui->cbBejelentkezesNev->count(); ++i)
         loginUsers << ui->cbBejelentkezesNev->itemText(i);
-    AdoptPasswordSection(SettingsFilePath(), user, password, loginUsers);
+    m_holdSaveFailure = true;
+    m_heldSaveFailure = IniFile::SaveFailure::None;
+    IniFile::SaveFailure adoptFailure;
+    AdoptPasswordSection(SettingsFilePath(), user, password, loginUsers, &adoptFailure);
+    if (adoptFailure != IniFile::SaveFailure::None)
+        ReportSaveFailure(adoptFailure);
     SettingsSection = user;
     LoadSettings();
     cbIdozitoChange();
     cbReszletekModChange();
+    m_holdSaveFailure = false;
+    if (m_heldSaveFailure != IniFile::SaveFailure::None)
+        ReportSaveFailure(m_heldSaveFailure);
     if (ui->cbKvadransSorrend->currentIndex() >= 0)
         QuadrantOrder = ui->cbKvadransSorrend->currentIndex();
     LoadSurgeryCodes();
@@ -457,10 +518,7 @@ void TfrmMain::btnBejelentkezesClick()
     for (int i : {1, 2, 3})
         ui->pcPontar->setTabVisible(i, true);
     ui->pcPontar->setCurrentIndex(1);
-    struct StartTimer
-    {
-        ~StartTimer() { frmReszletek->tmrRefresh->start(); }
-    } startTimer;
+    const auto startTimer = qScopeGuard([] { frmReszletek->tmrRefresh->start(); });
     frmReszletek->tmrRefreshTimer();
 }
 
@@ -475,11 +533,52 @@ void TfrmMain::SetGroupEditing(bool on)
 
 // ---------------------------------------------------------------- refresh triggers
 
+void TfrmMain::ShowRefreshTime()
+{
+    ui->lRendelo_Frissitve->setText(RefreshTimeText.arg(Clock::now().toString(QStringLiteral("HH:mm"))));
+}
+
 void TfrmMain::imgRendeloFrissitesClick()
 {
     if (!GroupSelected() || frmReszletek->LoadForm)
         return;
     frmReszletek->tmrRefreshTimer();
+}
+
+void TfrmMain::imgRendeloJelentesClick()
+{
+    if (!GroupSelected())
+        return;
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Havi jelentés mentése PDF-be…"), this, [this] { RunReportingErrors([this] { SaveMonthReport(); }); });
+    menu.addAction(QStringLiteral("Havi jelentés nyomtatása…"), this, [this] { RunReportingErrors([this] { PrintMonthReport(); }); });
+    menu.exec(ui->imgRendeloJelentes->mapToGlobal(QPoint(0, ui->imgRendeloJelentes->height())));
+}
+
+namespace {
+MonthReport CurrentMonthReport(Ui::TfrmMain *ui)
+{
+    return ComputeMonthReport(frmReszletek->Context(), ui->cbCsoportok->currentText(), ui->cbEv->currentText().toInt(),
+                              ui->cbHonap->currentIndex() + 1);
+}
+} // namespace
+
+void TfrmMain::SaveMonthReport()
+{
+    if (!GroupSelected())
+        return;
+    const MonthReport report = CurrentMonthReport(ui);
+    ListExport::SaveWith(this, ExportFormat::Pdf, MonthReportFileStem(report.year, report.month),
+                         [&report](const QString &path) { return WriteMonthReportPdf(report, path); });
+}
+
+void TfrmMain::PrintMonthReport()
+{
+    if (!GroupSelected())
+        return;
+    const MonthReport report = CurrentMonthReport(ui);
+    ListExport::PrintPages(this, QStringLiteral("Havi indikátorjelentés"),
+                           [&report](QPrinter *printer) { return PaintMonthReport(report, printer); });
 }
 
 void TfrmMain::cbCsoportokChange()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/IniFile.h"
+
 #include <QWidget>
 #include <memory>
 
@@ -58,6 +60,13 @@ public:
     void cbCsoportokChange();
     void cbEvChange();
     void cbHonapChange();
+    // the time of the last refresh whose figures all arrived
+    void ShowRefreshTime();
+
+    // the month report, as a PDF or on paper
+    void imgRendeloJelentesClick();
+    void SaveMonthReport();
+    void PrintMonthReport();
 
     // details window entry points
     void lRendelo_GyokerClick();
@@ -83,7 +92,12 @@ private:
     void ConnectHandlers();
     void SetInitialHints();
 
+    void ReportSaveFailure(IniFile::SaveFailure failure);
+
     bool m_shown = false;
+    // While the login puts its settings in force, a failed save is told once.
+    bool m_holdSaveFailure = false;
+    IniFile::SaveFailure m_heldSaveFailure = IniFile::SaveFailure::None;
     bool m_startupFailed = false;
 };
 

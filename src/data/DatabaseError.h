@@ -17,3 +17,24 @@ public:
 private:
     QString m_message;
 };
+
+// A state of the host file that the user can do something about (another
+// program is writing it, it needs to be opened once with write access). The
+// message is in the user's words and is shown as it is.
+class HostFileStateError : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// A value quoted in an error message, cut to a readable length: a field may
+// hold megabytes, and the message box would grow past the screen.
+inline QString MessageExcerpt(const QString &value, qsizetype limit = 60)
+{
+    if (value.size() <= limit)
+        return value;
+    qsizetype cut = limit;
+    if (value[cut - 1].isHighSurrogate())
+        --cut;
+    return value.left(cut) + QStringLiteral("…");
+}

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <random>
 #include <unordered_set>
 #include <vector>
@@ -764,6 +765,20 @@ QString checkOptions(const Options &o)
     return QString();
 }
 
+bool replaceFile(const QString &from, const QString &to)
+{
+    if (!QFileInfo(from).isFile())
+        return false;
+    // The old file's journals would be read as belonging to the new one.
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(to + QLatin1String(suffix));
+    // rename(2), or MoveFileEx with REPLACE_EXISTING on Windows: both replace at once.
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()),
+                            std::filesystem::path(to.toStdU16String()), error);
+    return !error;
+}
+
 int tajCheckDigit(const QString &firstEight)
 {
     int sum = 0;
@@ -811,8 +826,7 @@ Summary generate(const QString &path, const Options &options)
         throw DatabaseError(QStringLiteral("Cannot close %1").arg(part));
     }
 
-    removeWithJournals(target);
-    if (QFileInfo::exists(target) || !QFile::rename(part, target)) {
+    if (!replaceFile(part, target)) {
         removeWithJournals(part);
         throw DatabaseError(QStringLiteral("Cannot replace %1").arg(target));
     }

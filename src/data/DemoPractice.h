@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConnectionString.h"
+
 #include <QDate>
 #include <QString>
 #include <QtGlobal>
@@ -15,7 +17,7 @@ struct Options
     int years = 3;
     int dateForm = 11; // 11: "yyyy.mm.dd.", 10: "yyyy.mm.dd"
     QDate today;       // the last visit day; the caller's clock
-    QString password = QStringLiteral("m3062x");
+    QString password = DefaultDatabasePassword;
 };
 
 struct Summary
@@ -36,6 +38,10 @@ QString checkOptions(const Options &options);
 // Writes a new database file at path, replacing one that is there. Throws
 // DatabaseError; a failed run leaves an existing file untouched.
 Summary generate(const QString &path, const Options &options);
+
+// Moves the file from over the file to in one step: at every moment to is
+// either the old file or the new one. False (and to untouched) on failure.
+bool replaceFile(const QString &from, const QString &to);
 
 // The TAJ number's ninth digit from its first eight.
 int tajCheckDigit(const QString &firstEight);

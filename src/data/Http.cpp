@@ -50,7 +50,7 @@ QString Reply::text() const
     return utf8.decode(body);
 }
 
-Reply get(const QString &url, int timeoutMs)
+Reply get(const QString &url, int timeoutMs, qint64 maxBytes)
 {
     Reply result;
     const QUrl target(url);
@@ -68,6 +68,8 @@ Reply get(const QString &url, int timeoutMs)
 
     bool timedOut = false;
     bool refusedRedirect = false;
+    bool tooLong = false;
+    QByteArray body;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -79,6 +81,14 @@ Reply get(const QString &url, int timeoutMs)
             emit reply->redirectAllowed();
         } else {
             refusedRedirect = true;
+            reply->abort();
+        }
+    });
+    // Read as it arrives, so that an endless reply costs no more than the limit.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        body += reply->read(maxBytes + 1 - body.size());
+        if (body.size() > maxBytes) {
+            tooLong = true;
             reply->abort();
         }
     });
@@ -97,14 +107,21 @@ Reply get(const QString &url, int timeoutMs)
         result.error = QStringLiteral("no reply within %1 ms").arg(timeoutMs);
     } else if (refusedRedirect) {
         result.error = QStringLiteral("redirect refused");
+    } else if (tooLong) {
+        result.error = QStringLiteral("reply longer than %1 bytes").arg(maxBytes);
     } else if (reply->error() != QNetworkReply::NoError) {
         result.error = reply->errorString();
     } else if (result.status < 200 || result.status > 299) {
         // A redirect without a target, or anything else that is not the file.
         result.error = QStringLiteral("HTTP status %1").arg(result.status);
     } else {
+        body += reply->read(maxBytes + 1 - body.size());
+        if (body.size() > maxBytes) {
+            result.error = QStringLiteral("reply longer than %1 bytes").arg(maxBytes);
+            return result;
+        }
         result.ok = true;
-        result.body = reply->readAll();
+        result.body = body;
         result.charset = charsetOf(reply->rawHeader("Content-Type"));
     }
     return result;

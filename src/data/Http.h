@@ -6,10 +6,12 @@
 // One HTTP GET, waited for on the calling thread (the update check runs before
 // any window exists). Redirects are followed only on the same host and never
 // from https down to http; a request that has not finished within the time-out
-// is abandoned and counts as failed.
+// (redirects and the whole body included) is abandoned and counts as failed, as
+// does a body longer than maxBytes.
 namespace Http {
 
 constexpr int DefaultTimeoutMs = 5000;
+constexpr qint64 DefaultMaxBytes = 64 * 1024;
 
 struct Reply
 {
@@ -24,6 +26,6 @@ struct Reply
     QString text() const;
 };
 
-Reply get(const QString &url, int timeoutMs = DefaultTimeoutMs);
+Reply get(const QString &url, int timeoutMs = DefaultTimeoutMs, qint64 maxBytes = DefaultMaxBytes);
 
 } // namespace Http

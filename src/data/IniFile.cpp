@@ -1,6 +1,5 @@
 #include "IniFile.h"
 
-#include <QAnyStringView>
 #include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
@@ -10,43 +9,15 @@
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <string>
-#include <tuple>
-#include <vector>
-
-// Texts reach the library as UTF-8 whatever the file's encoding, so it needs no
-// converter; Debian's header keeps the template bodies behind SI_IMPLEMENTATION
-// (the packaged library only holds its own instantiations).
-#define SI_NO_CONVERSION
-#define SI_IMPLEMENTATION
-#include <SimpleIni.h>
 
 namespace {
-
-// Windows compares profile names without regard to case, accented letters
-// included ("KOVÁCS" is "Kovács"); the library's own comparison folds ASCII only.
-struct NoCaseUtf8Less
-{
-    bool operator()(const char *left, const char *right) const
-    {
-        return QAnyStringView::compare(QUtf8StringView(left), QUtf8StringView(right),
-                                       Qt::CaseInsensitive)
-               < 0;
-    }
-};
-
-using Ini = CSimpleIniTempl<char, NoCaseUtf8Less, SI_ConvertA<char>>;
-
-// The library files the keys above the first header and those of "[]" under
-// the same empty name and writes them back without a header; the empty-named
-// section is kept under this name instead. Control characters make a file
-// garbled, so no name read from a file can be this.
-const char EmptySectionName[] = "\x01";
 
 const char Windows1250[] = "windows-1250";
 
 // Files larger than this are not the program's settings.
 constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
+
+int lockTimeoutMs = 5000;
 
 bool isControl(QChar c)
 {
@@ -56,8 +27,8 @@ bool isControl(QChar c)
     return u < 0x20 || (u >= 0x7f && u <= 0x9f);
 }
 
-// The blanks the library drops around names and values (QString::trimmed()
-// would take more).
+// The blanks the profile functions drop around names and values
+// (QString::trimmed() would take more).
 QString trimBlanks(const QString &text)
 {
     qsizetype begin = 0;
@@ -79,48 +50,173 @@ QString withoutControls(const QString &text)
     return out;
 }
 
-QByteArray sectionName(const QString &section)
+QString cleanName(const QString &name) { return trimBlanks(withoutControls(name)); }
+
+bool sameName(const QString &a, const QString &b)
 {
-    const QString name = trimBlanks(withoutControls(section));
-    return name.isEmpty() ? QByteArray(EmptySectionName) : name.toUtf8();
+    // Windows compares profile names without regard to case, accented letters
+    // included ("KOVÁCS" is "Kovács").
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QByteArray keyName(const QString &key) { return trimBlanks(withoutControls(key)).toUtf8(); }
-
-QString sectionText(const char *name)
+struct Line
 {
-    return qstrcmp(name, EmptySectionName) == 0 ? QString() : QString::fromUtf8(name);
+    enum Kind { Blank, Comment, Key, Other };
+    QString raw; // as read, or as written for a changed value
+    Kind kind = Other;
+    QString key;
+    QString value;
+};
+
+Line parseLine(const QString &raw)
+{
+    Line line;
+    line.raw = raw;
+    const QString t = trimBlanks(raw);
+    if (t.isEmpty()) {
+        line.kind = Line::Blank;
+    } else if (t.startsWith(u';') || t.startsWith(u'#')) {
+        line.kind = Line::Comment;
+    } else {
+        const qsizetype eq = t.indexOf(u'=');
+        const QString key = eq > 0 ? trimBlanks(t.left(eq)) : QString();
+        if (!key.isEmpty()) {
+            line.kind = Line::Key;
+            line.key = key;
+            line.value = trimBlanks(t.mid(eq + 1));
+        }
+    }
+    return line;
 }
 
-// Every line must be one the program understands, so that writing the file
-// back loses nothing; keys above the first header belong to no section.
-bool prepareText(const QString &text, QString &prepared)
+Line keyLine(const QString &key, const QString &value)
 {
-    if (std::any_of(text.begin(), text.end(), isControl))
+    Line line;
+    line.kind = Line::Key;
+    line.key = key;
+    line.value = value;
+    line.raw = key + u'=' + value;
+    return line;
+}
+
+struct Section
+{
+    bool preamble = false; // the lines above the first header: no section of Windows'
+    QString name;
+    QString header; // the header line as read
+    QList<Line> lines;
+};
+
+// A header is "[" ... "]" with anything after it kept as it was.
+bool headerName(const QString &raw, QString &name)
+{
+    const QString t = trimBlanks(raw);
+    if (!t.startsWith(u'['))
         return false;
-    QStringList lines = text.split(u'\n');
-    bool inSection = false;
-    for (QString &line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        const QString t = trimBlanks(line);
-        if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'#'))
-            continue;
-        if (t.startsWith(u'[')) {
-            const qsizetype close = t.indexOf(u']');
-            if (close < 0)
-                return false;
-            if (trimBlanks(t.mid(1, close - 1)).isEmpty())
-                line = QLatin1Char('[') + QLatin1String(EmptySectionName) + QLatin1Char(']');
-            inSection = true;
+    const qsizetype close = t.indexOf(u']');
+    if (close < 0)
+        return false;
+    name = trimBlanks(t.mid(1, close - 1));
+    return true;
+}
+
+// ---- encodings
+
+// The number of well-formed multi-byte UTF-8 characters and of bytes that are
+// no part of one.
+void countUtf8(QByteArrayView data, int &wellFormed, int &stray)
+{
+    wellFormed = stray = 0;
+    const auto byte = [&](qsizetype i) { return uchar(data[i]); };
+    qsizetype i = 0;
+    while (i < data.size()) {
+        const uchar c = byte(i);
+        if (c < 0x80) {
+            ++i;
             continue;
         }
-        const qsizetype eq = t.indexOf(u'=');
-        if (!inSection || eq <= 0)
-            return false;
+        int extra = 0;
+        uchar low = 0x80, high = 0xbf;
+        if (c >= 0xc2 && c <= 0xdf) {
+            extra = 1;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            extra = 2;
+            if (c == 0xe0)
+                low = 0xa0;
+            else if (c == 0xed)
+                high = 0x9f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            extra = 3;
+            if (c == 0xf0)
+                low = 0x90;
+            else if (c == 0xf4)
+                high = 0x8f;
+        }
+        bool ok = extra > 0 && i + extra < data.size();
+        for (int k = 1; ok && k <= extra; ++k) {
+            const uchar b = byte(i + k);
+            ok = k == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xbf);
+        }
+        if (ok) {
+            ++wellFormed;
+            i += extra + 1;
+        } else {
+            ++stray;
+            ++i;
+        }
     }
-    prepared = lines.join(u'\n');
-    return true;
+}
+
+struct Decoded
+{
+    QString text;
+    IniFile::Encoding encoding = IniFile::Encoding::Utf8;
+    bool bom = false;
+    bool clean = true;
+    bool ok = true; // false: no way to decode at all
+};
+
+// A file that is valid UTF-8 is UTF-8, one without any UTF-8 character is in
+// the earlier program's code page. One with both UTF-8 characters and stray
+// bytes (a character typed in another editor, a damaged byte) decodes cleanly
+// neither way: it is read the way most of it reads, so that "Felnőtt" stays
+// "Felnőtt", and never written back, so that the encodings are not mixed.
+Decoded decode(const QByteArray &data)
+{
+    Decoded out;
+    if (data.startsWith("\xff\xfe")) {
+        QStringDecoder decoder(QStringConverter::Utf16LE);
+        out.text = decoder.decode(QByteArrayView(data).sliced(2));
+        out.encoding = IniFile::Encoding::Utf16Le;
+        out.ok = !decoder.hasError();
+        return out;
+    }
+    QByteArrayView body(data);
+    if (data.startsWith("\xef\xbb\xbf")) {
+        body = body.sliced(3);
+        out.bom = true;
+    }
+    if (body.isValidUtf8()) {
+        out.text = QString::fromUtf8(body);
+        return out;
+    }
+    int wellFormed = 0, stray = 0;
+    countUtf8(body, wellFormed, stray);
+    if (out.bom || wellFormed >= stray) {
+        out.text = QString::fromUtf8(body);
+        out.clean = false;
+        return out;
+    }
+    // A Qt without ICU has no such codec: better unread than overwritten.
+    QStringDecoder decoder(Windows1250);
+    if (!decoder.isValid()) {
+        out.ok = false;
+        return out;
+    }
+    out.text = decoder.decode(body);
+    out.encoding = IniFile::Encoding::Windows1250;
+    out.clean = !decoder.hasError() && wellFormed == 0;
+    return out;
 }
 
 QByteArray encodeWindows1250(const QString &text)
@@ -143,15 +239,51 @@ QByteArray encodeWindows1250(const QString &text)
     return out;
 }
 
+// Read-only is what the permission bits say: access() lets root write any
+// file, and a file the user made read-only must stay as it is all the same.
+bool madeReadOnly(const QFileInfo &info)
+{
+    return !(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable();
+}
+
 } // namespace
 
 struct IniFile::Impl
 {
-    Ini ini{true, true, false};
+    QList<Section> sections{Section{true, {}, {}, {}}};
     Encoding encoding = Encoding::Utf8;
     bool utf8Bom = false;
 
-    Impl() { ini.SetSpaces(false); }
+    template <typename F>
+    void forSections(const QString &name, F f)
+    {
+        const QString n = cleanName(name);
+        for (Section &s : sections) {
+            if (!s.preamble && sameName(s.name, n))
+                f(s);
+        }
+    }
+    template <typename F>
+    void forSections(const QString &name, F f) const
+    {
+        const QString n = cleanName(name);
+        for (const Section &s : sections) {
+            if (!s.preamble && sameName(s.name, n))
+                f(s);
+        }
+    }
+    const Line *findKey(const QString &section, const QString &key) const
+    {
+        const QString k = cleanName(key);
+        const Line *found = nullptr;
+        forSections(section, [&](const Section &s) {
+            for (const Line &l : s.lines) {
+                if (!found && l.kind == Line::Key && sameName(l.key, k))
+                    found = &l;
+            }
+        });
+        return found;
+    }
 };
 
 IniFile::IniFile() : d(std::make_unique<Impl>()) {}
@@ -173,68 +305,51 @@ IniFile::Status IniFile::load(const QString &path)
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return Status::Unreadable;
-    return loadBytes(data) ? Status::Read : Status::Garbled;
+    Status status;
+    loadBytes(data, &status);
+    return status;
 }
 
-bool IniFile::loadBytes(const QByteArray &data)
+bool IniFile::loadBytes(const QByteArray &data, Status *status)
 {
     d = std::make_unique<Impl>();
-    QString text;
-    Encoding encoding = Encoding::Utf8;
-    bool bom = false;
-    if (data.startsWith("\xff\xfe")) {
-        QStringDecoder decoder(QStringConverter::Utf16LE);
-        text = decoder.decode(QByteArrayView(data).sliced(2));
-        if (decoder.hasError())
-            return false;
-        encoding = Encoding::Utf16Le;
-    } else if (data.startsWith("\xef\xbb\xbf")) {
-        const QByteArrayView body = QByteArrayView(data).sliced(3);
-        if (!body.isValidUtf8())
-            return false;
-        text = QString::fromUtf8(body);
-        bom = true;
-    } else if (QByteArrayView(data).isValidUtf8()) {
-        text = QString::fromUtf8(data);
-    } else {
-        // Not UTF-8: written by the earlier Windows program in its code page.
-        // A Qt without ICU has no such codec: better unread than overwritten.
-        QStringDecoder decoder(Windows1250);
-        if (!decoder.isValid())
-            return false;
-        text = decoder.decode(data);
-        if (decoder.hasError())
-            return false;
-        encoding = Encoding::Windows1250;
-    }
+    const auto result = [&](Status s) {
+        if (status)
+            *status = s;
+        return s == Status::Read;
+    };
+    const Decoded decoded = decode(data);
+    if (!decoded.ok || std::any_of(decoded.text.begin(), decoded.text.end(), isControl))
+        return result(Status::Garbled);
 
-    QString prepared;
-    if (!prepareText(text, prepared))
-        return false;
-    const QByteArray utf8 = prepared.toUtf8();
-    if (d->ini.LoadData(utf8.constData(), size_t(utf8.size())) < 0) {
-        d = std::make_unique<Impl>();
-        return false;
+    // CR, LF and CRLF each end a line.
+    QString text = decoded.text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the end of the last line, not a line of its own
+    for (const QString &raw : std::as_const(lines)) {
+        QString name;
+        if (headerName(raw, name))
+            d->sections.append(Section{false, name, raw, {}});
+        else
+            d->sections.last().lines.append(parseLine(raw));
     }
-    d->encoding = encoding;
-    d->utf8Bom = bom;
-    return true;
+    d->encoding = decoded.encoding;
+    d->utf8Bom = decoded.bom;
+    return result(decoded.clean ? Status::Read : Status::Undecodable);
 }
 
 QByteArray IniFile::toBytes() const
 {
-    std::string out;
-    Ini::StringWriter writer(out);
-    d->ini.Save(writer, false);
-
-    QString text = QString::fromUtf8(out.data(), qsizetype(out.size()));
-    text.replace(QLatin1Char('[') + QLatin1String(EmptySectionName) + QLatin1Char(']'),
-                 QLatin1String("[]"));
-    text.remove(u'\r');
-    while (text.contains(QLatin1String("\n\n\n")))
-        text.replace(QLatin1String("\n\n\n"), QLatin1String("\n\n"));
-    text.replace(u'\n', QLatin1String("\r\n"));
-
+    QString text;
+    for (const Section &s : d->sections) {
+        if (!s.preamble)
+            text += s.header + QLatin1String("\r\n");
+        for (const Line &l : s.lines)
+            text += l.raw + QLatin1String("\r\n");
+    }
     switch (d->encoding) {
     case Encoding::Windows1250:
         return encodeWindows1250(text);
@@ -248,21 +363,34 @@ QByteArray IniFile::toBytes() const
     return d->utf8Bom ? QByteArray("\xef\xbb\xbf") + text.toUtf8() : text.toUtf8();
 }
 
-bool IniFile::save(const QString &path) const
+bool IniFile::save(const QString &path, SaveFailure *failure) const
 {
-    // A read-only settings file stays as it is, as with the profile functions.
-    const QFileInfo info(path);
-    if (info.exists() && (!info.isFile() || !info.isWritable()))
+    const auto fail = [&](SaveFailure why) {
+        if (failure)
+            *failure = why;
         return false;
+    };
+    if (failure)
+        *failure = SaveFailure::None;
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return fail(SaveFailure::WriteFailed);
+    if (info.exists() && madeReadOnly(info))
+        return fail(SaveFailure::ReadOnly);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return fail(SaveFailure::WriteFailed);
     const QByteArray data = toBytes();
     if (file.write(data) != data.size()) {
         file.cancelWriting();
-        return false;
+        return fail(SaveFailure::WriteFailed);
     }
-    return file.commit();
+    if (!file.commit())
+        return fail(SaveFailure::WriteFailed);
+    // The replacement is a new file: it keeps the old one's permissions.
+    if (info.exists())
+        QFile::setPermissions(path, info.permissions());
+    return true;
 }
 
 IniFile::Encoding IniFile::encoding() const { return d->encoding; }
@@ -275,69 +403,84 @@ void IniFile::setEncoding(Encoding encoding)
 
 QStringList IniFile::sections() const
 {
-    Ini::TNamesDepend names;
-    d->ini.GetAllSections(names);
-    names.sort(Ini::Entry::LoadOrder());
     QStringList out;
-    for (const Ini::Entry &e : names)
-        out << sectionText(e.pItem);
+    for (const Section &s : d->sections) {
+        if (s.preamble)
+            continue;
+        const bool seen = std::any_of(out.begin(), out.end(),
+                                      [&](const QString &n) { return sameName(n, s.name); });
+        if (!seen)
+            out << s.name;
+    }
     return out;
 }
 
 bool IniFile::hasSection(const QString &section) const
 {
-    return d->ini.GetSection(sectionName(section).constData()) != nullptr;
+    bool found = false;
+    d->forSections(section, [&](const Section &) { found = true; });
+    return found;
 }
 
 bool IniFile::hasKey(const QString &section, const QString &key) const
 {
-    return d->ini.GetValue(sectionName(section).constData(), keyName(key).constData(), nullptr)
-           != nullptr;
+    return d->findKey(section, key) != nullptr;
 }
 
 QString IniFile::value(const QString &section, const QString &key,
                        const QString &defaultValue) const
 {
-    const char *v =
-        d->ini.GetValue(sectionName(section).constData(), keyName(key).constData(), nullptr);
-    return v ? QString::fromUtf8(v) : defaultValue;
+    const Line *l = d->findKey(section, key);
+    return l ? l->value : defaultValue;
 }
 
 QList<std::pair<QString, QString>> IniFile::entries(const QString &section) const
 {
     QList<std::pair<QString, QString>> out;
-    const Ini::TKeyVal *keys = d->ini.GetSection(sectionName(section).constData());
-    if (!keys)
-        return out;
-    std::vector<std::tuple<int, const char *, const char *>> ordered;
-    for (const auto &[key, value] : *keys)
-        ordered.emplace_back(key.nOrder, key.pItem, value);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const auto &a, const auto &b) { return std::get<0>(a) < std::get<0>(b); });
-    for (const auto &[order, key, value] : ordered)
-        out.append({QString::fromUtf8(key), QString::fromUtf8(value)});
+    d->forSections(section, [&](const Section &s) {
+        for (const Line &l : s.lines) {
+            if (l.kind == Line::Key)
+                out.append({l.key, l.value});
+        }
+    });
     return out;
 }
 
 void IniFile::setValue(const QString &section, const QString &key, const QString &value)
 {
-    const QByteArray s = sectionName(section);
-    QByteArray k = keyName(key);
+    const QString k = cleanName(key);
     if (k.isEmpty())
         return;
+    const QString v = withoutControls(value);
     // A key keeps the spelling it has in the file.
-    if (const Ini::TKeyVal *keys = d->ini.GetSection(s.constData())) {
-        const auto it = keys->find(Ini::Entry(k.constData()));
-        if (it != keys->end())
-            k = QByteArray(it->first.pItem);
+    if (const Line *existing = d->findKey(section, k)) {
+        Line &l = const_cast<Line &>(*existing);
+        l = keyLine(l.key, v);
+        return;
     }
-    d->ini.SetValue(s.constData(), k.constData(), withoutControls(value).toUtf8().constData(),
-                    nullptr, true);
+    Section *last = nullptr;
+    d->forSections(section, [&](Section &s) { last = &s; });
+    if (!last) {
+        // A new section goes to the end, after a blank line.
+        Section &tail = d->sections.last();
+        const bool fileEmpty = d->sections.size() == 1 && tail.lines.isEmpty();
+        if (!fileEmpty && (tail.lines.isEmpty() || tail.lines.last().kind != Line::Blank))
+            tail.lines.append(parseLine(QString()));
+        const QString name = cleanName(section);
+        d->sections.append(Section{false, name, u'[' + name + u']', {}});
+        last = &d->sections.last();
+    }
+    // After the section's last line that is not blank.
+    qsizetype at = last->lines.size();
+    while (at > 0 && last->lines[at - 1].kind == Line::Blank)
+        --at;
+    last->lines.insert(at, keyLine(k, v));
 }
 
 void IniFile::eraseSection(const QString &section)
 {
-    d->ini.Delete(sectionName(section).constData(), nullptr);
+    const QString n = cleanName(section);
+    d->sections.removeIf([&](const Section &s) { return !s.preamble && sameName(s.name, n); });
 }
 
 IniFile IniFile::read(const QString &path, Status *status)
@@ -354,16 +497,28 @@ IniFile IniFile::read(const QString &path, Status *status)
     return ini;
 }
 
-bool IniFile::update(const QString &path, const std::function<bool(IniFile &)> &change)
+bool IniFile::update(const QString &path, const std::function<bool(IniFile &)> &change,
+                     SaveFailure *failure)
 {
-    QLockFile lock(path + QLatin1String(".lock"));
-    if (!lock.tryLock(5000))
+    if (failure)
+        *failure = SaveFailure::None;
+    const auto fail = [&](SaveFailure why) {
+        if (failure)
+            *failure = why;
         return false;
+    };
+    QLockFile lock(path + QLatin1String(".lock"));
+    if (!lock.tryLock(lockTimeoutMs)) {
+        return fail(lock.error() == QLockFile::LockFailedError ? SaveFailure::Locked
+                                                               : SaveFailure::WriteFailed);
+    }
     IniFile ini;
     const Status status = ini.load(path);
     if (status != Status::Read && status != Status::Missing)
-        return false;
+        return fail(SaveFailure::NotUnderstood);
     if (!change(ini))
         return true;
-    return ini.save(path);
+    return ini.save(path, failure);
 }
+
+void IniFile::setLockTimeout(int ms) { lockTimeoutMs = ms; }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QWidget>
+#include <memory>
 
 namespace {
 bool g_testMode = false;
@@ -20,6 +21,31 @@ void MessageBox::clearShown()
     g_answers.clear();
 }
 
+QMessageBox *MessageBox::createDialog(Icon icon, const QString &title, const QString &text, Buttons buttons,
+                                      QWidget *parent)
+{
+    auto *mb = new QMessageBox(parent ? parent : QApplication::activeWindow());
+    mb->setWindowTitle(title);
+    mb->setTextFormat(Qt::PlainText);
+    mb->setText(text);
+    switch (icon) {
+    case Information: mb->setIcon(QMessageBox::Information); break;
+    case Warning: mb->setIcon(QMessageBox::Warning); break;
+    case Error: mb->setIcon(QMessageBox::Critical); break;
+    case Question: mb->setIcon(QMessageBox::Question); break;
+    case NoIcon: break;
+    }
+    QMessageBox::StandardButtons sb;
+    if (buttons.testFlag(Ok))
+        sb |= QMessageBox::Ok;
+    if (buttons.testFlag(Yes))
+        sb |= QMessageBox::Yes;
+    if (buttons.testFlag(No))
+        sb |= QMessageBox::No;
+    mb->setStandardButtons(sb);
+    return mb;
+}
+
 MessageBox::Button MessageBox::show(Icon icon, const QString &title, const QString &text,
                                     Buttons buttons, QWidget *parent)
 {
@@ -33,25 +59,8 @@ MessageBox::Button MessageBox::show(Icon icon, const QString &title, const QStri
         return box.answer;
     }
 
-    QMessageBox mb(parent ? parent : QApplication::activeWindow());
-    mb.setWindowTitle(title);
-    mb.setText(text);
-    switch (icon) {
-    case Information: mb.setIcon(QMessageBox::Information); break;
-    case Warning: mb.setIcon(QMessageBox::Warning); break;
-    case Error: mb.setIcon(QMessageBox::Critical); break;
-    case Question: mb.setIcon(QMessageBox::Question); break;
-    case NoIcon: break;
-    }
-    QMessageBox::StandardButtons sb;
-    if (buttons.testFlag(Ok))
-        sb |= QMessageBox::Ok;
-    if (buttons.testFlag(Yes))
-        sb |= QMessageBox::Yes;
-    if (buttons.testFlag(No))
-        sb |= QMessageBox::No;
-    mb.setStandardButtons(sb);
-    const int r = mb.exec();
+    const std::unique_ptr<QMessageBox> mb(createDialog(icon, title, text, buttons, parent));
+    const int r = mb->exec();
     if (r == QMessageBox::Yes)
         return Yes;
     if (r == QMessageBox::No)

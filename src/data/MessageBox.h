@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+class QMessageBox;
 class QWidget;
 
 // Every message box of the program goes through here, so that tests can script
@@ -31,6 +32,12 @@ public:
     {
         return show(Question, title, text, Buttons(Yes) | No) == Yes;
     }
+
+    // The dialog show() runs outside test mode, not yet shown. Its text is
+    // always plain: the texts carry data (a server's reply, a value from the
+    // database, an error) that must never act as markup or links.
+    static QMessageBox *createDialog(Icon icon, const QString &title, const QString &text, Buttons buttons,
+                                     QWidget *parent = nullptr);
 
     // Test mode: no dialog is ever shown; boxes are recorded and answered from the
     // queue of next answers (then Ok, or No for a Yes/No box).

@@ -1,5 +1,6 @@
 #include "OdbcHost.h"
 
+#include "ConnectionString.h"
 #include "DatabaseError.h"
 
 #include <QSqlDatabase>
@@ -8,28 +9,11 @@
 #include <QSqlRecord>
 #include <QUuid>
 
-namespace {
-
-// ODBC attribute values that hold ; { } or blanks at the ends must be braced,
-// with a closing brace doubled inside.
-QString odbcValue(const QString &v)
-{
-    if (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('{')) || v.contains(QLatin1Char('}'))
-        || v.trimmed() != v) {
-        QString e = v;
-        e.replace(QLatin1String("}"), QLatin1String("}}"));
-        return QLatin1Char('{') + e + QLatin1Char('}');
-    }
-    return v;
-}
-
-} // namespace
-
 QString OdbcHost::connectionString(const QString &path, const QString &password)
 {
     return QStringLiteral("DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=%1;PWD=%2;"
                           "ReadOnly=1;Exclusive=0")
-        .arg(odbcValue(path), odbcValue(password));
+        .arg(OdbcValue(path), OdbcValue(password));
 }
 
 OdbcHost::OdbcHost(const QString &path, const QString &password)

@@ -38,26 +38,40 @@ UserSettings LoadUserSettings(const QString &file, const QString &section)
     return s;
 }
 
-bool SaveUserSettings(const QString &file, const QString &section, const UserSettings &settings)
+bool SaveUserSettings(const QString &file, const QString &section, const UserSettings &settings,
+                      IniFile::SaveFailure *failure)
 {
-    return IniFile::update(file, [&](IniFile &ini) {
-        ini.eraseSection(section);
-        int n = 0;
-        for (const QString &definition : settings.groups) {
-            if (!definition.isEmpty())
-                ini.setValue(section, groupKey(++n), definition);
-        }
-        ini.setValue(section, TimerKey, settings.timer);
-        ini.setValue(section, DetailsKey, settings.details);
-        ini.setValue(section, DateFormatKey, settings.dateformat);
-        ini.setValue(section, QuadrantKey, settings.quadrant);
-        return true;
-    });
+    QList<std::pair<QString, QString>> entries;
+    int n = 0;
+    for (const QString &definition : settings.groups) {
+        if (!definition.isEmpty())
+            entries.append({groupKey(++n), definition});
+    }
+    entries.append({TimerKey, settings.timer});
+    entries.append({DetailsKey, settings.details});
+    entries.append({DateFormatKey, settings.dateformat});
+    entries.append({QuadrantKey, settings.quadrant});
+
+    return IniFile::update(
+        file,
+        [&](IniFile &ini) {
+            // Every login saves what it has just loaded; a file the user keeps
+            // read-only then stays quiet as long as nothing is changed.
+            if (ini.hasSection(section) && ini.entries(section) == entries)
+                return false;
+            ini.eraseSection(section);
+            for (const auto &[key, value] : entries)
+                ini.setValue(section, key, value);
+            return true;
+        },
+        failure);
 }
 
 bool AdoptPasswordSection(const QString &file, const QString &userName, const QString &password,
-                          const QStringList &loginUsers)
+                          const QStringList &loginUsers, IniFile::SaveFailure *failure)
 {
+    if (failure)
+        *failure = IniFile::SaveFailure::None;
     // The login never gets here without a name and a password; an empty one
     // would name the section of the settings changed before login.
     if (userName.trimmed().isEmpty() || password.trimmed().isEmpty())
@@ -68,17 +82,26 @@ bool AdoptPasswordSection(const QString &file, const QString &userName, const QS
         return false;
 
     bool adopted = false;
-    const bool written = IniFile::update(file, [&](IniFile &ini) {
-        if (ini.hasSection(userName) || !ini.hasSection(password))
-            return false;
-        for (const auto &[key, value] : ini.entries(password)) {
-            if (!ini.hasKey(userName, key)) // a repeated key: the first one counts
-                ini.setValue(userName, key, value);
-        }
-        ini.eraseSection(password);
-        adopted = true;
-        return true;
-    });
+    // A file that cannot be read whole is not a reason to stop a login: there
+    // is nothing to take over from it.
+    const IniFile current = IniFile::read(file);
+    if (current.hasSection(userName) || !current.hasSection(password))
+        return false;
+
+    const bool written = IniFile::update(
+        file,
+        [&](IniFile &ini) {
+            if (ini.hasSection(userName) || !ini.hasSection(password))
+                return false;
+            for (const auto &[key, value] : ini.entries(password)) {
+                if (!ini.hasKey(userName, key)) // a repeated key: the first one counts
+                    ini.setValue(userName, key, value);
+            }
+            ini.eraseSection(password);
+            adopted = true;
+            return true;
+        },
+        failure);
     return written && adopted;
 }
 

@@ -3,6 +3,8 @@
 // The per-user settings in the program's INI file: one section per host user
 // with the group definitions and the four options of the "Beállítás" page.
 
+#include "IniFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,15 +28,19 @@ UserSettings LoadUserSettings(const QString &file, const QString &section);
 
 // Rewrites section from settings (the non-empty groups numbered from 1, the four
 // texts as given). The rest of the file is re-read and kept as it is now on
-// disk, so sections saved meanwhile by another running copy survive. False, and
-// the file untouched, when it could not be read whole or written.
-bool SaveUserSettings(const QString &file, const QString &section, const UserSettings &settings);
+// disk, so sections saved meanwhile by another running copy survive. A section
+// that already reads as settings is not written at all. False, with the reason
+// in failure, and the file untouched, when it could not be read whole or
+// written.
+bool SaveUserSettings(const QString &file, const QString &section, const UserSettings &settings,
+                      IniFile::SaveFailure *failure = nullptr);
 
 // Before the first load of a login: a user without a section takes over the
 // section named by their password, unless that password is a user name.
-// True when a section was taken over.
+// True when a section was taken over; failure tells why a take-over that was
+// due could not be written.
 bool AdoptPasswordSection(const QString &file, const QString &userName, const QString &password,
-                          const QStringList &loginUsers);
+                          const QStringList &loginUsers, IniFile::SaveFailure *failure = nullptr);
 
 // ---- the four lists of the "Beállítás" page, items in order
 const QStringList &IdozitoItems();         // cbIdozito

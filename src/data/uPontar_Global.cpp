@@ -1,11 +1,13 @@
 #include "uPontar_Global.h"
 
+#include "Clock.h"
 #include "DatabaseError.h"
 #include "MessageBox.h"
 #include "uPontar_Adat.h"
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QSignalBlocker>
 
 QString SettingsSection;
 QStringList GroupDefinitions;
@@ -105,6 +107,23 @@ QString CutFirst(QString &text, const QString &separator)
     return head;
 }
 
+QString TabField(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case 0: out += QLatin1String("\\0"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 QString QuoteText(const QString &value)
 {
     QString v = value;
@@ -132,4 +151,16 @@ QString FormatSql(const QString &tmpl, const QStringList &args)
     if (next != args.size())
         throw DatabaseError(QStringLiteral("Too many arguments for the query template"));
     return out;
+}
+
+void FillPeriodLists(QComboBox *years, QComboBox *months)
+{
+    const QSignalBlocker by(years);
+    const QSignalBlocker bm(months);
+    const QDate today = Clock::today();
+    years->clear();
+    for (int y = today.year() + 2; y >= 2021; --y)
+        years->addItem(QString::number(y));
+    years->setCurrentIndex(years->count() > 2 ? 2 : -1);
+    months->setCurrentIndex(today.month() - 1);
 }

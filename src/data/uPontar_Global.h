@@ -1,10 +1,12 @@
 #pragma once
 
-// Shared globals and the query services of the main window's Parts.
+// Globals shared by both windows and the tools, and the query services that
+// report their own failures to the user.
 
 #include <QString>
 #include <QStringList>
 
+class QComboBox;
 class QWidget;
 
 // ---- shared globals (0, false or empty at program start)
@@ -28,11 +30,21 @@ bool ExecScalar(const QString &sql, QString &value, bool hideSql = false);
 // property is true gets unchecked check boxes.
 void FillFromQuery(QWidget *control, const QString &sql);
 
+// The year list of both windows, from two years ahead down to 2021, with this
+// year and this month selected and no change handler told. Both windows fill
+// alike, so a selection index copied from one is valid in the other.
+void FillPeriodLists(QComboBox *years, QComboBox *months);
+
 // Cuts the part before the first separator off text and returns it.
 QString CutFirst(QString &text, const QString &separator);
 
 // An SQL text literal: single quotes around, inner quotes doubled.
 QString QuoteText(const QString &value);
+
+// A cell of a tab-separated list as the tools print it: backslash, tab, line
+// breaks and NUL escaped (\\, \t, \n, \r, \0), so every cell keeps its row and
+// every row its line.
+QString TabField(const QString &text);
 
 // Fills the %s placeholders of an SQL template in order with the given texts
 // (and %d with decimal integers). Placeholders are filled in one pass, so a

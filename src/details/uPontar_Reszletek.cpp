@@ -1,5 +1,6 @@
 #include "details/uPontar_Reszletek.h"
 
+#include "app/FindControl.h"
 #include "app/ProgramFont.h"
 #include "app/uPontar_Main.h"
 #include "data/Clock.h"
@@ -9,14 +10,22 @@
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
 
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QRadioButton>
-#include <QTreeWidget>
+#include <QToolButton>
+#include <QTreeView>
 #include <QShortcut>
 #include <QProgressBar>
 #include <QSignalBlocker>
+#include <QScopeGuard>
 #include <QStyle>
 
 TfrmReszletek *frmReszletek = nullptr;
@@ -32,6 +41,14 @@ void SetLabel(QLabel *label, const QString &text)
     label->repaint(); // the user sees each value arrive while the next query runs
 }
 
+void SetBar(QProgressBar *bar, int value)
+{
+    bar->setValue(value);
+    // A progress bar skips its own repaint for a change narrower than a chunk,
+    // so a small figure after the emptied bar would stay unpainted.
+    bar->repaint();
+}
+
 struct CareControls
 {
     QLabel *celcsoportDb, *careDb, *szazalek;
@@ -39,6 +56,38 @@ struct CareControls
     QLabel *szukseges80, *szukseges80Uj, *szukseges90, *szukseges90Uj;
     QLabel *main, *main80, *main90;
 };
+
+CareControls CareControlsOf(QWidget *details, QWidget *main, CareKind kind)
+{
+    const QString p = Care(kind).suffix;
+    // The under-18 screening page names its care labels like the adult one.
+    const QString careName = kind == CareKind::Szures2 ? QStringLiteral("Szures") : p;
+    const QString mainRow = (kind == CareKind::Fogko || kind == CareKind::Barazda) ? QStringLiteral("Fogko")
+                                                                                  : QStringLiteral("Szures");
+    auto label = [details](const QString &name) { return FindControl<QLabel>(details, name); };
+    auto mainCell = [main, &mainRow](const QString &end) {
+        return FindControl<QLabel>(main, QStringLiteral("lRendelo_") + mainRow + end);
+    };
+    return {label(QStringLiteral("l") + p + QStringLiteral("_CelcsoportDb")),
+            label(QStringLiteral("l") + p + QLatin1Char('_') + careName + QStringLiteral("Db")),
+            label(QStringLiteral("l") + p + QLatin1Char('_') + careName + QStringLiteral("Szazalek")),
+            FindControl<QProgressBar>(details, QStringLiteral("pb") + p),
+            label(QStringLiteral("l") + p + QStringLiteral("_Szukseges80")),
+            label(QStringLiteral("l") + p + QStringLiteral("_Szukseges80Uj")),
+            label(QStringLiteral("l") + p + QStringLiteral("_Szukseges90")),
+            label(QStringLiteral("l") + p + QStringLiteral("_Szukseges90Uj")),
+            mainCell(QString()),
+            mainCell(QStringLiteral("80")),
+            mainCell(QStringLiteral("90"))};
+}
+
+// Runs f from the event loop's next turn, so that a closed drop-down is
+// repainted away before a long refresh blocks the window.
+template <typename F>
+auto NextTurn(QObject *context, F f)
+{
+    return [context, f] { QTimer::singleShot(0, context, f); };
+}
 
 } // namespace
 
@@ -59,8 +108,8 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
         RunReportingErrors([this] { tmrTimerTimer(); });
     });
     auto doRefresh = [this] { RunReportingErrors([this] { DoRefresh(); }); };
-    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, doRefresh);
-    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, doRefresh);
+    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, NextTurn(this, doRefresh));
+    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, NextTurn(this, doRefresh));
     connect(ui->imgFrissites, &TClickLabel::clicked, this, doRefresh);
 
     ui->imgFrissites->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(22, 22));
@@ -85,23 +134,29 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
     ui->dbgReszletek->setStyleSheet(QStringLiteral(
         "QTableView { background: rgb(210,210,210); } QTableView::item { border-bottom: 1px solid rgb(160,160,160); }"));
     ui->dbgReszletek->verticalHeader()->setDefaultSectionSize(20);
+    lvModel = new TDataSource(this);
+    ui->lvReszletek->setModel(lvModel);
+    ui->lvReszletek->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->lvReszletek->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ui->dbgReszletek->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A header click sorts the rows already read; no query runs again.
+    for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(ui->lvReszletek),
+                                 static_cast<QAbstractItemView *>(ui->dbgReszletek)}) {
+        QHeaderView *h = v == ui->lvReszletek ? ui->lvReszletek->header() : ui->dbgReszletek->horizontalHeader();
+        h->setSortIndicator(-1, Qt::AscendingOrder);
+        h->setSortIndicatorShown(true);
+        h->setSectionsClickable(true);
+    }
+    ui->lvReszletek->setSortingEnabled(true);
+    ui->dbgReszletek->setSortingEnabled(true);
     FillPeriodLists();
     ConnectLists();
+    ConnectListActions();
 }
 
 TfrmReszletek::~TfrmReszletek() { delete ui; }
 
-void TfrmReszletek::FillPeriodLists()
-{
-    const QSignalBlocker be(ui->cbEv);
-    const QSignalBlocker bh(ui->cbHonap);
-    const QDate today = Clock::today();
-    ui->cbEv->clear();
-    for (int y = today.year() + 2; y >= 2021; --y)
-        ui->cbEv->addItem(QString::number(y));
-    ui->cbEv->setCurrentIndex(ui->cbEv->count() > 2 ? 2 : -1);
-    ui->cbHonap->setCurrentIndex(today.month() - 1);
-}
+void TfrmReszletek::FillPeriodLists() { ::FillPeriodLists(ui->cbEv, ui->cbHonap); }
 
 Period TfrmReszletek::GetPeriodRange(int span) const
 {
@@ -137,8 +192,8 @@ void TfrmReszletek::GetOsszesites_Indikator12()
     Ui::TfrmMain *m = frmMain->ui;
     SetLabel(m->lRendelo_Gyoker, QString());
     SetLabel(m->lRendelo_Huzas, QString());
-    ui->pbIndikator12_Gyoker->setValue(0);
-    ui->pbIndikator12_Huzas->setValue(0);
+    SetBar(ui->pbIndikator12_Gyoker, 0);
+    SetBar(ui->pbIndikator12_Huzas, 0);
     for (QLabel *l : {ui->lIndikator12_CelcsoportDb, ui->lIndikator12_GyokerDb, ui->lIndikator12_HuzasDb,
                       ui->lIndikator12_GyokerSzazalek, ui->lIndikator12_HuzasSzazalek})
         SetLabel(l, QString());
@@ -150,11 +205,11 @@ void TfrmReszletek::GetOsszesites_Indikator12()
     SetLabel(ui->lIndikator12_HuzasDb, QString::number(f.E));
 
     SetLabel(ui->lIndikator12_GyokerSzazalek, f.rootCanalPercent);
-    ui->pbIndikator12_Gyoker->setValue(f.rootCanalBar);
+    SetBar(ui->pbIndikator12_Gyoker, f.rootCanalBar);
     SetLabel(m->lRendelo_Gyoker, ui->lIndikator12_GyokerSzazalek->text() + QLatin1Char('%'));
 
     SetLabel(ui->lIndikator12_HuzasSzazalek, f.extractionPercent);
-    ui->pbIndikator12_Huzas->setValue(f.extractionBar);
+    SetBar(ui->pbIndikator12_Huzas, f.extractionBar);
     SetLabel(m->lRendelo_Huzas, ui->lIndikator12_HuzasSzazalek->text() + QLatin1Char('%'));
 }
 
@@ -180,29 +235,12 @@ void TfrmReszletek::GetOsszesites_Szures()
 
 void TfrmReszletek::GetOsszesites_Care(CareKind kind)
 {
-    const CareInstance &care = Care(kind);
-    const QString p = care.suffix;
-    // The under-18 screening page names its care labels like the adult one.
-    const QString careName = kind == CareKind::Szures2 ? QStringLiteral("Szures") : p;
-    auto label = [this](const QString &name) { return findChild<QLabel *>(name); };
-    const QString mainRow = (kind == CareKind::Fogko || kind == CareKind::Barazda) ? QStringLiteral("Fogko")
-                                                                                  : QStringLiteral("Szures");
-    CareControls c{label(QStringLiteral("l%1_CelcsoportDb").arg(p)),
-                   label(QStringLiteral("l%1_%2Db").arg(p, careName)),
-                   label(QStringLiteral("l%1_%2Szazalek").arg(p, careName)),
-                   findChild<QProgressBar *>(QStringLiteral("pb%1").arg(p)),
-                   label(QStringLiteral("l%1_Szukseges80").arg(p)),
-                   label(QStringLiteral("l%1_Szukseges80Uj").arg(p)),
-                   label(QStringLiteral("l%1_Szukseges90").arg(p)),
-                   label(QStringLiteral("l%1_Szukseges90Uj").arg(p)),
-                   frmMain->findChild<QLabel *>(QStringLiteral("lRendelo_%1").arg(mainRow)),
-                   frmMain->findChild<QLabel *>(QStringLiteral("lRendelo_") + mainRow + QStringLiteral("80")),
-                   frmMain->findChild<QLabel *>(QStringLiteral("lRendelo_") + mainRow + QStringLiteral("90"))};
+    const CareControls c = CareControlsOf(this, frmMain, kind);
 
     SetLabel(c.main, QString());
     SetLabel(c.main80, QString());
     SetLabel(c.main90, QString());
-    c.bar->setValue(0);
+    SetBar(c.bar, 0);
     SetLabel(c.celcsoportDb, QString());
     SetLabel(c.careDb, QString());
     SetLabel(c.szazalek, QString());
@@ -217,7 +255,7 @@ void TfrmReszletek::GetOsszesites_Care(CareKind kind)
                                             [&c](int n) { SetLabel(c.celcsoportDb, QString::number(n)); });
     SetLabel(c.careDb, QString::number(f.D));
     SetLabel(c.szazalek, f.percent);
-    c.bar->setValue(f.bar);
+    SetBar(c.bar, f.bar);
     SetLabel(c.main, c.szazalek->text() + QLatin1Char('%'));
 
     const struct
@@ -241,13 +279,30 @@ void TfrmReszletek::GetOsszesites_Care(CareKind kind)
 void TfrmReszletek::HideWarnings()
 {
     ui->imgWarning->setVisible(false);
-    // Escape closes the window from any control, before the control sees it.
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WindowShortcut);
-    connect(esc, &QShortcut::activated, this, &QDialog::close);
     ui->rbSzuresHibas->setEnabled(false);
     ui->lSzuresHibasCimke->setEnabled(false);
     frmMain->ui->imgWarning->setVisible(false);
+}
+
+bool TfrmReszletek::GroupCurrent() const { return frmMain && frmMain->GroupSelected(); }
+
+void TfrmReszletek::ClearFigures()
+{
+    HideWarnings();
+    Ui::TfrmMain *m = frmMain->ui;
+    for (QLabel *l : std::initializer_list<QLabel *>{m->lRendelo_Gyoker, m->lRendelo_Huzas, ui->lIndikator12_CelcsoportDb,
+                      ui->lIndikator12_GyokerDb, ui->lIndikator12_HuzasDb, ui->lIndikator12_GyokerSzazalek,
+                      ui->lIndikator12_HuzasSzazalek})
+        SetLabel(l, QString());
+    SetBar(ui->pbIndikator12_Gyoker, 0);
+    SetBar(ui->pbIndikator12_Huzas, 0);
+    for (CareKind kind : {CareKind::Fogko, CareKind::Szures, CareKind::Barazda, CareKind::Szures2}) {
+        const CareControls c = CareControlsOf(this, frmMain, kind);
+        for (QLabel *l : {c.celcsoportDb, c.careDb, c.szazalek, c.szukseges80, c.szukseges80Uj, c.szukseges90,
+                          c.szukseges90Uj, c.main, c.main80, c.main90})
+            SetLabel(l, QString());
+        SetBar(c.bar, 0);
+    }
 }
 
 void TfrmReszletek::RunSummaries()
@@ -269,28 +324,28 @@ void TfrmReszletek::tmrRefreshTimer()
         return;
     LoadForm = true;
     tmrRefresh->stop();
+    // Whatever happens, the next tick must be able to refresh again.
+    const auto restore = qScopeGuard([this] {
+        frmMain->ui->pKeremVarjon->setVisible(false);
+        tmrRefresh->start();
+        LoadForm = false;
+    });
     HideWarnings();
     Ui::TfrmMain *m = frmMain->ui;
     for (QLabel *l : std::initializer_list<QLabel *>{m->lRendelo_Gyoker, m->lRendelo_Huzas, m->lRendelo_Fogko, m->lRendelo_Fogko80,
                       m->lRendelo_Fogko90, m->lRendelo_Szures, m->lRendelo_Szures80, m->lRendelo_Szures90})
         SetLabel(l, QString());
+    // Figures of an empty code list would read as the practice's own.
+    if (!GroupCurrent()) {
+        ClearFigures();
+        return;
+    }
     m->pKeremVarjon->setVisible(true);
     m->pKeremVarjon->raise();
     m->pKeremVarjon->repaint();
-
-    // Whatever happens, the next tick must be able to refresh again.
-    struct Restore
-    {
-        TfrmReszletek *w;
-        ~Restore()
-        {
-            frmMain->ui->pKeremVarjon->setVisible(false);
-            w->tmrRefresh->start();
-            w->LoadForm = false;
-        }
-    } restore{this};
     RunSummaries();
     pcReszletekChange();
+    frmMain->ShowRefreshTime();
 }
 
 void TfrmReszletek::tmrRefreshTick()
@@ -306,11 +361,16 @@ void TfrmReszletek::ReloadDetails()
         q->Close();
     dmAdat->dsDataSource->setEnabled(false);
     SetLabel(ui->lRekordDb, QString());
+    if (!GroupCurrent()) {
+        ClearFigures();
+        return;
+    }
     ui->pKeremVarjon->setVisible(true);
     ui->pKeremVarjon->raise();
     ui->pKeremVarjon->repaint();
     RunSummaries();
     pcReszletekChange();
+    frmMain->ShowRefreshTime();
     // A page with no list kind chosen builds nothing; the notice must not stay.
     ui->pKeremVarjon->setVisible(false);
 }
@@ -319,11 +379,7 @@ void TfrmReszletek::tmrTimerTimer()
 {
     tmrTimer->stop();
     LoadForm = true;
-    struct Clear
-    {
-        TfrmReszletek *w;
-        ~Clear() { w->LoadForm = false; }
-    } clear{this};
+    const auto clear = qScopeGuard([this] { LoadForm = false; });
     ReloadDetails();
 }
 
@@ -361,6 +417,10 @@ void TfrmReszletek::ConnectLists()
         {ui->rbBarazdaBarazda, ui->lBarazdaBarazdaCimke, ListKind::BarazdaBarazda},
         {ui->rbSzures2Mind, ui->lSzures2MindCimke, ListKind::Szures2Mind},
         {ui->rbSzures2Szures, ui->lSzures2SzuresCimke, ListKind::Szures2Szures},
+        {ui->rbFogkoHianyzik, ui->lFogkoHianyzikCimke, ListKind::FogkoHianyzik},
+        {ui->rbSzuresHianyzik, ui->lSzuresHianyzikCimke, ListKind::SzuresHianyzik},
+        {ui->rbBarazdaHianyzik, ui->lBarazdaHianyzikCimke, ListKind::BarazdaHianyzik},
+        {ui->rbSzures2Hianyzik, ui->lSzures2HianyzikCimke, ListKind::Szures2Hianyzik},
     };
     for (const auto &k : kinds) {
         const ListKind kind = k.kind;
@@ -415,6 +475,10 @@ void TfrmReszletek::ListKindChosen(ListKind kind)
     case ListKind::BarazdaBarazda: GetReszletes_Barazda(DoneFilter()); break;
     case ListKind::Szures2Mind: GetReszletes_Szures2(QString()); break;
     case ListKind::Szures2Szures: GetReszletes_Szures2(DoneFilter()); break;
+    case ListKind::FogkoHianyzik:
+    case ListKind::SzuresHianyzik:
+    case ListKind::BarazdaHianyzik:
+    case ListKind::Szures2Hianyzik: BuildList(kind); break;
     }
 }
 
@@ -431,17 +495,26 @@ void TfrmReszletek::pcReszletekChange()
         else if (ui->rbIndikator12_Huzas->isChecked())
             ListKindChosen(ListKind::Indikator12_Huzas);
         break;
-    case 1: ListKindChosen(ui->rbFogkoMind->isChecked() ? ListKind::FogkoMind : ListKind::FogkoFogko); break;
+    case 1:
+        ListKindChosen(ui->rbFogkoMind->isChecked()       ? ListKind::FogkoMind
+                       : ui->rbFogkoHianyzik->isChecked() ? ListKind::FogkoHianyzik
+                                                          : ListKind::FogkoFogko);
+        break;
     case 2:
-        ListKindChosen(ui->rbSzuresHibas->isChecked()    ? ListKind::SzuresHibas
-                       : ui->rbSzuresSzures->isChecked() ? ListKind::SzuresSzures
-                                                         : ListKind::SzuresMind);
+        ListKindChosen(ui->rbSzuresHibas->isChecked()       ? ListKind::SzuresHibas
+                       : ui->rbSzuresSzures->isChecked()    ? ListKind::SzuresSzures
+                       : ui->rbSzuresHianyzik->isChecked() ? ListKind::SzuresHianyzik
+                                                            : ListKind::SzuresMind);
         break;
     case 3:
-        ListKindChosen(ui->rbBarazdaMind->isChecked() ? ListKind::BarazdaMind : ListKind::BarazdaBarazda);
+        ListKindChosen(ui->rbBarazdaMind->isChecked()       ? ListKind::BarazdaMind
+                       : ui->rbBarazdaHianyzik->isChecked() ? ListKind::BarazdaHianyzik
+                                                            : ListKind::BarazdaBarazda);
         break;
     case 4:
-        ListKindChosen(ui->rbSzures2Mind->isChecked() ? ListKind::Szures2Mind : ListKind::Szures2Szures);
+        ListKindChosen(ui->rbSzures2Mind->isChecked()       ? ListKind::Szures2Mind
+                       : ui->rbSzures2Hianyzik->isChecked() ? ListKind::Szures2Hianyzik
+                                                            : ListKind::Szures2Szures);
         break;
     default: break;
     }
@@ -489,24 +562,41 @@ void TfrmReszletek::rbSzuresHibasClick()
 
 void TfrmReszletek::BuildList(ListKind kind, const QString &screeningCodes)
 {
+    const QString page = ui->pcReszletek->tabText(ui->pcReszletek->currentIndex());
     const QString suffix = IsStatusList(kind) ? QStringLiteral(" - összesítés") : QStringLiteral(" - részletek");
-    ui->lEredmenyCim->setText(ui->pcReszletek->tabText(ui->pcReszletek->currentIndex()) + suffix);
+    ui->lEredmenyCim->setText(page + suffix);
     const Period period = GetPeriodRange(ListSpan(kind));
     ShowIdoszak(ListPeriodText(kind, period));
+    m_listKind = kind;
+    m_listShown = false;
+    m_listSubtitle.clear();
+    QString phone;
+    if (IsMissingList(kind)) {
+        // The title says how many of the listed patients the targets still need.
+        const CareFigures f = ComputeCareMember(MissingListCare(kind), Context(), ui->cbEv->currentText().toInt(),
+                                                ui->cbHonap->currentIndex() + 1);
+        m_listSubtitle = MissingListTitle(f.target80, f.target90);
+        ui->lEredmenyCim->setText(QStringLiteral("Hiányzik: ") + m_listSubtitle);
+        phone = RecallPhoneColumn(dmAdat->UniQuery).column;
+    }
+    m_listPhone = !phone.isEmpty();
     TUniQuery *slot = ListSlot(kind, dmAdat);
     slot->Close();
-    slot->SQL = ListQuery(kind, Context(), period, screeningCodes);
-    OpenReszletes(slot, ListColumns(kind));
+    slot->SQL = ListQuery(kind, Context(), period, screeningCodes, phone);
+    OpenReszletes(slot, ListColumns(kind, m_listPhone));
+    m_listShown = true;
 }
 
 void TfrmReszletek::ClearLista()
 {
-    ui->lvReszletek->setUpdatesEnabled(false);
-    ui->lvReszletek->clear();
-    ui->lvReszletek->setUpdatesEnabled(true);
+    lvModel->setFieldNames({});
+    lvModel->setSnapshot(nullptr);
     ui->dbgReszletek->setModel(nullptr);
     dmAdat->dsDataSource->setFieldNames({});
     dmAdat->dsDataSource->setHeaders({}, {}, {});
+    // A new list starts in its query's order.
+    ui->lvReszletek->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    ui->dbgReszletek->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     ui->dbgReszletek->repaint();
 }
 
@@ -524,13 +614,10 @@ void TfrmReszletek::SetOszlopok(const TReszletekTable &columns)
     dmAdat->dsDataSource->setHeaders(titles, align, titleAlign);
     if (DetailsGridMode)
         return;
-    QTreeWidget *lv = ui->lvReszletek;
-    lv->setColumnCount(int(columns.size()));
-    lv->setHeaderLabels(titles);
-    for (int i = 0; i < columns.size(); ++i) {
-        lv->setColumnWidth(i, columns[i].W);
-        lv->headerItem()->setTextAlignment(i, columns[i].A | Qt::AlignVCenter);
-    }
+    lvModel->setFieldNames(fields);
+    lvModel->setHeaders(titles, align, titleAlign);
+    for (int i = 0; i < columns.size(); ++i)
+        ui->lvReszletek->setColumnWidth(i, columns[i].W);
 }
 
 void TfrmReszletek::OpenReszletes(TUniQuery *slot, const TReszletekTable &columns)
@@ -553,37 +640,18 @@ void TfrmReszletek::OpenReszletes(TUniQuery *slot, const TReszletekTable &column
     ui->dbgReszletek->setModel(dmAdat->dsDataSource);
     for (int i = 0; i < columns.size(); ++i)
         ui->dbgReszletek->setColumnWidth(i, columns[i].W);
+    if (!DetailsGridMode)
+        for (int i = 0; i < columns.size(); ++i)
+            ui->lvReszletek->setColumnWidth(i, columns[i].W);
 }
 
+// The list view keeps a copy of the rows as they were when the list was built;
+// it is handed to the view a screenful at a time, not turned into items.
 void TfrmReszletek::FillLista(TUniQuery *query)
 {
     if (DetailsGridMode)
         return;
-    QTreeWidget *lv = ui->lvReszletek;
-    lv->clear();
-    lv->setUpdatesEnabled(false);
-    struct EndUpdate
-    {
-        QTreeWidget *lv;
-        ~EndUpdate() { lv->setUpdatesEnabled(true); }
-    } endUpdate{lv};
-    const int k = lv->columnCount();
-    QVector<int> index;
-    for (int i = 0; i < k; ++i)
-        index << (i < query->FieldCount() ? i : -1);
-    QList<QTreeWidgetItem *> items;
-    items.reserve(query->RecordCount());
-    const QueryResult &r = query->result();
-    for (int row = 0; row < r.rows; ++row) {
-        auto *item = new QTreeWidgetItem;
-        for (int c = 0; c < k; ++c) {
-            if (index[c] >= 0)
-                item->setText(c, TUniQuery::ValueText(r.at(row, index[c])));
-            item->setTextAlignment(c, Qt::Alignment(lv->headerItem()->textAlignment(c)));
-        }
-        items << item;
-    }
-    lv->addTopLevelItems(items);
+    lvModel->setSnapshot(query);
 }
 
 void TfrmReszletek::ShowRekordDb(TUniQuery *query)
@@ -613,10 +681,153 @@ void TfrmReszletek::showEvent(QShowEvent *e)
 
 void TfrmReszletek::keyPressEvent(QKeyEvent *e)
 {
+    // Enter on a list has opened its patient (the view's activation); it must
+    // not also press a default button of the dialog.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && ListView()->hasFocus()) {
+        e->accept();
+        return;
+    }
     if (e->key() == Qt::Key_Escape) {
         e->accept();
         close();
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------- leaving the window
+
+TDataSource *TfrmReszletek::ListModel() const { return DetailsGridMode ? dmAdat->dsDataSource : lvModel; }
+
+QAbstractItemView *TfrmReszletek::ListView() const
+{
+    if (DetailsGridMode)
+        return ui->dbgReszletek;
+    return ui->lvReszletek;
+}
+
+QList<int> TfrmReszletek::SelectedRows() const
+{
+    QList<int> rows;
+    if (QItemSelectionModel *sel = ListView()->selectionModel())
+        for (const QModelIndex &i : sel->selectedRows())
+            rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+TableExport::Table TfrmReszletek::CurrentTable() const
+{
+    TableExport::Table t = ListTable(ListColumns(m_listKind, m_listPhone), ListModel());
+    const QString page = ui->pcReszletek->tabText(ListPage(m_listKind));
+    t.title = IsMissingList(m_listKind) ? page + QStringLiteral(" - hiányzik") : ui->lEredmenyCim->text();
+    const QString group = frmMain ? frmMain->findChild<QComboBox *>(QStringLiteral("cbCsoportok"))->currentText()
+                                  : QString();
+    t.subtitle << QStringLiteral("Csoport: ") + group
+               << QStringLiteral("Időszak: %1. %2 (%3)")
+                      .arg(ui->cbEv->currentText(), ui->cbHonap->currentText(), ui->lIdoszak->text());
+    if (!m_listSubtitle.isEmpty())
+        t.subtitle << m_listSubtitle;
+    return t;
+}
+
+QString TfrmReszletek::CurrentFileStem() const
+{
+    return ListFileStem(m_listKind, ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
+}
+
+void TfrmReszletek::ExportList(ExportFormat format)
+{
+    if (!m_listShown)
+        return;
+    ListExport::SaveAs(this, CurrentTable(), format, CurrentFileStem());
+}
+
+void TfrmReszletek::PrintList()
+{
+    if (m_listShown)
+        ListExport::Print(this, CurrentTable());
+}
+
+void TfrmReszletek::CopySelectedRows()
+{
+    if (!m_listShown)
+        return;
+    const TableExport::Table all = CurrentTable();
+    TableExport::Table picked = all;
+    picked.rows.clear();
+    for (int r : SelectedRows())
+        picked.rows << all.rows.value(r);
+    if (picked.rows.isEmpty())
+        return;
+    QApplication::clipboard()->setText(TableExport::ToTsv(picked));
+}
+
+void TfrmReszletek::OpenPatientOfRow(int row)
+{
+    if (!m_listShown || !frmMain)
+        return;
+    int tajColumn = -1;
+    const TReszletekTable &columns = ListColumns(m_listKind, m_listPhone);
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].F == QLatin1String("taj1"))
+            tajColumn = c;
+    const QString taj = TUniQuery::ValueText(ListModel()->value(row, tajColumn)).trimmed();
+    if (taj.size() != 9)
+        return;
+    auto *tabs = frmMain->findChild<QTabWidget *>(QStringLiteral("pcPontar"));
+    auto *page = frmMain->findChild<QWidget *>(QStringLiteral("tsPaciens"));
+    auto *edit = frmMain->findChild<QLineEdit *>(QStringLiteral("eTAJ"));
+    if (!tabs || !page || !edit)
+        return;
+    close();
+    tabs->setCurrentWidget(page);
+    if (edit->text() == taj) // no change to look up from: ask again for the advice
+        emit frmMain->findChild<TClickLabel *>(QStringLiteral("imgPaciensFrissites"))->clicked();
+    else
+        edit->setText(taj); // the page looks the patient up and shows the advice
+    frmMain->activateWindow();
+}
+
+void TfrmReszletek::ConnectListActions()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("mnuExport"));
+    const struct
+    {
+        const char *name;
+        QString text;
+        QKeySequence keys;
+        std::function<void()> run;
+    } actions[] = {
+        {"actMasolas", QStringLiteral("Kijelölt sorok másolása"), QKeySequence::Copy, [this] { CopySelectedRows(); }},
+        {"actCsv", QStringLiteral("Mentés CSV-fájlba…"), {}, [this] { ExportList(ExportFormat::Csv); }},
+        {"actXlsx", QStringLiteral("Mentés Excel-munkafüzetbe (XLSX)…"), {}, [this] { ExportList(ExportFormat::Xlsx); }},
+        {"actPdf", QStringLiteral("Mentés PDF-be…"), {}, [this] { ExportList(ExportFormat::Pdf); }},
+        {"actNyomtatas", QStringLiteral("Nyomtatás…"), QKeySequence::Print, [this] { PrintList(); }},
+    };
+    for (const auto &a : actions) {
+        auto *act = new QAction(a.text, this);
+        act->setObjectName(QLatin1String(a.name));
+        if (!a.keys.isEmpty()) {
+            act->setShortcut(a.keys);
+            act->setShortcutContext(Qt::WindowShortcut);
+            addAction(act); // the shortcut works from any control of the window
+        }
+        auto run = a.run;
+        connect(act, &QAction::triggered, this, [run] { RunReportingErrors(run); });
+        menu->addAction(act);
+        if (QLatin1String(a.name) == QLatin1String("actMasolas") || QLatin1String(a.name) == QLatin1String("actPdf"))
+            menu->addSeparator();
+    }
+    ui->btnExport->setMenu(menu);
+    ui->btnExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(ui->lvReszletek),
+                                 static_cast<QAbstractItemView *>(ui->dbgReszletek)}) {
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(v, &QWidget::customContextMenuRequested, this,
+                [menu, v](const QPoint &at) { menu->popup(v->viewport()->mapToGlobal(at)); });
+        // Double-click, or Enter on the current row.
+        connect(v, &QAbstractItemView::activated, this, [this](const QModelIndex &i) { OpenPatientOfRow(i.row()); });
+    }
 }

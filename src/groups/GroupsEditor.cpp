@@ -114,6 +114,7 @@ GroupsEditor::GroupsEditor(QWidget *root, std::function<bool()> saveSettings,
             lbCsoportokClick();
     });
     connect(lbCsoportok, &QListWidget::doubleClicked, this, &GroupsEditor::imgSzerkesztesClick);
+    m_listViewport = lbCsoportok->viewport();
     lbCsoportok->viewport()->installEventFilter(this);
 
     connect(FindControl<TClickLabel>(root, "imgUj"), &TClickLabel::clicked, this, &GroupsEditor::imgUjClick);
@@ -126,7 +127,7 @@ GroupsEditor::GroupsEditor(QWidget *root, std::function<bool()> saveSettings,
 
 bool GroupsEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == lbCsoportok->viewport() && event->type() == QEvent::MouseButtonPress)
+    if (watched == m_listViewport && event->type() == QEvent::MouseButtonPress)
         m_shownByPress = false;
     return QObject::eventFilter(watched, event);
 }

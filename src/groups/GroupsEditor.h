@@ -68,6 +68,9 @@ private:
     // Whether the mouse press under way has already shown a group through a
     // change of selection, so that its click does not show it a second time.
     bool m_shownByPress = false;
+    // Only compared, never called: the list is half destroyed when its
+    // viewport's last events arrive at the window's close.
+    const QObject *m_listViewport = nullptr;
 
     QListWidget *lbCsoportok;
     QComboBox *cbTipus;

@@ -51,7 +51,12 @@ QString FillingCodes() { return QStringLiteral("'TA100', 'TA101', 'TA102', 'TA10
 QString ExtractionCodes() { return QStringLiteral("'TA130', 'TB131'"); }
 QString TartarRemovalCodes() { return QStringLiteral("'TA111', 'TA112'"); }
 QString FissureSealingCodes() { return QStringLiteral("'TA190'"); }
-QString AdultScreeningCodes() { return QStringLiteral(" 'TA184', 'TA186' "); }
+QString PregnancyCareCodes() { return QStringLiteral("'TA184'"); }
+QString AdultCheckUpCodes() { return QStringLiteral("'TA186'"); }
+QString AdultScreeningCodes()
+{
+    return QLatin1Char(' ') + PregnancyCareCodes() + QStringLiteral(", ") + AdultCheckUpCodes() + QLatin1Char(' ');
+}
 QString ChildScreeningCodes() { return QStringLiteral("'TA185'"); }
 
 QString RootCanalCodes(int groupType)

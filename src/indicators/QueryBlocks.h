@@ -67,6 +67,8 @@ QString TartarRemovalCodes();  // 'TA111', 'TA112'
 QString FissureSealingCodes(); // 'TA190'
 QString AdultScreeningCodes(); // " 'TA184', 'TA186' ", filled in whole
 QString ChildScreeningCodes(); // 'TA185'
+QString PregnancyCareCodes();  // 'TA184'
+QString AdultCheckUpCodes();   // 'TA186'
 QString RootCanalCodes(int groupType);
 
 // ---- expressions and blocks

@@ -1,6 +1,7 @@
 #include "patient/Advice.h"
 
 #include "data/uPontar_Global.h"
+#include "indicators/QueryBlocks.h"
 
 #include <QRegularExpression>
 
@@ -19,9 +20,8 @@ const QString NameSql = QStringLiteral("select nev from betegtorzs where taj = %
 const QString BirthSql = QStringLiteral("select szuldatum from betegtorzs where taj = %s and not torolve");
 const QString StatusSql = QStringLiteral("select count(*) from betegtorzs where taj = %s and fog%d = '1' ");
 
-const QString FillingCodes = QStringLiteral("('TA100', 'TA101', 'TA102', 'TA103')");
-const QString RootCanalCodes = QStringLiteral("('FA098', 'TA107', 'TA110')");
-const QString ExtractionCodes = QStringLiteral("('TA130', 'TB131')");
+// A code list of the indicators as the advice's texts write it: "('TA130', 'TB131')".
+QString InList(const QString &codes) { return QLatin1Char('(') + codes.trimmed() + QLatin1Char(')'); }
 
 QString ToothSql(const QString &codes)
 {
@@ -44,8 +44,8 @@ QString LastCareSql(const QString &alias, const QString &codes)
 const QString PregnancySql = QStringLiteral(
     " select max(ab.felvdatum) as datum_szures from  (  \tbetegtorzs aa  left join  \teset ab on "
     "aa.azonosito = ab.betegid  )  left join  \tvegzettbeav ac on ab.esetid = ac.esetid  where "
-    "ab.rendelokod in (%s) and aa.taj = %s and ab.felvdatum %s %s  and ac.beavkod in ('TA184') and "
-    "ab.terites not in ('7S')");
+    "ab.rendelokod in (%s) and aa.taj = %s and ab.felvdatum %s %s  and ac.beavkod in ")
+    + InList(PregnancyCareCodes()) + QStringLiteral(" and ab.terites not in ('7S')");
 
 // ---- prevention texts
 const QString HintTartar = QStringLiteral(
@@ -343,9 +343,10 @@ bool QueryToothRecords(const QString &groupCodeList, const QString &taj, const Q
 {
     records = ToothRecords();
     const QStringList args{groupCodeList, QuoteText(taj), QuoteText(tooth)};
-    if (!ExecScalar(FormatSql(ToothSql(FillingCodes), args), records.filling)
-        || !ExecScalar(FormatSql(ToothSql(RootCanalCodes), args), records.rootCanal)
-        || !ExecScalar(FormatSql(ToothSql(ExtractionCodes), args), records.extraction))
+    // The advice looks for every root-canal code, the adults' set, whatever the group.
+    if (!ExecScalar(FormatSql(ToothSql(InList(FillingCodes())), args), records.filling)
+        || !ExecScalar(FormatSql(ToothSql(InList(RootCanalCodes(1))), args), records.rootCanal)
+        || !ExecScalar(FormatSql(ToothSql(InList(ExtractionCodes())), args), records.extraction))
         return false;
     const int column = ToothStatusColumn(tooth, quadrantOrder);
     if (records.extraction.isEmpty() && column > 0)
@@ -362,9 +363,9 @@ bool QueryPreventionRecords(int ageClass, const QString &groupCodeList, const QS
     const QStringList args{groupCodeList, QuoteText(taj)};
     const QString treatmentSql =
         LastCareSql(QStringLiteral("datum_fogko"),
-                    adult ? QStringLiteral("('TA111', 'TA112')") : QStringLiteral("('TA190')"));
-    const QString screeningSql = LastCareSql(
-        QStringLiteral("datum_szures"), adult ? QStringLiteral("('TA186')") : QStringLiteral("('TA185')"));
+                    InList(adult ? TartarRemovalCodes() : FissureSealingCodes()));
+    const QString screeningSql =
+        LastCareSql(QStringLiteral("datum_szures"), InList(adult ? AdultCheckUpCodes() : ChildScreeningCodes()));
     if (!ExecScalar(FormatSql(treatmentSql, args), records.treatment)
         || !ExecScalar(FormatSql(screeningSql, args), records.screening)
         || !ExecScalar(FormatSql(PregnancySql,

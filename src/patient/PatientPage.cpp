@@ -91,6 +91,9 @@ bool PatientPage::GroupSelected() const
 void PatientPage::imgPaciensFrissitesClick()
 {
     LookUpPatient();
+    // Without a group the lookup has already said so; once is enough.
+    if (!GroupSelected())
+        return;
     AdviseRootCanalAndExtraction();
 }
 

@@ -12,7 +12,9 @@
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -184,6 +186,71 @@ private slots:
         QCOMPARE(SettingsSection, QStringLiteral("Anna"));
     }
 
+    void failedSaveIsReported_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason"); // start of the reason after the common first line
+        QTest::newRow("read-only file") << "read-only" << "A beállításfájl (%1) írásvédett";
+        QTest::newRow("lock held by another copy") << "locked" << "A beállításfájlt (%1) egy másik futó Pontar";
+        QTest::newRow("file not read whole") << "stray byte" << "A beállításfájl (%1) nem olvasható be hiánytalanul";
+    }
+    void failedSaveIsReported()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString file = SettingsFilePath();
+        writeSettings(QStringLiteral("Anna"), {QStringLiteral("A,Felnőtt,01")});
+        start();
+        login();
+        QVERIFY(MessageBox::shown().isEmpty()); // nothing changed: nothing written
+
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite | QIODevice::Append));
+        if (kind == QLatin1String("stray byte"))
+            f.write("[Bela]\r\ntimer=1 \xf3ra\r\n");
+        f.close();
+        const QByteArray before = [&] {
+            QFile r(file);
+            return r.open(QIODevice::ReadOnly) ? r.readAll() : QByteArray();
+        }();
+        QLockFile otherCopy(file + QStringLiteral(".lock"));
+        if (kind == QLatin1String("read-only"))
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+        if (kind == QLatin1String("locked")) {
+            QVERIFY(otherCopy.lock());
+            IniFile::setLockTimeout(100);
+        }
+
+        m->cbIdozito->setCurrentText(QStringLiteral("2 óra"));
+        IniFile::setLockTimeout(5000);
+        otherCopy.unlock();
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+
+        QCOMPARE(MessageBox::shown().size(), 1);
+        const auto box = MessageBox::shown().first();
+        QCOMPARE(box.title, QStringLiteral("Beállítások mentése"));
+        QCOMPARE(box.icon, MessageBox::Warning);
+        QVERIFY2(box.text.startsWith(QStringLiteral("A beállítások mentése nem sikerült!\r\n\r\n")
+                                     + reason.arg(QDir::toNativeSeparators(file))),
+                 qPrintable(box.text));
+        QFile r(file);
+        QVERIFY(r.open(QIODevice::ReadOnly));
+        QCOMPARE(r.readAll(), before);
+    }
+
+    void firstLoginIntoReadOnlyFileReportsOnce()
+    {
+        // The login saves twice to put its settings in force; one message says it.
+        writeSettings(QStringLiteral("Bela"), {});
+        QVERIFY(QFile::setPermissions(SettingsFilePath(), QFile::ReadOwner));
+        start();
+        login();
+        QFile::setPermissions(SettingsFilePath(), QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(workingTabsVisible());
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().first().title, QStringLiteral("Beállítások mentése"));
+    }
+
     void intervalFromTheSettingsPage()
     {
         start();
@@ -200,20 +267,51 @@ private slots:
         login();
         QCOMPARE(m->cbCsoportok->currentIndex(), 0);
         QSignalSpy spy(frmReszletek, &TfrmReszletek::summariesStarted);
+        // Each refresh starts on the event loop's next turn, so that the
+        // closed list is repainted away first, and runs once.
+        const auto refreshedOnce = [&spy] {
+            QCOMPARE(spy.size(), 0);
+            QTRY_COMPARE(spy.size(), 1);
+            QTest::qWait(20);
+            QCOMPARE(spy.size(), 1);
+            spy.clear();
+        };
 
         m->cbHonap->setCurrentIndex((m->cbHonap->currentIndex() + 1) % 12);
-        QCOMPARE(spy.size(), 1);
+        refreshedOnce();
         QCOMPARE(d->cbHonap->currentIndex(), m->cbHonap->currentIndex());
 
-        spy.clear();
+        m->cbEv->setCurrentIndex(1);
+        refreshedOnce();
+        QCOMPARE(d->cbEv->currentIndex(), 1);
+
         d->cbEv->setCurrentIndex(3);
-        QCOMPARE(spy.size(), 1);
+        refreshedOnce();
         QCOMPARE(m->cbEv->currentIndex(), 3);
 
-        spy.clear();
         d->cbHonap->setCurrentIndex(0);
-        QCOMPARE(spy.size(), 1);
+        refreshedOnce();
         QCOMPARE(m->cbHonap->currentIndex(), 0);
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    void refreshShowsWhenItEnded()
+    {
+        start();
+        writeSettings(QStringLiteral("Anna"), {QStringLiteral("Felnőtt,Felnőtt,01")});
+        QCOMPARE(m->lRendelo_Frissitve->text(), QString());
+        Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(14, 32, 59)));
+        login();
+        QCOMPARE(m->lRendelo_Frissitve->text(), QStringLiteral("Frissítve: 14:32"));
+
+        Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(9, 5)));
+        QTest::mouseClick(m->imgRendeloFrissites, Qt::LeftButton);
+        QCOMPARE(m->lRendelo_Frissitve->text(), QStringLiteral("Frissítve: 09:05"));
+
+        // The details window's own refresh recomputes the same figures.
+        Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(23, 59)));
+        d->cbHonap->setCurrentIndex((d->cbHonap->currentIndex() + 1) % 12);
+        QCOMPARE(m->lRendelo_Frissitve->text(), QStringLiteral("Frissítve: 23:59"));
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
@@ -228,13 +326,68 @@ private slots:
         const int before = d->cbHonap->currentIndex();
         m->cbHonap->setCurrentIndex((before + 5) % 12);
         QTest::mouseClick(m->imgRendeloFrissites, Qt::LeftButton);
+        QTest::qWait(20);
         QCOMPARE(spy.size(), 0);
         QCOMPARE(d->cbHonap->currentIndex(), before);
+    }
+
+    // Figures of no group read like the practice's own: with no group current
+    // the cells stay empty, in both windows, from the moment the group goes.
+    void figuresOfNoGroupAreNeverShown()
+    {
+        start();
+        writeSettings(QStringLiteral("Anna"), {QStringLiteral("A,Felnőtt,01"), QStringLiteral("B,Gyermek,02")});
+        login();
+        const QList<QLabel *> cells{m->lRendelo_Gyoker, m->lRendelo_Huzas, m->lRendelo_Fogko, m->lRendelo_Fogko80,
+                                    m->lRendelo_Fogko90, m->lRendelo_Szures, m->lRendelo_Szures80,
+                                    m->lRendelo_Szures90, d->lIndikator12_GyokerSzazalek, d->lFogko_CelcsoportDb,
+                                    d->lFogko_Szukseges80, d->lBarazda_BarazdaSzazalek, d->lSzures2_SzuresDb};
+        const auto allEmpty = [&cells] {
+            for (QLabel *l : cells)
+                QVERIFY2(l->text().isEmpty(), qPrintable(l->objectName() + QStringLiteral(": ") + l->text()));
+        };
+        allEmpty(); // right after login, two groups and none chosen
+
+        m->cbCsoportok->setCurrentIndex(0);
+        QTRY_COMPARE(m->lRendelo_Fogko->text(), QStringLiteral("100,00%"));
+        QVERIFY(!d->lFogko_CelcsoportDb->text().isEmpty());
+
+        // Any change on the settings page reloads the groups: none is current.
+        QSignalSpy spy(frmReszletek, &TfrmReszletek::summariesStarted);
+        m->cbDatumFormatum->setCurrentIndex(1 - m->cbDatumFormatum->currentIndex());
+        QCOMPARE(m->cbCsoportok->currentIndex(), -1);
+        allEmpty();
+        frmReszletek->tmrRefreshTick();
+        QCOMPARE(spy.size(), 0);
+        allEmpty();
+        QVERIFY(frmReszletek->tmrRefresh->isActive());
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    void enterInThePasswordFieldLogsIn_data()
+    {
+        QTest::addColumn<bool>("accepted"); // the box that enables the button
+        QTest::newRow("button enabled") << true;
+        QTest::newRow("button disabled") << false;
+    }
+    void enterInThePasswordFieldLogsIn()
+    {
+        QFETCH(bool, accepted);
+        start();
+        m->cbBejelentkezesNev->setCurrentText(QStringLiteral("Anna"));
+        if (accepted)
+            QTest::mouseClick(m->chbBejelentkezes, Qt::LeftButton);
+        QTest::keyClicks(m->eBejelentkezesJelszo, QStringLiteral("pw"));
+        QTest::keyClick(m->eBejelentkezesJelszo, Qt::Key_Return);
+        QCOMPARE(workingTabsVisible(), accepted);
+        QCOMPARE(SettingsSection, accepted ? QStringLiteral("Anna") : QString());
+        QVERIFY(MessageBox::shown().isEmpty());
     }
 
     void tickSkippedWhileBusy()
     {
         start();
+        writeSettings(QStringLiteral("Anna"), {QStringLiteral("Felnőtt,Felnőtt,01")});
         login();
         QSignalSpy spy(frmReszletek, &TfrmReszletek::summariesStarted);
         frmReszletek->LoadForm = true;
@@ -255,6 +408,8 @@ private slots:
         MessageBox::clearShown();
         d->lFogko_CelcsoportDb->setText(QStringLiteral("7"));
         m->lRendelo_Fogko->setText(QStringLiteral("50,00%"));
+        QCOMPARE(m->lRendelo_Frissitve->text(), QString());
+        m->lRendelo_Frissitve->setText(QStringLiteral("Frissítve: 08:15"));
 
         frmReszletek->tmrRefreshTick();
         QCOMPARE(MessageBox::shown().size(), 1);
@@ -263,6 +418,8 @@ private slots:
                           m->lRendelo_Fogko90, m->lRendelo_Szures, m->lRendelo_Szures80, m->lRendelo_Szures90})
             QCOMPARE(l->text(), QString());
         QCOMPARE(d->lFogko_CelcsoportDb->text(), QStringLiteral("7"));
+        // A failed refresh leaves the time of the last one that worked.
+        QCOMPARE(m->lRendelo_Frissitve->text(), QStringLiteral("Frissítve: 08:15"));
         QVERIFY(!m->pKeremVarjon->isVisible());
         QVERIFY(frmReszletek->tmrRefresh->isActive());
         QVERIFY(!frmReszletek->LoadForm);

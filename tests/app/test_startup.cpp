@@ -3,6 +3,7 @@
 #include "app/Startup.h"
 #include "app/uPontar_Main.h"
 #include "data/AdminSettings.h"
+#include "data/SqliteStatement.h"
 #include "data/DatabaseError.h"
 #include "data/MessageBox.h"
 #include "data/Registry.h"
@@ -140,16 +141,30 @@ private slots:
         sqlite3_exec(locker, "rollback", nullptr, nullptr, nullptr);
         sqlite3_close(locker);
         QCOMPARE(MessageBox::shown().size(), 1);
-        QCOMPARE(MessageBox::shown().first().text, ConnectFailText);
+        // The user is told why, and that waiting helps.
+        QCOMPARE(MessageBox::shown().first().text, ConnectFailText + QStringLiteral("\r\n\r\n") + BeingWrittenText);
     }
 
+    void passwordComesFromTheAdminSetting_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("accented, with a blank") << "más jelszó";
+        QTest::newRow("comma") << "a,b";
+        QTest::newRow("semicolon naming another database") << "x;Database=OTHER";
+        QTest::newRow("backslash") << "C:\\x\\";
+        QTest::newRow("double quotes") << "say \"hi\"";
+    }
     void passwordComesFromTheAdminSetting()
     {
-        const QString path = makeHost({QStringLiteral("Anna")}, QStringLiteral("más jelszó"));
+        // The administrator's file is written as an editor would, byte for byte.
+        QFETCH(QString, password);
+        const QString path = makeHost({QStringLiteral("Anna")}, password);
         writeHostIni(QStringLiteral("[Database]\npath=%1\n").arg(path));
-        QSettings admin(AdminSettings::filePath(), QSettings::IniFormat);
-        admin.setValue(QStringLiteral("Connection/password"), QStringLiteral("más jelszó"));
-        admin.sync();
+        QFile admin(AdminSettings::filePath());
+        QVERIFY(admin.open(QIODevice::WriteOnly));
+        admin.write("[Connection]\r\npassword=" + password.toUtf8() + "\r\n");
+        admin.close();
+        QCOMPARE(AdminSettings::databasePassword(), password);
         startProgram();
         QVERIFY(MessageBox::shown().isEmpty());
         QVERIFY(dmAdat->UniConnection->Connected());

@@ -2,14 +2,15 @@
 
 #include "app/UpdateCheck.h"
 #include "data/AdminSettings.h"
+#include "data/IniFile.h"
 #include "data/Clock.h"
 #include "data/MessageBox.h"
 #include "data/Shell.h"
 
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -46,6 +47,13 @@ public:
         m_replies[path] = {head, body, false};
     }
     void silent(const QString &path) { m_replies[path] = {QByteArray(), QByteArray(), true}; }
+    // Sends the head at once, then chunk after chunk of body for as long as
+    // the client listens: every interval ms, or as fast as the socket takes
+    // them when interval is 0.
+    void endless(const QString &path, const QByteArray &chunk, int interval)
+    {
+        m_replies[path] = {QByteArray(), chunk, false, true, interval};
+    }
 
     // The request targets received (path and query), in order.
     QStringList requests() const { return m_requests; }
@@ -56,6 +64,8 @@ private:
         QByteArray head;
         QByteArray body;
         bool silent = false;
+        bool endless = false;
+        int interval = 0;
     };
 
     void accept()
@@ -80,6 +90,22 @@ private:
                                              Canned{QByteArrayLiteral("404 Not Found\r\n"), "nincs", false});
         if (reply.silent)
             return;
+        if (reply.endless) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
+            const QByteArray chunk = reply.body;
+            if (reply.interval == 0) {
+                QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, chunk] {
+                    if (socket->bytesToWrite() < 4 * chunk.size())
+                        socket->write(chunk);
+                });
+                socket->write(chunk);
+            } else {
+                auto *timer = new QTimer(socket);
+                QObject::connect(timer, &QTimer::timeout, socket, [socket, chunk] { socket->write(chunk); });
+                timer->start(reply.interval);
+            }
+            return;
+        }
         socket->write("HTTP/1.1 " + reply.head + "Content-Length: " + QByteArray::number(reply.body.size())
                       + "\r\nConnection: close\r\n\r\n" + reply.body);
         socket->disconnectFromHost();
@@ -133,10 +159,23 @@ private:
     std::unique_ptr<TestSeams> seams;
     std::unique_ptr<LoopbackHttpServer> server;
 
+    // key is "Section/name"; a null value removes the key. The file is written
+    // as an administrator's editor would (the program only reads it).
     static void setAdmin(const QString &key, const QString &value)
     {
-        QSettings admin(AdminSettings::filePath(), QSettings::IniFormat);
-        admin.setValue(key, value);
+        const QString section = key.section(u'/', 0, 0);
+        const QString name = key.section(u'/', 1);
+        QVERIFY(IniFile::update(AdminSettings::filePath(), [&](IniFile &ini) {
+            QList<std::pair<QString, QString>> kept = ini.entries(section);
+            ini.eraseSection(section);
+            for (const auto &[k, v] : kept) {
+                if (k.compare(name, Qt::CaseInsensitive) != 0)
+                    ini.setValue(section, k, v);
+            }
+            if (!value.isNull())
+                ini.setValue(section, name, value);
+            return true;
+        }));
     }
 
     void expectOnlyRequestFailed(bool started)
@@ -191,13 +230,17 @@ private slots:
         QTest::newRow("own version among others")
             << QByteArray("Pontar|d|1.1|f|x\r\nPontar|d|1.3|f|x\r\n") << "N" << QStringList{"1.3"} << true << 0;
 
+        // One question per start: the user's answer ends the reading.
         const QByteArray two("Pontar|d|1.2|f|x\r\nPontar|d|1.3|f|x\r\n");
-        QTest::newRow("two lines, No to both") << two << "NN" << QStringList{"1.2", "1.3"} << true << 0;
-        QTest::newRow("two lines, Yes to the first") << two << "YN" << QStringList{"1.2", "1.3"} << false << 1;
-        QTest::newRow("two lines, Yes to the second") << two << "NY" << QStringList{"1.2", "1.3"} << false << 1;
-        QTest::newRow("two lines, Yes to both") << two << "YY" << QStringList{"1.2", "1.3"} << false << 2;
+        QTest::newRow("two lines, No: asked once") << two << "NN" << QStringList{"1.2"} << true << 0;
+        QTest::newRow("two lines, Yes: opened once") << two << "YY" << QStringList{"1.2"} << false << 1;
+        QByteArray thousand;
+        for (int i = 0; i < 1000; ++i)
+            thousand += "Pontar|d|2." + QByteArray::number(i) + "|f|x\n";
+        QTest::newRow("a thousand versions, No") << thousand << "NNN" << QStringList{"2.0"} << true << 0;
+        QTest::newRow("a thousand versions, Yes") << thousand << "YYY" << QStringList{"2.0"} << false << 1;
         QTest::newRow("lines ended by CR alone")
-            << QByteArray("Pontar|d|1.2|f|x\rPontar|d|1.3|f|x") << "NN" << QStringList{"1.2", "1.3"} << true << 0;
+            << QByteArray("Pontar|d|1.1|f|x\rPontar|d|1.3|f|x") << "N" << QStringList{"1.3"} << true << 0;
 
         // A non-blank line of fewer than three fields fails the check; the rest
         // of the reply is not read, and an earlier Yes still stands.
@@ -207,8 +250,8 @@ private slots:
             << QStringList{FailedCheck} << true << 0;
         QTest::newRow("short line ends the reading")
             << QByteArray("Pontar\r\nPontar|d|1.2|f|x") << "" << QStringList{FailedCheck} << true << 0;
-        QTest::newRow("short line after a Yes")
-            << QByteArray("Pontar|d|1.2|f|x\r\nPontar|d\r\n") << "Y" << QStringList{"1.2", FailedCheck} << false << 1;
+        QTest::newRow("short line after the answer is not read")
+            << QByteArray("Pontar|d|1.2|f|x\r\nPontar|d\r\n") << "Y" << QStringList{"1.2"} << false << 1;
 
         QTest::newRow("addresses in the reply are never opened")
             << QByteArray("http://evil.example/a|https://evil.example/b|1.2|https://evil.example/c|d") << "Y"
@@ -368,6 +411,40 @@ private slots:
         QVERIFY(otherHost.requests().isEmpty());
     }
 
+    // The reply is read up to 64 KB; more, or a reply still coming when the
+    // time-out ends, is a failed request and nothing of it is shown.
+    void boundedReply_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("bytes");   // of a whole reply: a version line, then blank lines
+        QTest::addColumn<bool>("shown"); // the version was offered
+        QTest::newRow("64 KB exactly") << "whole" << 64 * 1024 << true;
+        QTest::newRow("one byte more") << "whole" << 64 * 1024 + 1 << false;
+        QTest::newRow("a megabyte") << "whole" << 1024 * 1024 << false;
+        QTest::newRow("endless") << "endless" << 0 << false;
+        QTest::newRow("endless, a line at a time past the time-out") << "drip" << 0 << false;
+    }
+    void boundedReply()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, bytes);
+        QFETCH(bool, shown);
+        const QByteArray line("Pontar|d|1.2|f|x\n");
+        if (kind == QLatin1String("whole"))
+            server->on(VersionFile, "200 OK\r\n", line + QByteArray(bytes - line.size(), '\n'));
+        else if (kind == QLatin1String("endless"))
+            server->endless(VersionFile, line + QByteArray(8192, '\n'), 0);
+        else
+            server->endless(VersionFile, line, 100);
+
+        if (shown) {
+            QVERIFY(CheckForUpdate());
+            QCOMPARE(ShownBoxes(), QStringList{QStringLiteral("1.2")});
+        } else {
+            expectOnlyRequestFailed(CheckForUpdate());
+        }
+    }
+
     void redirectOnTheSameHostIsFollowed()
     {
         const QString moved = QStringLiteral("/program_pontar/update/v2/version.txt");
@@ -403,16 +480,14 @@ private slots:
         QTest::newRow("set") << "2500" << 2500;
         QTest::newRow("zero would wait for ever") << "0" << 5000;
         QTest::newRow("not a number") << "öt másodperc" << 5000;
+        QTest::newRow("30 s is kept") << "30000" << 30000;
+        QTest::newRow("longer is cut to 30 s") << "600000" << 30000;
     }
     void timeoutSetting()
     {
         QFETCH(QString, setting);
         QFETCH(int, ms);
-        QSettings admin(AdminSettings::filePath(), QSettings::IniFormat);
-        admin.remove(QStringLiteral("Update/timeout"));
-        if (!setting.isNull())
-            admin.setValue(QStringLiteral("Update/timeout"), setting);
-        admin.sync();
+        setAdmin(QStringLiteral("Update/timeout"), setting);
         QCOMPARE(AdminSettings::updateTimeoutMs(), ms);
     }
 };

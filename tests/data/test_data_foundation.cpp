@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "ConnectionString.h"
 #include "DatabaseError.h"
 #include "MessageBox.h"
 #include "OdbcHost.h"
@@ -9,7 +10,9 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -150,6 +153,32 @@ private slots:
         QVERIFY(!box.text.contains(sql));
     }
 
+    // A server's reply or a value from the database reaches a message box as data:
+    // a link must not be clickable, an image must not be loaded.
+    void messageBoxShowsPlainText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("link") << QStringLiteral("FIGYELEM! Elérhető a program <a href=\"file:///etc\">1.2</a> verziója!");
+        QTest::newRow("image") << QStringLiteral("<img src=\"/etc/hostname\">");
+        QTest::newRow("rich text guess") << QStringLiteral("<b>1.2</b>");
+        QTest::newRow("plain") << QStringLiteral("Hibás jelszó!");
+    }
+    void messageBoxShowsPlainText()
+    {
+        QFETCH(QString, text);
+        const std::unique_ptr<QMessageBox> mb(MessageBox::createDialog(
+            MessageBox::Warning, QStringLiteral("Új verzió elérhető"), text,
+            MessageBox::Buttons(MessageBox::Yes) | MessageBox::No));
+        QCOMPARE(mb->textFormat(), Qt::PlainText);
+        QCOMPARE(mb->text(), text);
+        const auto *label = mb->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->text(), text);
+        QCOMPARE(mb->windowTitle(), QStringLiteral("Új verzió elérhető"));
+        QCOMPARE(mb->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    }
+
     void cutFirst_data()
     {
         QTest::addColumn<QString>("text");
@@ -268,8 +297,10 @@ private slots:
         QTest::addColumn<QString>("database");
         QTest::newRow("as built") << "Provider Name=Access;Password=m3062x;Database=C:\\D\\a.mdb;Login Prompt=False"
                                   << "m3062x" << "C:\\D\\a.mdb";
-        QTest::newRow("semicolon in password") << "Provider Name=Access;Password=a;b;Database=/x.db;Login Prompt=False"
-                                               << "a;b" << "/x.db";
+        QTest::newRow("semicolon in a quoted password")
+            << "Provider Name=Access;Password=\"a;b\";Database=/x.db;Login Prompt=False" << "a;b" << "/x.db";
+        QTest::newRow("single quotes, doubled inside")
+            << "Password='it''s';Database=/x.db" << "it's" << "/x.db";
         QTest::newRow("empty path") << "Provider Name=Access;Password=p;Database=;Login Prompt=False" << "p" << "";
         QTest::newRow("names without case") << "provider name=Access;PASSWORD=p;database=/y.db" << "p" << "/y.db";
     }
@@ -278,8 +309,8 @@ private slots:
         QFETCH(QString, cs);
         QFETCH(QString, password);
         QFETCH(QString, database);
-        QCOMPARE(TUniConnection::parameter(cs, QStringLiteral("Password")), password);
-        QCOMPARE(TUniConnection::parameter(cs, QStringLiteral("Database")), database);
+        QCOMPARE(ConnectStringValue(cs, QStringLiteral("Password")), password);
+        QCOMPARE(ConnectStringValue(cs, QStringLiteral("Database")), database);
     }
 
     void odbcConnectionString_data()
@@ -288,7 +319,7 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("expected");
         QTest::newRow("plain") << "C:\\Dentora\\dentora.mdb" << "m3062x"
-                               << "DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=C:\\Dentora\\dentora.mdb;PWD=m3062x;ReadOnly=1;Exclusive=0";
+                               << "DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ={C:\\Dentora\\dentora.mdb};PWD={m3062x};ReadOnly=1;Exclusive=0";
         QTest::newRow("braced values") << "C:\\A;B\\d.accdb" << "p}w;"
                                        << "DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ={C:\\A;B\\d.accdb};PWD={p}}w;};ReadOnly=1;Exclusive=0";
     }

@@ -443,6 +443,25 @@ private slots:
         QCOMPARE(p.ui.lPaciens_Szures->text(), QStringLiteral("2024.02.01. után"));
     }
 
+    // The group went away after a patient and a tooth were shown: one click,
+    // one warning, and the rows keep what they showed.
+    void refreshImageWithoutGroupWarnsOnce()
+    {
+        const int id = db->patient(Taj, QStringLiteral("Kiss Anna"), QStringLiteral("1980.01.01."));
+        addVisits(id, QStringLiteral("2020.01.10./TA100/11"));
+        Page p;
+        p.typeTaj(Taj);
+        p.ui.cbFog->setCurrentIndex(0);
+        QCOMPARE(p.ui.lPaciens_Gyoker->text(), QStringLiteral("Bármikor"));
+        p.groupSelected = false;
+        p.root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.root));
+        QTest::mouseClick(p.ui.imgPaciensFrissites, Qt::LeftButton);
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().constFirst().text, NoGroupText);
+        QCOMPARE(p.ui.lPaciens_Gyoker->text(), QStringLiteral("Bármikor"));
+    }
+
     void queryFailureKeepsTheRows()
     {
         const int id = db->patient(Taj, QStringLiteral("Kiss Anna"), QStringLiteral("1980.01.01."));

@@ -2,6 +2,7 @@
 
 #include "AppDir.h"
 #include "Clock.h"
+#include "ConnectionString.h"
 #include "DatabaseError.h"
 #include "HostSchema.h"
 #include "MessageBox.h"
@@ -114,8 +115,7 @@ void ConnectTestDatabase(const QString &path, const QString &password)
         dmAdat = new TdmAdat();
     dmAdat->UniConnection->Close();
     dmAdat->UniConnection->ConnectString =
-        QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False")
-            .arg(password, path);
+        HostConnectString(password, path);
     dmAdat->UniConnection->Open();
 }
 

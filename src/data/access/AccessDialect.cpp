@@ -5,6 +5,7 @@
 #include "access/AccessSyntax.h"
 
 #include "DatabaseError.h"
+#include "SqliteStatement.h"
 
 #include <sqlite3.h>
 
@@ -16,18 +17,6 @@ QString text(sqlite3_stmt *stmt, int column)
 {
     return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
                              sqlite3_column_bytes(stmt, column));
-}
-
-template <typename Row>
-void eachRow(sqlite3 *db, const QString &sql, Row row)
-{
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        row(stmt);
-    sqlite3_finalize(stmt);
 }
 
 // The Access type of a stored column. Dentora's names decide where the
@@ -81,14 +70,14 @@ const TableInfo *AccessDialect::table(const QString &name)
         auto tables = std::make_unique<QHash<QString, TableInfo>>();
         QStringList names;
         // The program's own bookkeeping table is not part of Dentora's database.
-        eachRow(m_db,
+        ForEachRow(m_db,
                 QStringLiteral("select name from sqlite_master where type in ('table', 'view') "
                                "and name not like 'sqlite\\_%' escape '\\' and lower(name) <> 'pontar_dbinfo'"),
                 [&](sqlite3_stmt *s) { names << text(s, 0); });
         for (const QString &t : names) {
             TableInfo info;
             info.name = t;
-            eachRow(m_db,
+            ForEachRow(m_db,
                     QStringLiteral("pragma table_info(\"%1\")")
                         .arg(QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\""))),
                     [&](sqlite3_stmt *s) {

@@ -1,5 +1,6 @@
 #include "indicators/trend/TrendComputer.h"
 
+#include "ConnectionString.h"
 #include "DatabaseError.h"
 #include "uPontar_Adat.h"
 
@@ -58,7 +59,7 @@ void TrendComputer::request(const QString &connectString, const IndicatorContext
                             const QVector<TrendMonth> &months)
 {
     const int generation = ++*m_generation;
-    const HostStamp stamp = StampOf(TUniConnection::parameter(connectString, QStringLiteral("Database")));
+    const HostStamp stamp = StampOf(ConnectStringValue(connectString, QStringLiteral("Database")));
     // The newest months first: the chosen month is the one looked at.
     QVector<TrendMonth> missing;
     QVector<MonthFigures> known;

@@ -26,16 +26,6 @@ QVector<TrendMonth> TrendMonths(int year, int month, int count)
     return months;
 }
 
-QString MonthName(int month)
-{
-    static const QStringList names = {
-        QStringLiteral("január"),  QStringLiteral("február"),   QStringLiteral("március"),
-        QStringLiteral("április"), QStringLiteral("május"),     QStringLiteral("június"),
-        QStringLiteral("július"),  QStringLiteral("augusztus"), QStringLiteral("szeptember"),
-        QStringLiteral("október"), QStringLiteral("november"),  QStringLiteral("december")};
-    return names.value(month - 1);
-}
-
 QString MonthAbbreviation(int month)
 {
     static const QStringList names = {

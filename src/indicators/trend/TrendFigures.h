@@ -4,6 +4,7 @@
 // the "Rendelő" page shows for it, and what the chart and the exports make of
 // them. Plain functions and values; the window only draws them.
 
+#include "details/MonthReport.h"
 #include "indicators/Indicators.h"
 
 #include <QDateTime>
@@ -42,8 +43,7 @@ constexpr int TrendFirstYear = 2021;
 // from 2021 január.
 QVector<TrendMonth> TrendMonths(int year, int month, int count);
 
-// "november", "2026. november", "2026. nov."
-QString MonthName(int month);
+// "2026. november", "nov." (MonthName, "november", is the month report's)
 QString MonthText(int year, int month);
 QString MonthAbbreviation(int month);
 

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QTemporaryDir>
 #include "IniFile.h"
 #include "SettingsStore.h"
 #include <QtTest>
@@ -408,6 +409,53 @@ private slots:
                  QStringList{QStringLiteral("dentora-demo.db")});
         QCOMPARE(rows(path, QStringLiteral("pragma journal_mode")).value(0).value(0),
                  QStringLiteral("delete"));
+    }
+
+    // The old demo is never gone before the new one is in place.
+    void replaceFile_data()
+    {
+        QTest::addColumn<QByteArray>("from"); // null: no such file
+        QTest::addColumn<QString>("to");      // "file" holding "old", "none", or "folder" (not empty)
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("over an existing file") << QByteArray("new") << "file" << true;
+        QTest::newRow("where there was none") << QByteArray("new") << "none" << true;
+        QTest::newRow("nothing to move: the old file stays") << QByteArray() << "file" << false;
+        QTest::newRow("a folder in the way") << QByteArray("new") << "folder" << false;
+    }
+    void replaceFile()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QString, to);
+        QFETCH(bool, replaced);
+        QTemporaryDir tmp;
+        const QString source = tmp.filePath(QStringLiteral("dentora-demo.db.part"));
+        const QString target = tmp.filePath(QStringLiteral("dentora-demo.db"));
+        const auto write = [](const QString &name, const QByteArray &bytes) {
+            QFile f(name);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        const auto read = [](const QString &name) {
+            QFile f(name);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        if (!from.isNull())
+            QVERIFY(write(source, from));
+        if (to == QLatin1String("file"))
+            QVERIFY(write(target, "old"));
+        if (to == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(target));
+            QVERIFY(write(target + QStringLiteral("/x"), "x"));
+        }
+
+        QCOMPARE(DemoPractice::replaceFile(source, target), replaced);
+        if (replaced) {
+            QCOMPARE(read(target), from);
+            QVERIFY(!QFileInfo::exists(source));
+        } else if (to == QLatin1String("file")) {
+            QCOMPARE(read(target), QByteArray("old"));
+        } else {
+            QCOMPARE(read(source), from);
+        }
     }
 
     void badOptions_data()

@@ -32,6 +32,7 @@ QByteArray readFile(const QString &path)
 } // namespace
 
 Q_DECLARE_METATYPE(IniFile::Encoding)
+Q_DECLARE_METATYPE(IniFile::Status)
 
 class TestIniFile : public QObject
 {
@@ -48,6 +49,12 @@ private slots:
     void encoding();
     void unmappedCharacterInCodePage();
     void updateKeepsWhatWasWrittenMeanwhile();
+    void lineEnds_data();
+    void lineEnds();
+    void keepsWhatItDoesNotUnderstand_data();
+    void keepsWhatItDoesNotUnderstand();
+    void encodingDecision_data();
+    void encodingDecision();
 };
 
 void TestIniFile::lookup_data()
@@ -106,7 +113,7 @@ void TestIniFile::rewrite()
     ini.setValue(QString(), QStringLiteral("details"), QStringLiteral("Lista 2."));
     ini.setValue(QStringLiteral("Bela"), QStringLiteral("TIMER"), QStringLiteral("line\r\nbreak"));
 
-    QCOMPARE(ini.toBytes(), QByteArray("[Bela]\r\ntimer=line  break\r\n\r\n"
+    QCOMPARE(ini.toBytes(), QByteArray("[Bela]\r\ntimer=line  break\r\n"
                                        "[]\r\ntimer=5 perc\r\ndetails=Lista 2.\r\n\r\n"
                                        "[Anna]\r\ntimer=30 mp\r\n"));
     QCOMPARE(ini.sections(), QStringList({"Bela", "", "Anna"}));
@@ -119,11 +126,7 @@ void TestIniFile::garbled_data()
 
     QTest::newRow("binary") << QByteArray("[A]\ntimer=5 perc\n") + QByteArray("\0\0\x7f\x10", 4);
     QTest::newRow("control character") << QByteArray("[A]\ntimer=5\x02perc\n");
-    QTest::newRow("line without =") << QByteArray("[A]\ntimer=5 perc\nsomething\n");
-    QTest::newRow("key above the first section") << QByteArray("timer=5 perc\n[A]\n");
-    QTest::newRow("header not closed") << QByteArray("[A\ntimer=5 perc\n");
-    QTest::newRow("empty key") << QByteArray("[A]\n=5 perc\n");
-    QTest::newRow("bad UTF-8 after a signature") << QByteArray("\xef\xbb\xbf[A]\nk=\xf5\n");
+    QTest::newRow("control character, CR line ends") << QByteArray("[A]\rtimer=5\x02perc\r");
 }
 
 void TestIniFile::garbled()
@@ -238,6 +241,142 @@ void TestIniFile::updateKeepsWhatWasWrittenMeanwhile()
     writeFile(path, "[A]\nk=1\n");
     QVERIFY(IniFile::update(path, [](IniFile &) { return false; }));
     QCOMPARE(readFile(path), QByteArray("[A]\nk=1\n"));
+}
+
+void TestIniFile::lineEnds_data()
+{
+    QTest::addColumn<QByteArray>("end");
+    QTest::newRow("CRLF") << QByteArray("\r\n");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("CR") << QByteArray("\r");
+}
+
+void TestIniFile::lineEnds()
+{
+    // Every line is a line whatever ends it, so nothing hides in one long line
+    // and a save keeps each line of another section.
+    QFETCH(QByteArray, end);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pontar.ini"));
+    writeFile(path, "[Anna]" + end + "timer=1 perc" + end + "megjegyzes" + end + "[Bela]" + end
+                        + "timer=2 perc" + end);
+
+    IniFile ini;
+    QCOMPARE(ini.load(path), IniFile::Status::Read);
+    QCOMPARE(ini.sections(), QStringList({"Anna", "Bela"}));
+    QCOMPARE(ini.value(QStringLiteral("Anna"), QStringLiteral("timer")), QStringLiteral("1 perc"));
+    QVERIFY(IniFile::update(path, [](IniFile &i) {
+        i.eraseSection(QStringLiteral("Bela"));
+        i.setValue(QStringLiteral("Bela"), QStringLiteral("timer"), QStringLiteral("5 perc"));
+        return true;
+    }));
+    QCOMPARE(readFile(path),
+             QByteArray("[Anna]\r\ntimer=1 perc\r\nmegjegyzes\r\n\r\n[Bela]\r\ntimer=5 perc\r\n"));
+
+    // A control character is found on any line.
+    writeFile(path, "[Anna]" + end + "timer=\x01" + end);
+    QCOMPARE(ini.load(path), IniFile::Status::Garbled);
+}
+
+void TestIniFile::keepsWhatItDoesNotUnderstand_data()
+{
+    QTest::addColumn<QByteArray>("kept"); // the part before the section that is rewritten
+    QTest::addColumn<QString>("annaTimer");
+
+    QTest::newRow("line without = in another section")
+        << QByteArray("[Anna]\r\nvalami\r\ntimer=1 perc\r\n") << "1 perc";
+    QTest::newRow("text after ] of a header")
+        << QByteArray("[Anna] ; Kovács Anna\r\ntimer=1 perc\r\n") << "1 perc";
+    QTest::newRow("key above the first section")
+        << QByteArray("timer=5 perc\r\n[Anna]\r\ntimer=1 perc\r\n") << "1 perc";
+    QTest::newRow("header not closed") << QByteArray("[Anna\r\ntimer=1 perc\r\n") << "<none>";
+    QTest::newRow("empty key") << QByteArray("[Anna]\r\n=5 perc\r\ntimer=1 perc\r\n") << "1 perc";
+    QTest::newRow("comments and blank lines")
+        << QByteArray("; Pontar\r\n\r\n[Anna]\r\n# régi\r\n  timer = 1 perc  \r\n\r\n\r\n")
+        << "1 perc";
+}
+
+void TestIniFile::keepsWhatItDoesNotUnderstand()
+{
+    QFETCH(QByteArray, kept);
+    QFETCH(QString, annaTimer);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pontar.ini"));
+    writeFile(path, kept + "[Bela]\r\ngroup1=B,Gyermek,02\r\ntimer=2 perc\r\n");
+    QCOMPARE(IniFile::read(path).value(QStringLiteral("anna"), QStringLiteral("timer"),
+                                       QStringLiteral("<none>")),
+             annaTimer);
+
+    QVERIFY(IniFile::update(path, [](IniFile &i) {
+        i.eraseSection(QStringLiteral("Bela"));
+        i.setValue(QStringLiteral("Bela"), QStringLiteral("timer"), QStringLiteral("5 perc"));
+        return true;
+    }));
+    const QByteArray written = readFile(path);
+    QVERIFY2(written.startsWith(kept), written.constData());
+    // The new section follows after one blank line.
+    QByteArray rewritten = written.mid(kept.size());
+    if (!kept.endsWith("\r\n\r\n"))
+        QVERIFY(rewritten.startsWith("\r\n"));
+    QCOMPARE(rewritten.mid(kept.endsWith("\r\n\r\n") ? 0 : 2), QByteArray("[Bela]\r\ntimer=5 perc\r\n"));
+}
+
+void TestIniFile::encodingDecision_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<IniFile::Status>("status");
+    QTest::addColumn<IniFile::Encoding>("encoding");
+    QTest::addColumn<QString>("group");
+
+    const QByteArray utf8Group = QStringLiteral("group1=Felnőtt rendelők,Felnőtt,01\r\n").toUtf8();
+    QTest::newRow("UTF-8 with one stray byte")
+        << QByteArray("[A]\r\n") + utf8Group + "timer=1 \xf3ra\r\n" << IniFile::Status::Undecodable
+        << IniFile::Encoding::Utf8 << "Felnőtt rendelők,Felnőtt,01";
+    QTest::newRow("UTF-8 signature, then a stray byte")
+        << QByteArray("\xef\xbb\xbf[A]\r\n") + utf8Group + "timer=\xf5\r\n" << IniFile::Status::Undecodable
+        << IniFile::Encoding::Utf8 << "Felnőtt rendelők,Felnőtt,01";
+    QTest::newRow("code page with one UTF-8 character")
+        << QByteArray("[A]\r\ngroup1=Feln\xf5tt rendel\xf5k,Feln\xf5tt,01\r\ntimer=1 \xc3\xb3ra\r\n")
+        << IniFile::Status::Undecodable << IniFile::Encoding::Windows1250 << "Felnőtt rendelők,Felnőtt,01";
+    QTest::newRow("code page throughout")
+        << QByteArray("[A]\r\ngroup1=Feln\xf5tt rendel\xf5k,Feln\xf5tt,01\r\n") << IniFile::Status::Read
+        << IniFile::Encoding::Windows1250 << "Felnőtt rendelők,Felnőtt,01";
+    QTest::newRow("UTF-8 throughout") << QByteArray("[A]\r\n") + utf8Group << IniFile::Status::Read
+                                      << IniFile::Encoding::Utf8 << "Felnőtt rendelők,Felnőtt,01";
+}
+
+void TestIniFile::encodingDecision()
+{
+    // Read the way most of the file reads, so that a group keeps its type; a
+    // file that decodes cleanly neither way is never written back (the next
+    // save would mix two encodings in it).
+    QFETCH(QByteArray, content);
+    QFETCH(IniFile::Status, status);
+    QFETCH(IniFile::Encoding, encoding);
+    QFETCH(QString, group);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pontar.ini"));
+    writeFile(path, content);
+    IniFile ini;
+    QCOMPARE(ini.load(path), status);
+    QCOMPARE(ini.encoding(), encoding);
+    QCOMPARE(ini.value(QStringLiteral("A"), QStringLiteral("group1")), group);
+
+    IniFile::SaveFailure failure = IniFile::SaveFailure::None;
+    const bool saved = IniFile::update(
+        path,
+        [](IniFile &i) {
+            i.setValue(QStringLiteral("B"), QStringLiteral("timer"), QStringLiteral("1 perc"));
+            return true;
+        },
+        &failure);
+    QCOMPARE(saved, status == IniFile::Status::Read);
+    if (!saved) {
+        QCOMPARE(failure, IniFile::SaveFailure::NotUnderstood);
+        QCOMPARE(readFile(path), content);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,6 +65,8 @@ QStringList groupKeys(const QStringList &groups)
 bool runningAsRoot() { return geteuid() == 0; }
 
 } // namespace
+
+Q_DECLARE_METATYPE(IniFile::SaveFailure)
 
 class TestSettingsStore : public QObject
 {
@@ -128,8 +131,11 @@ void TestSettingsStore::load_data()
     QTest::newRow("empty-named section")
         << QByteArray("[Anna]\r\ntimer=1 perc\r\n\r\n[]\r\ntimer=2 perc\r\n") << "" << QStringList()
         << QStringList{"2 perc", "Lista 1.", "11 karakter", "Q1, Q2"};
-    QTest::newRow("garbled file")
+    QTest::newRow("line that is not a setting")
         << QByteArray("[Anna]\r\ntimer=1 perc\r\nthis is not a setting\r\n") << "Anna"
+        << QStringList() << QStringList{"1 perc", "Lista 1.", "11 karakter", "Q1, Q2"};
+    QTest::newRow("garbled file")
+        << QByteArray("[Anna]\r\ntimer=1 perc\r\nthis is \x02 not a setting\r\n") << "Anna"
         << QStringList() << defaults;
     QTest::newRow("binary file")
         << QByteArray("[Anna]\r\ntimer=1 perc\r\n") + QByteArray("\0\x01\x02", 3) << "Anna"
@@ -276,56 +282,71 @@ void TestSettingsStore::failedSave_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("readable"); // whether the load still finds the groups
+    QTest::addColumn<IniFile::SaveFailure>("failure");
 
-    QTest::newRow("read-only folder") << "read-only folder" << true;
-    QTest::newRow("read-only file") << "read-only file" << true;
-    QTest::newRow("file without read permission") << "no read permission" << false;
-    QTest::newRow("unreadable file") << "directory" << false;
-    QTest::newRow("garbled file") << "garbled" << false;
-    QTest::newRow("binary file") << "binary" << false;
+    QTest::newRow("read-only folder") << "read-only folder" << true << IniFile::SaveFailure::WriteFailed;
+    QTest::newRow("read-only file") << "read-only file" << true << IniFile::SaveFailure::ReadOnly;
+    QTest::newRow("file without read permission")
+        << "no read permission" << false << IniFile::SaveFailure::NotUnderstood;
+    QTest::newRow("unreadable file") << "directory" << false << IniFile::SaveFailure::NotUnderstood;
+    QTest::newRow("control character") << "garbled" << false << IniFile::SaveFailure::NotUnderstood;
+    QTest::newRow("binary file") << "binary" << false << IniFile::SaveFailure::NotUnderstood;
+    QTest::newRow("stray byte in UTF-8") << "stray byte" << true << IniFile::SaveFailure::NotUnderstood;
+    QTest::newRow("lock held by another copy") << "locked" << true << IniFile::SaveFailure::Locked;
 }
 
 void TestSettingsStore::failedSave()
 {
     QFETCH(QString, kind);
     QFETCH(bool, readable);
+    QFETCH(IniFile::SaveFailure, failure);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pontar.ini"));
     QByteArray content = "[Anna]\r\ngroup1=A,Felnőtt,01\r\ngroup2=B,Gyermek,02\r\n"
                          "timer=1 perc\r\n\r\n[Bela]\r\ntimer=2 perc\r\n";
     if (kind == QLatin1String("garbled"))
-        content += "[Cecil\r\n";
+        content += "[Cecil]\r\ntimer=1\x02perc\r\n";
     if (kind == QLatin1String("binary"))
         content += QByteArray("\x00\xff\x00\x10", 4);
+    if (kind == QLatin1String("stray byte"))
+        content += "[Cecil]\r\ntimer=1 \xf3ra\r\n";
     writeFile(path, content);
 
     const auto rw = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QLockFile otherCopy(path + QStringLiteral(".lock"));
     if (kind == QLatin1String("directory")) {
         QFile::remove(path);
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("pontar.ini")));
         content.clear();
-    } else if (kind.startsWith(QLatin1String("read-only"))
-               || kind == QLatin1String("no read permission")) {
+    } else if (kind == QLatin1String("read-only file")) {
+        // The user's choice holds for root too.
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+    } else if (kind == QLatin1String("read-only folder") || kind == QLatin1String("no read permission")) {
         if (runningAsRoot())
             QSKIP("root reads and writes whatever the permissions say");
         if (kind == QLatin1String("read-only folder"))
             QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
-        else if (kind == QLatin1String("read-only file"))
-            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
         else
             QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+    } else if (kind == QLatin1String("locked")) {
+        QVERIFY(otherCopy.lock());
+        IniFile::setLockTimeout(100);
     }
 
     UserSettings s;
     s.groups << QStringLiteral("C,Vegyes,03");
-    const bool saved = SaveUserSettings(path, QStringLiteral("Anna"), s);
+    IniFile::SaveFailure why = IniFile::SaveFailure::None;
+    const bool saved = SaveUserSettings(path, QStringLiteral("Anna"), s, &why);
+    IniFile::setLockTimeout(5000);
+    otherCopy.unlock();
     const UserSettings loaded = LoadUserSettings(path, QStringLiteral("Anna"));
     QFile::setPermissions(dir.path(), rw);
     if (QFileInfo(path).isFile())
         QFile::setPermissions(path, rw);
 
     QVERIFY(!saved);
+    QCOMPARE(why, failure);
     QCOMPARE(readFile(path), content);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
              content.isEmpty() ? QStringList() : QStringList{QStringLiteral("pontar.ini")});
@@ -394,7 +415,7 @@ void TestSettingsStore::adopt_data()
         << QByteArray("[Bela]\r\ngroup1=B,Gyermek,02\r\n") << "Anna" << "bela" << false;
     QTest::newRow("no section named by the password")
         << QByteArray("[Bela]\r\ntimer=1 perc\r\n") << "Anna" << "jelszo1" << false;
-    QTest::newRow("garbled file") << pwSection + "garbage\r\n" << "Anna" << "jelszo1" << false;
+    QTest::newRow("garbled file") << pwSection + "gar\x02" "bage\r\n" << "Anna" << "jelszo1" << false;
 }
 
 void TestSettingsStore::adopt()
