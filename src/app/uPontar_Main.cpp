@@ -22,6 +22,7 @@
 #include "groups/GroupsEditor.h"
 #include "details/ListExport.h"
 #include "details/MonthReport.h"
+#include "indicators/trend/uPontar_Trend.h"
 #include "patient/PatientPage.h"
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
@@ -178,6 +179,7 @@ void TfrmMain::FormCreate()
     SetInitialHints();
     SetInitialPatientHints(this);
     ConnectHandlers();
+    AttachTrend(this);
     new PatientPage(this);
     new GroupsEditor(this, [this] { return SaveSettings(); }, [this](bool on) { SetGroupEditing(on); });
 }

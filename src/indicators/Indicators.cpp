@@ -3,10 +3,9 @@
 #include "data/uPontar_Adat.h"
 
 namespace {
-// Runs one summary query on the general slot and leaves it open on its row.
-TUniQuery *OpenSummary(const SqlText &sql)
+// Runs one summary query on the slot and leaves it open on its row.
+TUniQuery *OpenSummary(TUniQuery *q, const SqlText &sql)
 {
-    TUniQuery *q = dmAdat->UniQuery;
     q->Close();
     q->SQL = sql.text();
     q->Open();
@@ -14,7 +13,7 @@ TUniQuery *OpenSummary(const SqlText &sql)
     return q;
 }
 
-int CountOf(const SqlText &sql) { return OpenSummary(sql)->AsInteger(0); }
+int CountOf(TUniQuery *slot, const SqlText &sql) { return OpenSummary(slot, sql)->AsInteger(0); }
 
 // The user texts of one member, exactly as shown.
 struct CareTexts
@@ -88,8 +87,13 @@ const QString LineBreak = QStringLiteral("\r\n");
 
 Indikator12Figures ComputeIndikator12(const IndicatorContext &ctx, int year, int month)
 {
+    return ComputeIndikator12(dmAdat->UniQuery, ctx, year, month);
+}
+
+Indikator12Figures ComputeIndikator12(TUniQuery *slot, const IndicatorContext &ctx, int year, int month)
+{
     const Period period = PeriodRange(year, month, 24);
-    TUniQuery *q = OpenSummary(Indikator12Query(ctx, period));
+    TUniQuery *q = OpenSummary(slot, Indikator12Query(ctx, period));
     Indikator12Figures f;
     f.N = q->AsInteger(0);
     f.R = q->AsInteger(1);
@@ -107,13 +111,19 @@ CareKind I04Member(int groupType) { return groupType == 1 ? CareKind::Szures : C
 CareFigures ComputeCareMember(CareKind kind, const IndicatorContext &ctx, int year, int month,
                               const std::function<void(int)> &targetGroupCounted)
 {
+    return ComputeCareMember(dmAdat->UniQuery, kind, ctx, year, month, targetGroupCounted);
+}
+
+CareFigures ComputeCareMember(TUniQuery *slot, CareKind kind, const IndicatorContext &ctx, int year, int month,
+                              const std::function<void(int)> &targetGroupCounted)
+{
     const QString lastMonth = PeriodRange(year, month, Care(kind).span).LastMonth;
     CareFigures f;
     f.kind = kind;
-    f.N = CountOf(CareCountQuery(kind, ctx, lastMonth, QString()));
+    f.N = CountOf(slot, CareCountQuery(kind, ctx, lastMonth, QString()));
     if (targetGroupCounted)
         targetGroupCounted(f.N);
-    f.D = CountOf(CareCountQuery(kind, ctx, lastMonth, DoneFilter()));
+    f.D = CountOf(slot, CareCountQuery(kind, ctx, lastMonth, DoneFilter()));
     f.percent = PercentText(f.D, f.N);
     f.bar = PercentBar(f.D, f.N);
     f.target80 = NeededForTarget(f.N, f.D, 80);
@@ -123,8 +133,13 @@ CareFigures ComputeCareMember(CareKind kind, const IndicatorContext &ctx, int ye
 
 int CountMiscodedScreenings(const IndicatorContext &ctx, int year, int month)
 {
+    return CountMiscodedScreenings(dmAdat->UniQuery, ctx, year, month);
+}
+
+int CountMiscodedScreenings(TUniQuery *slot, const IndicatorContext &ctx, int year, int month)
+{
     const QString lastMonth = PeriodRange(year, month, Care(CareKind::Szures).span).LastMonth;
-    return CountOf(MiscodedScreeningCountQuery(ctx, lastMonth));
+    return CountOf(slot, MiscodedScreeningCountQuery(ctx, lastMonth));
 }
 
 NeededTexts WaitingLabels(CareKind kind)

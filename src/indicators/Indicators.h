@@ -1,7 +1,8 @@
 #pragma once
 
 // The indicator figures of a group and a month, computed on the data module's
-// general query slot dmAdat->UniQuery, and the texts the summaries show them
+// general query slot dmAdat->UniQuery (or on a slot of another connection, for
+// work off the user-interface thread), and the texts the summaries show them
 // with. Database errors are not caught here: they reach the caller as
 // DatabaseError.
 
@@ -10,6 +11,8 @@
 
 #include <QString>
 #include <functional>
+
+class TUniQuery;
 
 // ---- I01–I02
 
@@ -25,6 +28,7 @@ struct Indikator12Figures
 };
 
 Indikator12Figures ComputeIndikator12(const IndicatorContext &ctx, int year, int month);
+Indikator12Figures ComputeIndikator12(TUniQuery *slot, const IndicatorContext &ctx, int year, int month);
 
 // ---- I03 and I04
 
@@ -48,10 +52,13 @@ struct CareFigures
 // a window can show it at once.
 CareFigures ComputeCareMember(CareKind kind, const IndicatorContext &ctx, int year, int month,
                               const std::function<void(int)> &targetGroupCounted = {});
+CareFigures ComputeCareMember(TUniQuery *slot, CareKind kind, const IndicatorContext &ctx, int year, int month,
+                              const std::function<void(int)> &targetGroupCounted = {});
 
 // H: screening interventions recorded with the children's code for patients
 // 18 and over in the month.
 int CountMiscodedScreenings(const IndicatorContext &ctx, int year, int month);
+int CountMiscodedScreenings(TUniQuery *slot, const IndicatorContext &ctx, int year, int month);
 
 // ---- texts of the I03 and I04 summaries
 

@@ -9,6 +9,7 @@
 #include "details/MonthReport.h"
 #include "groups/GroupDefinition.h"
 #include "indicators/Indicators.h"
+#include "indicators/trend/TrendExport.h"
 #include "uPontar_Adat.h"
 #include "uPontar_Global.h"
 
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <memory>
@@ -29,7 +31,8 @@ constexpr int BadArguments = 2;
 
 const QString Usage = QStringLiteral("usage: pontar-report --db FILE [--password PW] --type Felnőtt|Gyermek|Vegyes "
                                      "--codes 01,02 --year 2023 --month 4 [--date-format 10|11] [--list KIND] "
-                                     "[--format json|pdf, or with --list tsv|csv|xlsx|pdf] [--output FILE]");
+                                     "[--trend N] [--format json|pdf, with --trend json|csv, with --list tsv|csv|xlsx|pdf] "
+                                     "[--output FILE]");
 
 int fail(const QString &message, int code)
 {
@@ -46,7 +49,8 @@ struct Request
     int month = 0;
     bool list = false;
     ListKind listKind = ListKind::Indikator12_Osszesites;
-    QString format; // json or pdf; tsv, csv, xlsx or pdf for a list
+    int trendMonths = 0; // 0: the one month
+    QString format; // json or pdf; json or csv for a trend; tsv, csv, xlsx or pdf for a list
     QString output; // "" = standard output
     QString codes;
     QString groupName; // shown on the month report
@@ -109,10 +113,18 @@ QString ParseArguments(const QCommandLineParser &parser, Request &request)
             return QStringLiteral("unknown list \"%1\" (e.g. Indikator12_Osszesites, FogkoMind, SzuresHibas)")
                 .arg(parser.value(QStringLiteral("list")));
     }
+    if (parser.isSet(QStringLiteral("trend"))) {
+        request.trendMonths = parser.value(QStringLiteral("trend")).toInt(&ok);
+        if (!ok || request.trendMonths < 1 || request.trendMonths > 1200 || request.list)
+            return QStringLiteral("--trend needs a number of months and no --list, not \"%1\"")
+                .arg(parser.value(QStringLiteral("trend")));
+    }
     const QString format = parser.value(QStringLiteral("format"));
     const QStringList formats = request.list ? QStringList{QStringLiteral("tsv"), QStringLiteral("csv"),
                                                            QStringLiteral("xlsx"), QStringLiteral("pdf")}
-                                             : QStringList{QStringLiteral("json"), QStringLiteral("pdf")};
+                                : request.trendMonths > 0
+                                    ? QStringList{QStringLiteral("json"), QStringLiteral("csv")}
+                                    : QStringList{QStringLiteral("json"), QStringLiteral("pdf")};
     request.format = format.isEmpty() ? formats.constFirst() : format;
     if (!formats.contains(request.format))
         return QStringLiteral("--format is %1 here, not \"%2\"").arg(formats.join(QLatin1Char('|')), format);
@@ -140,31 +152,45 @@ QJsonObject Json(const CareFigures &f)
 }
 
 // The month's standing of the group, in the order the refresh computes it.
-QByteArray SummaryReport(const Request &r)
+QJsonObject MonthJson(const MonthFigures &f)
 {
-    const IndicatorContext &ctx = r.ctx;
-    const Indikator12Figures i12 = ComputeIndikator12(ctx, r.year, r.month);
-    const CareFigures i03 = ComputeCareMember(I03Member(ctx.groupType), ctx, r.year, r.month);
-    const CareFigures i04 = ComputeCareMember(I04Member(ctx.groupType), ctx, r.year, r.month);
+    const Indikator12Figures &i12 = f.i12;
     // The mis-coded check belongs to the adult screening only.
-    const QJsonValue miscoded =
-        ctx.groupType == 1 ? QJsonValue(CountMiscodedScreenings(ctx, r.year, r.month)) : QJsonValue();
-
-    const QJsonObject report{
-        {QStringLiteral("year"), r.year},
-        {QStringLiteral("month"), r.month},
-        {QStringLiteral("groupType"), ctx.groupType},
+    const QJsonValue miscoded = f.miscoded >= 0 ? QJsonValue(f.miscoded) : QJsonValue();
+    return QJsonObject{
+        {QStringLiteral("year"), f.year},
+        {QStringLiteral("month"), f.month},
+        {QStringLiteral("groupType"), f.groupType},
         {QStringLiteral("I01_I02"),
          QJsonObject{{QStringLiteral("filledTeeth"), i12.N},
                      {QStringLiteral("rootCanal"), i12.R},
                      {QStringLiteral("extraction"), i12.E},
                      {QStringLiteral("rootCanalPercent"), i12.rootCanalPercent},
                      {QStringLiteral("extractionPercent"), i12.extractionPercent}}},
-        {QStringLiteral("I03"), Json(i03)},
-        {QStringLiteral("I04"), Json(i04)},
+        {QStringLiteral("I03"), Json(f.i03)},
+        {QStringLiteral("I04"), Json(f.i04)},
         {QStringLiteral("miscodedScreenings"), miscoded},
     };
-    return QJsonDocument(report).toJson(QJsonDocument::Indented);
+}
+
+QByteArray SummaryReport(const Request &r)
+{
+    return QJsonDocument(MonthJson(ComputeMonthFigures(dmAdat->UniQuery, r.ctx, r.year, r.month)))
+        .toJson(QJsonDocument::Indented);
+}
+
+// The last months up to the chosen one, oldest first.
+QByteArray TrendReport(const Request &r)
+{
+    QVector<MonthFigures> months;
+    for (const TrendMonth &m : TrendMonths(r.year, r.month, r.trendMonths))
+        months.append(ComputeMonthFigures(dmAdat->UniQuery, r.ctx, m.year, m.month));
+    if (r.format == QLatin1String("csv"))
+        return TrendCsv(TrendTableOf(months)).mid(3); // no BOM on a terminal
+    QJsonArray objects;
+    for (const MonthFigures &f : months)
+        objects.append(MonthJson(f));
+    return QJsonDocument(objects).toJson(QJsonDocument::Indented);
 }
 
 // One list of the details window: the result columns it shows, cells as the
@@ -232,6 +258,8 @@ QString Deliver(const QByteArray &bytes, const QString &output)
 
 QString Run(const Request &r)
 {
+    if (!r.list && r.trendMonths > 0)
+        return Deliver(TrendReport(r), r.output);
     if (!r.list) {
         if (r.format == QLatin1String("pdf")) {
             const MonthReport report =
@@ -273,6 +301,7 @@ int main(int argc, char *argv[])
                        {QStringLiteral("month"), QString(), QStringLiteral("MONTH")},
                        {QStringLiteral("date-format"), QString(), QStringLiteral("10|11")},
                        {QStringLiteral("list"), QString(), QStringLiteral("KIND")},
+                       {QStringLiteral("trend"), QString(), QStringLiteral("N")},
                        {QStringLiteral("format"), QString(), QStringLiteral("FORMAT")},
                        {QStringLiteral("output"), QString(), QStringLiteral("FILE")},
                        {QStringLiteral("group"), QString(), QStringLiteral("NAME")},

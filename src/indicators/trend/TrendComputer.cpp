@@ -1,0 +1,144 @@
+#include "indicators/trend/TrendComputer.h"
+
+#include "ConnectionString.h"
+#include "DatabaseError.h"
+#include "uPontar_Adat.h"
+
+#include <algorithm>
+
+namespace {
+void registerTypes()
+{
+    static const bool once = [] {
+        qRegisterMetaType<MonthFigures>();
+        qRegisterMetaType<HostStamp>();
+        qRegisterMetaType<IndicatorContext>();
+        qRegisterMetaType<QVector<TrendMonth>>();
+        return true;
+    }();
+    Q_UNUSED(once);
+}
+} // namespace
+
+TrendComputer::TrendComputer(QObject *parent, int workers)
+    : QObject(parent), m_generation(std::make_shared<std::atomic<int>>(0))
+{
+    registerTypes();
+    if (workers <= 0)
+        workers = std::clamp(QThread::idealThreadCount(), 1, 4);
+    for (int i = 0; i < workers; ++i) {
+        auto *thread = new QThread(this);
+        thread->setObjectName(QStringLiteral("trend-%1").arg(i));
+        auto *worker = new TrendWorker(m_generation);
+        worker->moveToThread(thread);
+        connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+        connect(worker, &TrendWorker::computed, this, &TrendComputer::onComputed);
+        connect(worker, &TrendWorker::failed, this, &TrendComputer::onFailed);
+        thread->start();
+        m_threads.push_back(thread);
+        m_workers.push_back(worker);
+    }
+}
+
+TrendComputer::~TrendComputer()
+{
+    ++*m_generation; // the workers skip what is still queued
+    for (QThread *t : m_threads) {
+        t->quit();
+        t->wait();
+    }
+}
+
+void TrendComputer::cancel()
+{
+    ++*m_generation;
+    m_pending = 0;
+}
+
+void TrendComputer::request(const QString &connectString, const IndicatorContext &ctx,
+                            const QVector<TrendMonth> &months)
+{
+    const int generation = ++*m_generation;
+    const HostStamp stamp = StampOf(ConnectStringValue(connectString, QStringLiteral("Database")));
+    // The newest months first: the chosen month is the one looked at.
+    QVector<TrendMonth> missing;
+    QVector<MonthFigures> known;
+    for (auto it = months.crbegin(); it != months.crend(); ++it) {
+        if (const MonthFigures *f = m_cache.find(stamp, ctx, it->year, it->month))
+            known.append(*f);
+        else
+            missing.append(*it);
+    }
+    m_pending = int(missing.size());
+
+    std::vector<QVector<TrendMonth>> shares(m_workers.size());
+    for (int i = 0; i < missing.size(); ++i)
+        shares[size_t(i) % shares.size()].append(missing[i]);
+    for (size_t w = 0; w < m_workers.size(); ++w)
+        if (!shares[w].isEmpty())
+            QMetaObject::invokeMethod(m_workers[w], "compute", Qt::QueuedConnection, Q_ARG(int, generation),
+                                      Q_ARG(QString, connectString), Q_ARG(HostStamp, stamp),
+                                      Q_ARG(IndicatorContext, ctx), Q_ARG(QVector<TrendMonth>, shares[w]));
+
+    for (const MonthFigures &f : known)
+        emit monthReady(f);
+    if (m_pending == 0)
+        emit finished();
+}
+
+void TrendComputer::onComputed(int generation, const HostStamp &stamp, const IndicatorContext &ctx,
+                               const MonthFigures &figures)
+{
+    ++m_computed;
+    m_cache.store(stamp, ctx, figures); // right for its file state even when no longer asked for
+    if (generation != *m_generation)
+        return;
+    emit monthReady(figures);
+    if (--m_pending == 0)
+        emit finished();
+}
+
+void TrendComputer::onFailed(int generation, const QString &message)
+{
+    if (generation != *m_generation)
+        return;
+    ++*m_generation; // the other workers stop too
+    m_pending = 0;
+    emit failed(message);
+}
+
+// ---------------------------------------------------------------- worker
+
+TrendWorker::~TrendWorker()
+{
+    delete m_connection;
+}
+
+void TrendWorker::compute(int generation, const QString &connectString, const HostStamp &stamp,
+                          const IndicatorContext &ctx, const QVector<TrendMonth> &months)
+{
+    try {
+        for (const TrendMonth &m : months) {
+            if (generation != *m_generation)
+                return;
+            if (!m_connection || connectString != m_connectString || stamp != m_stamp) {
+                delete m_connection;
+                m_connection = nullptr;
+                auto *connection = new TUniConnection;
+                connection->ConnectString = connectString;
+                m_slot = new TUniQuery(connection, QStringLiteral("UniQuery"), connection);
+                m_connection = connection;
+                m_connectString = connectString;
+                m_stamp = stamp;
+                m_connection->Open();
+            }
+            const MonthFigures f = ComputeMonthFigures(m_slot, ctx, m.year, m.month);
+            emit computed(generation, stamp, ctx, f);
+        }
+    } catch (const DatabaseError &e) {
+        // A connection that failed once is opened afresh for the next request.
+        delete m_connection;
+        m_connection = nullptr;
+        emit failed(generation, e.message());
+    }
+}

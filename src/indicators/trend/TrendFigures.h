@@ -1,0 +1,102 @@
+#pragma once
+
+// The trend: a group's figures month by month, each month exactly the figures
+// the "Rendelő" page shows for it, and what the chart and the exports make of
+// them. Plain functions and values; the window only draws them.
+
+#include "details/MonthReport.h"
+#include "indicators/Indicators.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class TUniQuery;
+
+struct MonthFigures
+{
+    int year = 0;
+    int month = 0;
+    int groupType = 1;
+    Indikator12Figures i12;
+    CareFigures i03;
+    CareFigures i04;
+    int miscoded = -1; // adult groups only; -1 where not counted
+};
+
+// The month's figures in the order the refresh computes them, on the given slot.
+MonthFigures ComputeMonthFigures(TUniQuery *slot, const IndicatorContext &ctx, int year, int month);
+
+struct TrendMonth
+{
+    int year = 0;
+    int month = 0;
+    bool operator==(const TrendMonth &o) const { return year == o.year && month == o.month; }
+};
+
+// The year the program's lists begin with: "2021 óta".
+constexpr int TrendFirstYear = 2021;
+
+// count months ending at year/month, oldest first; count ≤ 0 means every month
+// from 2021 január.
+QVector<TrendMonth> TrendMonths(int year, int month, int count);
+
+// "2026. november", "nov." (MonthName, "november", is the month report's)
+QString MonthText(int year, int month);
+QString MonthAbbreviation(int month);
+
+// One point of a line: no point when the target group is empty.
+struct TrendPoint
+{
+    bool shown = false;
+    int part = 0;
+    int whole = 0;
+    double percent = 0; // for the drawing only; texts use PercentText
+};
+
+enum class TrendSeries { RootCanal, Extraction, I03, I04 };
+TrendPoint PointOf(const MonthFigures &f, TrendSeries series);
+
+// "2026. november: 52,38 % (22 / 42)"
+QString PointToolTip(int year, int month, const TrendPoint &point);
+
+// The months' figures as a table: one row a month, cells as text, percentages
+// with the decimal comma and empty where the target group is empty.
+struct TrendTable
+{
+    QStringList header;
+    QVector<QStringList> rows;
+};
+TrendTable TrendTableOf(const QVector<MonthFigures> &months);
+
+// The host database file as it stands: a month's figures are kept while it
+// stays the same.
+struct HostStamp
+{
+    QString path;
+    QDateTime modified;
+    qint64 size = -1;
+    bool operator==(const HostStamp &o) const
+    {
+        return path == o.path && modified == o.modified && size == o.size;
+    }
+    bool operator!=(const HostStamp &o) const { return !(*this == o); }
+};
+HostStamp StampOf(const QString &path);
+
+// Months' figures of any group, for one state of the host file: storing under
+// another state forgets the rest.
+class TrendCache
+{
+public:
+    const MonthFigures *find(const HostStamp &stamp, const IndicatorContext &ctx, int year, int month) const;
+    void store(const HostStamp &stamp, const IndicatorContext &ctx, const MonthFigures &figures);
+    void clear();
+
+private:
+    static QString key(const IndicatorContext &ctx, int year, int month);
+    HostStamp m_stamp;
+    QHash<QString, MonthFigures> m_months;
+};

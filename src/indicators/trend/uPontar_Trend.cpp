@@ -1,0 +1,457 @@
+#include "indicators/trend/uPontar_Trend.h"
+
+#include "indicators/trend/TrendExport.h"
+#include "uPontar_Adat.h"
+#include "uPontar_Global.h"
+
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QCursor>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <cmath>
+
+namespace {
+
+const QString Caption = QStringLiteral("Trend");
+const QString PeriodCaption = QStringLiteral("Időszak");
+const QString SinceText = QStringLiteral("2021 óta");
+const QString MonthsText = QStringLiteral("%1 hónap");
+const QString SaveText = QStringLiteral("Mentés képként...");
+const QString ExportText = QStringLiteral("Exportálás...");
+const QString SaveCaption = QStringLiteral("Grafikon mentése");
+const QString SaveFilter = QStringLiteral("PNG kép (*.png);;PDF dokumentum (*.pdf)");
+const QString ExportCaption = QStringLiteral("Havi adatok exportálása");
+const QString ExportFilter = QStringLiteral("CSV fájl (*.csv);;Excel munkafüzet (*.xlsx)");
+const QString CountingText = QStringLiteral("Számolás: %1 / %2 hónap");
+const QString ErrorText = QStringLiteral("Hiba: %1");
+const QString Chart12Title = QStringLiteral("I01 gyökérkezelés és I02 fogeltávolítás a tömött fogakon");
+const QString Chart34Adult = QStringLiteral("I03 fogkő-eltávolítás és I04 szűrővizsgálat (18 év felett)");
+const QString Chart34Child = QStringLiteral("I03 barázdazárás és I04 szűrővizsgálat (18 év alatt)");
+const QString PercentAxis = QStringLiteral("Arány (%)");
+
+int MonthIndex(int year, int month)
+{
+    return year * 12 + month - 1;
+}
+
+// The smallest of a few round tops that leaves the highest point room.
+int NiceTop(double highest)
+{
+    for (const int top : {5, 10, 20, 25, 50})
+        if (highest * 1.1 <= top)
+            return top;
+    return 100;
+}
+
+QChart *NewChart(const QString &title)
+{
+    auto *chart = new QChart;
+    chart->setTitle(title);
+    QFont f = chart->titleFont();
+    f.setBold(true);
+    chart->setTitleFont(f);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->setBackgroundRoundness(0);
+    return chart;
+}
+
+} // namespace
+
+TfrmTrend::SaveFileRunner TfrmTrend::saveFileRunner = [](QWidget *parent, const QString &caption,
+                                                         const QString &filter) {
+    return QFileDialog::getSaveFileName(parent, caption, QString(), filter);
+};
+
+const QVector<int> &TfrmTrend::periodChoices()
+{
+    static const QVector<int> choices = {6, 12, 24, 0};
+    return choices;
+}
+
+TfrmTrend::TfrmTrend(QWidget *parent) : QWidget(parent, Qt::Window), m_computer(new TrendComputer(this))
+{
+    setObjectName(QStringLiteral("frmTrend"));
+    setWindowTitle(Caption);
+    resize(920, 720);
+
+    auto *periodLabel = new QLabel(PeriodCaption, this);
+    periodLabel->setObjectName(QStringLiteral("lIdoszakCimke"));
+    cbIdoszak = new QComboBox(this);
+    cbIdoszak->setObjectName(QStringLiteral("cbIdoszak"));
+    for (const int months : periodChoices())
+        cbIdoszak->addItem(months > 0 ? MonthsText.arg(months) : SinceText);
+    cbIdoszak->setCurrentIndex(1);
+    periodLabel->setBuddy(cbIdoszak);
+    lAllapot = new QLabel(this);
+    lAllapot->setObjectName(QStringLiteral("lAllapot"));
+    btnMentes = new QPushButton(SaveText, this);
+    btnMentes->setObjectName(QStringLiteral("btnMentes"));
+    btnExport = new QPushButton(ExportText, this);
+    btnExport->setObjectName(QStringLiteral("btnExport"));
+
+    pCharts = new QWidget(this);
+    pCharts->setObjectName(QStringLiteral("pCharts"));
+    chartIndikator12 = new QChartView(pCharts);
+    chartIndikator12->setObjectName(QStringLiteral("chartIndikator12"));
+    chartFogkoSzures = new QChartView(pCharts);
+    chartFogkoSzures->setObjectName(QStringLiteral("chartFogkoSzures"));
+    for (QChartView *v : {chartIndikator12, chartFogkoSzures}) {
+        v->setRenderHint(QPainter::Antialiasing);
+        v->setChart(NewChart(QString()));
+    }
+    auto *charts = new QVBoxLayout(pCharts);
+    charts->setContentsMargins(0, 0, 0, 0);
+    charts->addWidget(chartIndikator12);
+    charts->addWidget(chartFogkoSzures);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(periodLabel);
+    top->addWidget(cbIdoszak);
+    top->addSpacing(12);
+    top->addWidget(lAllapot, 1);
+    top->addWidget(btnMentes);
+    top->addWidget(btnExport);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(pCharts, 1);
+
+    connect(cbIdoszak, &QComboBox::currentIndexChanged, this, &TfrmTrend::cbIdoszakChange);
+    connect(btnMentes, &QPushButton::clicked, this, &TfrmTrend::btnMentesClick);
+    connect(btnExport, &QPushButton::clicked, this, &TfrmTrend::btnExportClick);
+    connect(m_computer, &TrendComputer::monthReady, this, &TfrmTrend::monthReady);
+    connect(m_computer, &TrendComputer::finished, this, &TfrmTrend::showState);
+    connect(m_computer, &TrendComputer::failed, this, [this](const QString &message) {
+        m_error = message;
+        showState();
+    });
+}
+
+TfrmTrend::~TfrmTrend() = default;
+
+void TfrmTrend::setRequest(const Request &request)
+{
+    m_request = request;
+    start();
+}
+
+void TfrmTrend::cbIdoszakChange()
+{
+    start();
+}
+
+void TfrmTrend::start()
+{
+    m_error.clear();
+    m_arrived.clear();
+    if (m_request.year <= 0) {
+        m_wanted.clear();
+        m_computer->cancel();
+        redraw();
+        return;
+    }
+    m_wanted =
+        TrendMonths(m_request.year, m_request.month, periodChoices().value(cbIdoszak->currentIndex(), 12));
+    redraw(); // the empty frame of the new months at once
+    m_computer->request(m_request.connectString, m_request.ctx, m_wanted);
+    showState();
+}
+
+void TfrmTrend::monthReady(const MonthFigures &f)
+{
+    m_arrived.insert(MonthIndex(f.year, f.month), f);
+    // Months that come together are drawn together.
+    if (m_redrawPending)
+        return;
+    m_redrawPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_redrawPending = false;
+        drawArrived();
+        showState();
+    });
+}
+
+QVector<MonthFigures> TfrmTrend::months() const
+{
+    QVector<MonthFigures> out;
+    for (const TrendMonth &m : m_wanted) {
+        const auto it = m_arrived.constFind(MonthIndex(m.year, m.month));
+        if (it != m_arrived.constEnd())
+            out.append(*it);
+    }
+    return out;
+}
+
+bool TfrmTrend::complete() const
+{
+    // Arrived is not yet drawn: the last months wait for the coalesced redraw.
+    return !m_wanted.isEmpty() && !m_redrawPending && m_drawn == m_wanted.size()
+           && months().size() == m_wanted.size();
+}
+
+void TfrmTrend::showState()
+{
+    if (!m_error.isEmpty())
+        lAllapot->setText(ErrorText.arg(m_error));
+    else if (m_wanted.isEmpty() || complete())
+        lAllapot->setText(m_wanted.isEmpty() ? QString()
+                                             : QStringLiteral("%1 – %2").arg(
+                                                   MonthText(m_wanted.first().year, m_wanted.first().month),
+                                                   MonthText(m_wanted.last().year, m_wanted.last().month)));
+    else
+        lAllapot->setText(CountingText.arg(months().size()).arg(m_wanted.size()));
+    btnMentes->setEnabled(complete());
+    btnExport->setEnabled(complete());
+}
+
+void TfrmTrend::redraw()
+{
+    const int n = int(m_wanted.size());
+    const bool adult = m_request.ctx.groupType == 1;
+    const auto frame = [&](Plot &plot, QChartView *view, const QString &title, QVector<Line> lines,
+                           bool targets) {
+        QChart *chart = NewChart(title);
+
+        auto *x = new QCategoryAxis;
+        x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        x->setRange(-0.5, std::max(n, 1) - 0.5);
+        const int step = n <= 12 ? 1 : n <= 24 ? 3 : n <= 48 ? 6 : 12;
+        QVector<int> labelled; // the chosen month always among them
+        for (int i = n - 1; i >= 0; i -= step)
+            labelled.prepend(i);
+        for (const int i : labelled) { // a category axis takes its labels in rising order
+            const TrendMonth &m = m_wanted[i];
+            // Twelve labels have room for the month only; the axis title names the years.
+            x->append(n > 12 ? QStringLiteral("%1. %2").arg(m.year).arg(MonthAbbreviation(m.month))
+                             : MonthAbbreviation(m.month),
+                      i);
+        }
+        x->setGridLineVisible(false);
+        if (n > 0)
+            x->setTitleText(
+                QStringLiteral("%1 – %2").arg(MonthText(m_wanted.first().year, m_wanted.first().month),
+                                              MonthText(m_wanted.last().year, m_wanted.last().month)));
+        auto *y = new QValueAxis;
+        y->setTitleText(PercentAxis);
+        y->setLabelFormat(QStringLiteral("%d"));
+        chart->addAxis(x, Qt::AlignBottom);
+        chart->addAxis(y, Qt::AlignLeft);
+        if (targets) {
+            y->setRange(0, 100);
+            y->setTickCount(11);
+            for (const auto &[percent, name, color] :
+                 {std::tuple{80, QStringLiteral("80% (1 pont)"), QColor(0xe6, 0x7e, 0x22)},
+                  std::tuple{90, QStringLiteral("90% (2 pont)"), QColor(0x27, 0xae, 0x60)}}) {
+                auto *line = new QLineSeries;
+                line->setName(name);
+                line->setPen(QPen(color, 2, Qt::DashLine));
+                line->append(-0.5, percent);
+                line->append(std::max(n, 1) - 0.5, percent);
+                chart->addSeries(line);
+                line->attachAxis(x);
+                line->attachAxis(y);
+            }
+        } else {
+            y->setRange(0, NiceTop(0));
+            y->setTickCount(6);
+        }
+        plot = Plot{chart, x, y, targets, std::move(lines)};
+        QChart *old = view->chart();
+        view->setChart(chart);
+        delete old;
+    };
+
+    frame(m_plot12, chartIndikator12, Chart12Title,
+          {{TrendSeries::RootCanal, QStringLiteral("I01 gyökérkezelés"), QColor(0x1f, 0x77, 0xb4), {}},
+           {TrendSeries::Extraction, QStringLiteral("I02 fogeltávolítás"), QColor(0xc0, 0x39, 0x2b), {}}},
+          false);
+    frame(m_plot34, chartFogkoSzures, adult ? Chart34Adult : Chart34Child,
+          {{TrendSeries::I03,
+            adult ? QStringLiteral("I03 fogkő-eltávolítás") : QStringLiteral("I03 barázdazárás"),
+            QColor(0x1f, 0x77, 0xb4),
+            {}},
+           {TrendSeries::I04, QStringLiteral("I04 szűrővizsgálat"), QColor(0x8e, 0x44, 0xad), {}}},
+          true);
+    m_drawn = 0;
+    drawArrived();
+}
+
+// Rebuilding the charts for every batch of months kept the user-interface thread
+// busy too long; the frame stays and only the lines' points change.
+void TfrmTrend::drawArrived()
+{
+    m_drawn = int(m_arrived.size());
+    const int n = int(m_wanted.size());
+    for (Plot *plot : {&m_plot12, &m_plot34}) {
+        double highest = 0;
+        for (Line &line : plot->lines) {
+            QVector<QList<QPointF>> runs; // a gap, not a line across it
+            bool inRun = false;
+            for (int i = 0; i < n; ++i) {
+                const auto it = m_arrived.constFind(MonthIndex(m_wanted[i].year, m_wanted[i].month));
+                const TrendPoint p = it == m_arrived.constEnd() ? TrendPoint() : PointOf(*it, line.series);
+                if (!p.shown) {
+                    inRun = false;
+                    continue;
+                }
+                highest = std::max(highest, p.percent);
+                if (!inRun)
+                    runs.append(QList<QPointF>());
+                inRun = true;
+                runs.last().append(QPointF(i, p.percent));
+            }
+            while (line.runs.size() > runs.size()) {
+                QLineSeries *extra = line.runs.takeLast();
+                plot->chart->removeSeries(extra);
+                delete extra;
+            }
+            for (int k = 0; k < runs.size(); ++k) {
+                if (k == line.runs.size()) {
+                    auto *run = new QLineSeries;
+                    run->setName(line.name);
+                    run->setPen(QPen(line.color, 2));
+                    run->setPointsVisible(true);
+                    run->setMarkerSize(8);
+                    plot->chart->addSeries(run);
+                    run->attachAxis(plot->x);
+                    run->attachAxis(plot->y);
+                    const TrendSeries series = line.series;
+                    connect(run, &QXYSeries::hovered, this, [this, series](const QPointF &at, bool state) {
+                        const int i = int(std::lround(at.x()));
+                        if (!state || i < 0 || i >= m_wanted.size()) {
+                            QToolTip::hideText();
+                            return;
+                        }
+                        const TrendMonth m = m_wanted[i];
+                        const auto it = m_arrived.constFind(MonthIndex(m.year, m.month));
+                        if (it != m_arrived.constEnd())
+                            QToolTip::showText(QCursor::pos(),
+                                               PointToolTip(m.year, m.month, PointOf(*it, series)));
+                    });
+                    for (QLegendMarker *marker : plot->chart->legend()->markers(run))
+                        marker->setVisible(k == 0); // one legend entry a line
+                    line.runs.append(run);
+                }
+                if (line.runs[k]->points() != runs[k])
+                    line.runs[k]->replace(runs[k]);
+            }
+        }
+        if (!plot->targets)
+            plot->y->setRange(0, NiceTop(highest));
+    }
+}
+
+bool TfrmTrend::saveCharts(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        QPdfWriter pdf(path);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageOrientation(QPageLayout::Landscape);
+        pdf.setResolution(96);
+        pdf.setTitle(Caption);
+        QPainter painter;
+        if (!painter.begin(&pdf))
+            return false;
+        const QRect page = painter.viewport();
+        const double scale =
+            std::min(double(page.width()) / pCharts->width(), double(page.height()) / pCharts->height());
+        painter.scale(scale, scale);
+        pCharts->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        return painter.end();
+    }
+    return pCharts->grab().save(path, "PNG");
+}
+
+bool TfrmTrend::exportFigures(const QString &path)
+{
+    return WriteTrendTable(path, TrendTableOf(months()));
+}
+
+void TfrmTrend::btnMentesClick()
+{
+    QString path = saveFileRunner(this, SaveCaption, SaveFilter);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) &&
+        !path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        path += QStringLiteral(".png");
+    if (!saveCharts(path))
+        lAllapot->setText(ErrorText.arg(QStringLiteral("a fájl nem írható: ") + path));
+}
+
+void TfrmTrend::btnExportClick()
+{
+    QString path = saveFileRunner(this, ExportCaption, ExportFilter);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) &&
+        !path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        path += QStringLiteral(".csv");
+    if (!exportFigures(path))
+        lAllapot->setText(ErrorText.arg(QStringLiteral("a fájl nem írható: ") + path));
+}
+
+// ---------------------------------------------------------------- main window
+
+namespace {
+QPointer<TfrmTrend> trendWindow;
+}
+
+TfrmTrend *TrendWindow()
+{
+    return trendWindow.data();
+}
+
+void AttachTrend(QWidget *mainWindow)
+{
+    auto *button = mainWindow->findChild<QPushButton *>(QStringLiteral("btnTrend"));
+    auto *cbEv = mainWindow->findChild<QComboBox *>(QStringLiteral("cbEv"));
+    auto *cbHonap = mainWindow->findChild<QComboBox *>(QStringLiteral("cbHonap"));
+    auto *cbCsoportok = mainWindow->findChild<QComboBox *>(QStringLiteral("cbCsoportok"));
+    if (!button || !cbEv || !cbHonap || !cbCsoportok)
+        qFatal("The main window lacks the trend's controls");
+
+    const auto current = [=] {
+        TfrmTrend::Request r;
+        r.connectString = dmAdat->UniConnection->ConnectString;
+        r.ctx.groupCodeList = GroupCodeList;
+        r.ctx.groupType = GroupType;
+        r.ctx.dateFormatMode = DateFormatMode;
+        r.year = cbEv->currentText().toInt();
+        r.month = cbHonap->currentIndex() + 1;
+        return r;
+    };
+    QObject::connect(button, &QPushButton::clicked, mainWindow, [=] {
+        if (cbCsoportok->currentIndex() < 0)
+            return;
+        if (!trendWindow) {
+            trendWindow = new TfrmTrend;
+            QObject::connect(mainWindow, &QObject::destroyed, [] { delete trendWindow.data(); });
+        }
+        trendWindow->setRequest(current());
+        trendWindow->show();
+        trendWindow->raise();
+        trendWindow->activateWindow();
+    });
+    // Connected after the main window's own handlers, so the group is already chosen.
+    const auto follow = [=] {
+        if (trendWindow && trendWindow->isVisible() && cbCsoportok->currentIndex() >= 0)
+            trendWindow->setRequest(current());
+    };
+    for (QComboBox *cb : {cbEv, cbHonap, cbCsoportok})
+        QObject::connect(cb, &QComboBox::currentIndexChanged, mainWindow, follow);
+}

@@ -1,0 +1,416 @@
+// The trend: its points are the month view's figures, computed off the
+// user-interface thread, kept while the host file stays the same, and taken
+// out as pictures, tables and pontar-report's --trend output.
+
+#include "TestSupport.h"
+#include "indicators/trend/TrendComputer.h"
+#include "indicators/trend/TrendExport.h"
+#include "indicators/trend/uPontar_Trend.h"
+#include "uPontar_Adat.h"
+#include "uPontar_Global.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineSeries>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+const QString Surgery = QStringLiteral("21");
+
+IndicatorContext AdultGroup()
+{
+    IndicatorContext ctx;
+    ctx.groupCodeList = QStringLiteral("'21'");
+    ctx.groupType = 1;
+    return ctx;
+}
+
+QString ConnectStringOf(const QString &path)
+{
+    return QStringLiteral("Provider Name=Access;Password=;Database=%1;Login Prompt=False").arg(path);
+}
+
+// Asks for months and waits for every one of them; returns them by month.
+QMap<int, MonthFigures> Collect(TrendComputer &computer, const QString &path, const IndicatorContext &ctx,
+                                const QVector<TrendMonth> &months)
+{
+    QMap<int, MonthFigures> got;
+    QObject context;
+    QObject::connect(&computer, &TrendComputer::monthReady, &context,
+                     [&got](const MonthFigures &f) { got.insert(f.year * 12 + f.month, f); });
+    QSignalSpy finished(&computer, &TrendComputer::finished);
+    computer.request(ConnectStringOf(path), ctx, months);
+    if (finished.isEmpty())
+        finished.wait(20000);
+    return got;
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+};
+
+Run PontarReport(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(PONTAR_REPORT_PATH), args);
+    if (!p.waitForFinished(30000))
+        return {};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput()};
+}
+} // namespace
+
+class TestTrend : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void texts_data();
+    void texts();
+    void months_data();
+    void months();
+    void pointsAreTheMonthFigures_data();
+    void pointsAreTheMonthFigures();
+    void unchangedMonthsAreNotComputedAgain();
+    void aFailedConnectionIsReported();
+    void windowDrawsNoPointForAnEmptyMonth();
+    void windowSavesAndExports();
+    void tableAsCsv();
+    void reportTrend();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_db;
+};
+
+// Six months of an adult group, surgery 21 (patients born 1970, one child).
+//  A: 2026.01.10. filling of 11, tartar removal, screening; 2026.03.05. root
+//     canal of 11; 2026.05.02. a visit.
+//  B: 2026.01.20. a visit; 2026.05.03. tartar removal.
+//  C: 2026.03.15. and 2026.05.04. visits.
+//  a child seen 2026.04.02. (not in the adult target group).
+// By hand (I03 N/D, I04 N/D, I01–I02 N/R/E):
+//  jan 2/1 2/1 1/0/0 · feb none · márc 2/1 2/1 1/1/0 · ápr none · máj 3/2 3/1 1/1/0 · jún none
+void TestTrend::initTestCase()
+{
+    m_db = m_dir.filePath(QStringLiteral("host.db"));
+    FixtureDb db(m_db);
+    db.surgery(Surgery);
+    const QString adult = QStringLiteral("1970.01.01.");
+    const int a = db.patient(QStringLiteral("100000001"), QStringLiteral("Trend Anna"), adult);
+    const int b = db.patient(QStringLiteral("100000002"), QStringLiteral("Trend Béla"), adult);
+    const int c = db.patient(QStringLiteral("100000003"), QStringLiteral("Trend Csaba"), adult);
+    const int k =
+        db.patient(QStringLiteral("100000004"), QStringLiteral("Trend Kata"), QStringLiteral("2015.01.01."));
+    const int a1 = db.visit(a, QStringLiteral("2026.01.10."), Surgery);
+    db.care(a1, QStringLiteral("TA100"), QStringLiteral("11"));
+    db.care(a1, QStringLiteral("TA111"));
+    db.care(a1, QStringLiteral("TA184"));
+    db.visit(b, QStringLiteral("2026.01.20."), Surgery);
+    db.care(db.visit(a, QStringLiteral("2026.03.05."), Surgery), QStringLiteral("TA110"),
+            QStringLiteral("11"));
+    db.visit(c, QStringLiteral("2026.03.15."), Surgery);
+    db.visit(k, QStringLiteral("2026.04.02."), Surgery);
+    db.visit(a, QStringLiteral("2026.05.02."), Surgery);
+    db.care(db.visit(b, QStringLiteral("2026.05.03."), Surgery), QStringLiteral("TA112"));
+    db.visit(c, QStringLiteral("2026.05.04."), Surgery);
+    db.close();
+    ConnectTestDatabase(m_db);
+}
+
+void TestTrend::cleanupTestCase()
+{
+    DisconnectTestDatabase();
+}
+
+void TestTrend::texts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("tooltip") << PointToolTip(2026, 11, {true, 22, 42, 0})
+                             << QStringLiteral("2026. november: 52,38 % (22 / 42)");
+    QTest::newRow("tooltip, half up")
+        << PointToolTip(2021, 1, {true, 1, 32, 0}) << QStringLiteral("2021. január: 3,13 % (1 / 32)");
+    QTest::newRow("month") << MonthText(2025, 12) << QStringLiteral("2025. december");
+    QTest::newRow("abbreviation") << MonthAbbreviation(9) << QStringLiteral("szept.");
+}
+
+void TestTrend::texts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
+}
+
+void TestTrend::months_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("over a new year") << 2026 << 2 << 3 << QStringLiteral("2025.12 2026.1 2026.2");
+    QTest::newRow("one") << 2026 << 11 << 1 << QStringLiteral("2026.11");
+    QTest::newRow("since 2021") << 2021 << 3 << 0 << QStringLiteral("2021.1 2021.2 2021.3");
+}
+
+void TestTrend::months()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, count);
+    QFETCH(QString, expected);
+    QStringList got;
+    for (const TrendMonth &m : TrendMonths(year, month, count))
+        got << QStringLiteral("%1.%2").arg(m.year).arg(m.month);
+    QCOMPARE(got.join(QLatin1Char(' ')), expected);
+    QCOMPARE(TrendMonths(2026, 11, 0).size(), 6 * 12 - 1);
+}
+
+void TestTrend::pointsAreTheMonthFigures_data()
+{
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QString>("i03"); // N/D, "" for no point
+    QTest::addColumn<QString>("i04");
+    QTest::addColumn<QString>("i01i02"); // N/R/E
+    QTest::newRow("január") << 1 << QStringLiteral("2/1") << QStringLiteral("2/1") << QStringLiteral("1/0/0");
+    QTest::newRow("február, nobody seen") << 2 << QString() << QString() << QStringLiteral("1/0/0");
+    QTest::newRow("március") << 3 << QStringLiteral("2/1") << QStringLiteral("2/1")
+                             << QStringLiteral("1/1/0");
+    QTest::newRow("április, a child only") << 4 << QString() << QString() << QStringLiteral("1/1/0");
+    QTest::newRow("május") << 5 << QStringLiteral("3/2") << QStringLiteral("3/1") << QStringLiteral("1/1/0");
+    QTest::newRow("június") << 6 << QString() << QString() << QStringLiteral("1/1/0");
+}
+
+void TestTrend::pointsAreTheMonthFigures()
+{
+    QFETCH(int, month);
+    QFETCH(QString, i03);
+    QFETCH(QString, i04);
+    QFETCH(QString, i01i02);
+
+    TrendComputer computer(nullptr, 2);
+    const IndicatorContext ctx = AdultGroup();
+    const QMap<int, MonthFigures> got = Collect(computer, m_db, ctx, TrendMonths(2026, 6, 6));
+    QCOMPARE(got.size(), 6);
+    const MonthFigures f = got.value(2026 * 12 + month);
+    QCOMPARE(f.month, month);
+
+    const auto point = [](const TrendPoint &p) {
+        return p.shown ? QStringLiteral("%1/%2").arg(p.whole).arg(p.part) : QString();
+    };
+    QCOMPARE(point(PointOf(f, TrendSeries::I03)), i03);
+    QCOMPARE(point(PointOf(f, TrendSeries::I04)), i04);
+    QCOMPARE(QStringLiteral("%1/%2/%3").arg(f.i12.N).arg(f.i12.R).arg(f.i12.E), i01i02);
+
+    // The same month as the month view computes it, on the program's own slot.
+    const Indikator12Figures i12 = ComputeIndikator12(ctx, 2026, month);
+    const CareFigures fogko = ComputeCareMember(CareKind::Fogko, ctx, 2026, month);
+    const CareFigures szures = ComputeCareMember(CareKind::Szures, ctx, 2026, month);
+    QCOMPARE(f.i12.rootCanalPercent, i12.rootCanalPercent);
+    QCOMPARE(f.i12.extractionPercent, i12.extractionPercent);
+    QCOMPARE(f.i03.percent, fogko.percent);
+    QCOMPARE(f.i04.percent, szures.percent);
+    QCOMPARE(f.i03.target80.withNew, fogko.target80.withNew);
+    QCOMPARE(f.i04.target90.withoutNew, szures.target90.withoutNew);
+    QCOMPARE(f.miscoded, CountMiscodedScreenings(ctx, 2026, month));
+}
+
+void TestTrend::unchangedMonthsAreNotComputedAgain()
+{
+    TrendComputer computer(nullptr, 2);
+    const IndicatorContext ctx = AdultGroup();
+    QCOMPARE(Collect(computer, m_db, ctx, TrendMonths(2026, 5, 4)).size(), 4);
+    QCOMPARE(computer.computedMonths(), 4);
+
+    // Opened again: every month from what is kept.
+    const QMap<int, MonthFigures> again = Collect(computer, m_db, ctx, TrendMonths(2026, 5, 4));
+    QCOMPARE(again.size(), 4);
+    QCOMPARE(again.value(2026 * 12 + 5).i03.D, 2);
+    QCOMPARE(computer.computedMonths(), 4);
+
+    // A month later: only the new month.
+    QCOMPARE(Collect(computer, m_db, ctx, TrendMonths(2026, 6, 4)).size(), 4);
+    QCOMPARE(computer.computedMonths(), 5);
+
+    // Another group is other figures.
+    IndicatorContext child = ctx;
+    child.groupType = 2;
+    QCOMPARE(Collect(computer, m_db, child, TrendMonths(2026, 6, 1)).size(), 1);
+    QCOMPARE(computer.computedMonths(), 6);
+
+    // The host file written again (its time changes): everything anew.
+    QFile file(m_db);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QFileInfo(m_db).lastModified().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    QCOMPARE(Collect(computer, m_db, ctx, TrendMonths(2026, 6, 4)).size(), 4);
+    QCOMPARE(computer.computedMonths(), 10);
+}
+
+void TestTrend::aFailedConnectionIsReported()
+{
+    TrendComputer computer(nullptr, 1);
+    QSignalSpy failed(&computer, &TrendComputer::failed);
+    QSignalSpy ready(&computer, &TrendComputer::monthReady);
+    computer.request(ConnectStringOf(m_dir.filePath(QStringLiteral("missing.db"))), AdultGroup(),
+                     TrendMonths(2026, 6, 3));
+    QVERIFY(failed.wait(10000));
+    QVERIFY(ready.isEmpty());
+    QVERIFY(!computer.busy());
+}
+
+void TestTrend::windowDrawsNoPointForAnEmptyMonth()
+{
+    TfrmTrend w;
+    auto *period = w.findChild<QComboBox *>(QStringLiteral("cbIdoszak"));
+    QCOMPARE(period->currentText(), QStringLiteral("12 hónap"));
+    period->setCurrentIndex(0); // "6 hónap"
+    w.setRequest({ConnectStringOf(m_db), AdultGroup(), 2026, 6});
+    w.show();
+    QTRY_VERIFY_WITH_TIMEOUT(w.complete(), 20000);
+    QCOMPARE(w.months().size(), 6);
+    QCOMPARE(w.months().first().month, 1);
+
+    const QChart *chart = w.findChild<QChartView *>(QStringLiteral("chartFogkoSzures"))->chart();
+    QMap<QString, QStringList> points; // series name → "x:y" of every point
+    for (QAbstractSeries *s : chart->series()) {
+        auto *line = qobject_cast<QLineSeries *>(s);
+        QVERIFY(line);
+        if (line->name().startsWith(QLatin1String("8")) || line->name().startsWith(QLatin1String("9"))) {
+            QCOMPARE(line->pen().style(), Qt::DashLine);
+            continue;
+        }
+        for (const QPointF &p : line->points())
+            points[line->name()] << QStringLiteral("%1:%2").arg(p.x()).arg(p.y(), 0, 'f', 2);
+    }
+    // február, április and június (1, 3, 5) have no point.
+    QCOMPARE(points.value(QStringLiteral("I03 fogkő-eltávolítás")),
+             QStringList({QStringLiteral("0:50.00"), QStringLiteral("2:50.00"), QStringLiteral("4:66.67")}));
+    QCOMPARE(points.value(QStringLiteral("I04 szűrővizsgálat")),
+             QStringList({QStringLiteral("0:50.00"), QStringLiteral("2:50.00"), QStringLiteral("4:33.33")}));
+    QStringList targets;
+    for (QAbstractSeries *s : chart->series())
+        if (static_cast<QLineSeries *>(s)->name().contains(QLatin1String("pont")))
+            targets << static_cast<QLineSeries *>(s)->name();
+    QCOMPARE(targets, QStringList({QStringLiteral("80% (1 pont)"), QStringLiteral("90% (2 pont)")}));
+
+    // Back to twelve months: the six known months are not computed again.
+    const int computed = w.computer()->computedMonths();
+    period->setCurrentIndex(1);
+    QTRY_VERIFY_WITH_TIMEOUT(w.complete(), 20000);
+    QCOMPARE(w.months().size(), 12);
+    QCOMPARE(w.computer()->computedMonths(), computed + 6);
+}
+
+void TestTrend::windowSavesAndExports()
+{
+    TfrmTrend w;
+    w.setRequest({ConnectStringOf(m_db), AdultGroup(), 2026, 6});
+    w.show();
+    QTRY_VERIFY_WITH_TIMEOUT(w.complete(), 20000);
+
+    QString asked;
+    TfrmTrend::saveFileRunner = [&asked](QWidget *, const QString &caption, const QString &) {
+        asked = caption;
+        return QString();
+    };
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnMentes")), Qt::LeftButton);
+    QCOMPARE(asked, QStringLiteral("Grafikon mentése"));
+
+    const QString png = m_dir.filePath(QStringLiteral("trend.png"));
+    const QString pdf = m_dir.filePath(QStringLiteral("trend.pdf"));
+    const QString csv = m_dir.filePath(QStringLiteral("trend.csv"));
+    const QString xlsx = m_dir.filePath(QStringLiteral("trend.xlsx"));
+    QVERIFY(w.saveCharts(png));
+    QVERIFY(!QImage(png).isNull());
+    QVERIFY(w.saveCharts(pdf));
+    QFile p(pdf);
+    QVERIFY(p.open(QIODevice::ReadOnly));
+    QVERIFY(p.read(5) == "%PDF-");
+
+    TfrmTrend::saveFileRunner = [csv](QWidget *, const QString &, const QString &) { return csv; };
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnExport")), Qt::LeftButton);
+    QFile c(csv);
+    QVERIFY(c.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = c.readAll().split('\n');
+    QCOMPARE(lines.size(), 12 + 2); // header, twelve months, nothing after the last CRLF
+    QCOMPARE(lines.last(), QByteArray());
+    QCOMPARE(lines[11], QByteArray("2026;május;1;1;100,00;0;0,00;3;2;66,67;3;1;33,33\r"));
+
+    QVERIFY(w.exportFigures(xlsx));
+    QFile x(xlsx);
+    QVERIFY(x.open(QIODevice::ReadOnly));
+    QVERIFY(x.read(2) == "PK");
+    QVERIFY(!w.exportFigures(m_dir.filePath(QStringLiteral("no-such-folder/trend.csv"))));
+    TfrmTrend::saveFileRunner = nullptr;
+}
+
+void TestTrend::tableAsCsv()
+{
+    MonthFigures empty;
+    empty.year = 2026;
+    empty.month = 2;
+    const TrendTable t = TrendTableOf({empty});
+    const QByteArray csv = TrendCsv(t);
+    QVERIFY(csv.startsWith("\xEF\xBB\xBF\xC3\x89v;H\xC3\xB3nap;"));
+    // An empty target group leaves the percentage empty, not 0,00.
+    QVERIFY(csv.endsWith("\r\n2026;február;0;0;;0;;0;0;;0;0;\r\n"));
+    QCOMPARE(t.header.size(), t.rows.first().size());
+}
+
+void TestTrend::reportTrend()
+{
+    const QStringList common = {QStringLiteral("--db"),       m_db,
+                                QStringLiteral("--password"), QString(),
+                                QStringLiteral("--type"),     QStringLiteral("Felnőtt"),
+                                QStringLiteral("--codes"),    Surgery,
+                                QStringLiteral("--year"),     QStringLiteral("2026")};
+    const Run trend = PontarReport(common + QStringList{QStringLiteral("--month"), QStringLiteral("5"),
+                                                        QStringLiteral("--trend"), QStringLiteral("3")});
+    QCOMPARE(trend.exitCode, 0);
+    QJsonParseError error;
+    const QJsonArray months = QJsonDocument::fromJson(trend.out, &error).array();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(months.size(), 3);
+    // Oldest first, each exactly the one-month report.
+    for (int i = 0; i < 3; ++i) {
+        const Run one = PontarReport(common + QStringList{QStringLiteral("--month"), QString::number(3 + i)});
+        QCOMPARE(one.exitCode, 0);
+        QCOMPARE(months[i].toObject(), QJsonDocument::fromJson(one.out).object());
+    }
+    QCOMPARE(months[2]
+                 .toObject()
+                 .value(QStringLiteral("I03"))
+                 .toObject()
+                 .value(QStringLiteral("percent"))
+                 .toString(),
+             QStringLiteral("66,67"));
+
+    const Run csv = PontarReport(common + QStringList{QStringLiteral("--month"), QStringLiteral("5"),
+                                                      QStringLiteral("--trend"), QStringLiteral("3"),
+                                                      QStringLiteral("--format"), QStringLiteral("csv")});
+    QCOMPARE(csv.exitCode, 0);
+    const QList<QByteArray> lines = csv.out.split('\n');
+    QCOMPARE(lines.size(), 5);
+    QVERIFY(lines[1].startsWith("2026;március;"));
+    QVERIFY(lines[2].startsWith("2026;április;1;1;100,00;0;0,00;0;0;;0;0;"));
+
+    QCOMPARE(PontarReport(common + QStringList{QStringLiteral("--month"), QStringLiteral("5"),
+                                               QStringLiteral("--trend"), QStringLiteral("0")})
+                 .exitCode,
+             2);
+}
+
+QTEST_MAIN(TestTrend)
+#include "test_trend.moc"
