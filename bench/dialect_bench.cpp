@@ -1,10 +1,12 @@
 // Prints how long the Access dialect takes to translate each query text the
 // program sends: the first time (parse, resolve, emit) and from the cache.
 
-#include "ProgramQueries.h"
-
 #include "HostSchema.h"
 #include "access/AccessDialect.h"
+#include "app/MainQueries.h"
+#include "details/DetailLists.h"
+#include "indicators/QueryBlocks.h"
+#include "uPontar_Global.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -13,43 +15,46 @@
 #include <sqlite3.h>
 #include <vector>
 
-using namespace ProgramQueries;
-
 namespace {
 
+// The texts as the program's own builders write them.
 std::vector<std::pair<QString, QString>> programTexts()
 {
     const QString month = QStringLiteral("'2023.04.'");
-    const QString first = QStringLiteral("'2021.05.'");
-    Context ctx;
-    Context tenChars;
+    IndicatorContext ctx;
+    ctx.groupCodeList = QStringLiteral("'01', '02'");
+    ctx.dateFormatMode = 1;
+    IndicatorContext tenChars = ctx;
     tenChars.dateFormatMode = 0;
-    const QString taj = QStringLiteral("123456789");
+    const Period period = PeriodRange(2023, 4, 24);
     std::vector<std::pair<QString, QString>> texts = {
-        {QStringLiteral("users"), UserList()},
-        {QStringLiteral("login"), LoginCheck(QStringLiteral("Kovács"), QStringLiteral("titok"))},
-        {QStringLiteral("surgeries"), SurgeryCodes()},
-        {QStringLiteral("patient name"), PatientName(taj)},
-        {QStringLiteral("birth date"), PatientBirthDate(taj)},
-        {QStringLiteral("last filling"),
-         LastTreatment(ctx, taj, QStringLiteral("11"), QStringLiteral("('TA100', 'TA101', 'TA102', 'TA103')"))},
-        {QStringLiteral("tooth status"), ToothStatusCount(taj, 8)},
-        {QStringLiteral("last tartar"),
-         LastPrevention(ctx, taj, QStringLiteral("datum_fogko"), QStringLiteral("('TA111', 'TA112')"))},
-        {QStringLiteral("pregnancy"),
-         PregnancyCare(ctx, taj, QStringLiteral(">="), QStringLiteral("2022.08.15."))},
-        {QStringLiteral("I01-I02 summary"), Indikator12Summary(ctx, first, month)},
-        {QStringLiteral("I01-I02 status list"), Indikator12StatusList(ctx, first, month)},
-        {QStringLiteral("I01-I02 tooth list"), Indikator12ToothList(ctx, first, month, QString())},
-        {QStringLiteral("mis-coded count"), MiscodedScreeningCount(ctx, month)},
+        {QStringLiteral("users"), UserListSql},
+        {QStringLiteral("login"),
+         FormatSql(LoginSql, {QuoteText(QStringLiteral("Kovács")), QuoteText(QStringLiteral("titok"))})},
+        {QStringLiteral("surgeries"), SurgeryCodesSql},
+        {QStringLiteral("I01-I02 summary"), Indikator12Query(ctx, period).text()},
+        {QStringLiteral("I01-I02 status list"), Indikator12StatusListQuery(ctx, period).text()},
+        {QStringLiteral("I01-I02 tooth list"), Indikator12ToothListQuery(ctx, period, QString()).text()},
+        {QStringLiteral("mis-coded count"), MiscodedScreeningCountQuery(ctx, month).text()},
     };
-    const std::pair<Care, const char *> cares[] = {
-        {Care::Fogko, "Fogko"}, {Care::Barazda, "Barazda"}, {Care::Szures, "Szures"}, {Care::Szures2, "Szures2"}};
+    const std::pair<CareKind, const char *> cares[] = {{CareKind::Fogko, "Fogko"},
+                                                       {CareKind::Barazda, "Barazda"},
+                                                       {CareKind::Szures, "Szures"},
+                                                       {CareKind::Szures2, "Szures2"}};
     for (const auto &[care, name] : cares) {
         const QString n = QLatin1String(name);
-        texts.push_back({n + QStringLiteral(" N"), CareCountQuery(care, ctx, month, QString())});
-        texts.push_back({n + QStringLiteral(" D"), CareCountQuery(care, ctx, month, DoneFilter())});
-        texts.push_back({n + QStringLiteral(" list (10 char)"), CareListQuery(care, tenChars, month, QString())});
+        texts.push_back({n + QStringLiteral(" N"), CareCountQuery(care, ctx, month, QString()).text()});
+        texts.push_back({n + QStringLiteral(" D"), CareCountQuery(care, ctx, month, DoneFilter()).text()});
+        texts.push_back(
+            {n + QStringLiteral(" list (10 char)"), CareListQuery(care, tenChars, month, QString()).text()});
+    }
+    // A generated text: translation time grows with its length, not faster.
+    for (int terms : {1000, 8000}) {
+        QString having = QStringLiteral("count(*) > 0");
+        for (int i = 1; i < terms; ++i)
+            having += QStringLiteral(" and count(*) > ") + QString::number(i);
+        texts.push_back({QStringLiteral("HAVING of %1 terms").arg(terms),
+                         QStringLiteral("select taj from eset group by taj having ") + having});
     }
     return texts;
 }
@@ -84,7 +89,8 @@ int main()
         }
         accsql::AccessDialect dialect(db);
         dialect.translate(sql);
-        const int rounds = 20000;
+        // The cache hashes the whole text: fewer rounds for the long ones.
+        const int rounds = std::max(100, int(20000 * 1000 / std::max<qsizetype>(1000, sql.size())));
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < rounds; ++i)

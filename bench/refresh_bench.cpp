@@ -2,11 +2,15 @@
 // program runs it: through the data module's query slots and the Access
 // translation. Prints one table and, last, a RESULT line for scripts.
 //
-//   refresh_bench [--quick] [--runs N] [--data DIR]
+//   refresh_bench [--quick] [--verbose] [--runs N] [--data DIR]
 //   refresh_bench --explain FILE   the SQLite text and plan of each summary query
+//
+// --verbose adds, for each size, the SQLite text and plan of each summary
+// query of both months.
 //
 // The practices are generated once into DIR (default: bench-data in the build
 // directory) and reused while the seed, the size and the indexes are the same.
+// An Access file made from one (same name, ".mdb") is measured too.
 
 #include "ConnectionString.h"
 #include "DatabaseError.h"
@@ -14,11 +18,18 @@
 #include "HostSchema.h"
 #include "SqliteHost.h"
 #include "access/AccessDialect.h"
+#include "host/MdbHost.h"
 #include "groups/GroupDefinition.h"
 #include "indicators/Indicators.h"
 #include "uPontar_Adat.h"
 #include "uPontar_Global.h"
 
+#include "app/uPontar_Main.h"
+#include "details/uPontar_Reszletek.h"
+#include "ui_uPontar_Reszletek.h"
+
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,7 +43,9 @@
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -43,6 +56,9 @@ constexpr quint64 Seed = 20261130;
 const QDate Today(2026, 11, 30);
 constexpr int Year = 2026;
 constexpr int Month = 11; // a whole month of visits before Today
+// A month before every size's history: no visits in it nor in its periods.
+constexpr int EmptyYear = 2015;
+constexpr int EmptyMonth = 6;
 const QString Password = DefaultDatabasePassword;
 const QString AllSurgeries = QStringLiteral("01,02,03,04,05,11");
 
@@ -204,31 +220,31 @@ struct Query
 };
 
 // The summary queries of one group in the order the refresh runs them.
-std::vector<Query> summaryQueries(const IndicatorContext &ctx)
+std::vector<Query> summaryQueries(const IndicatorContext &ctx, int year = Year, int month = Month)
 {
     std::vector<Query> q;
-    q.push_back({QStringLiteral("I01-I02"), Indikator12Query(ctx, PeriodRange(Year, Month, 24)).text()});
+    q.push_back({QStringLiteral("I01-I02"), Indikator12Query(ctx, PeriodRange(year, month, 24)).text()});
     for (const CareKind kind : {I03Member(ctx.groupType), I04Member(ctx.groupType)}) {
         const CareInstance &care = Care(kind);
-        const QString last = PeriodRange(Year, Month, care.span).LastMonth;
+        const QString last = PeriodRange(year, month, care.span).LastMonth;
         q.push_back({care.suffix + QStringLiteral(" N"), CareCountQuery(kind, ctx, last, QString()).text()});
         q.push_back(
             {care.suffix + QStringLiteral(" D"), CareCountQuery(kind, ctx, last, DoneFilter()).text()});
     }
     if (ctx.groupType == 1)
         q.push_back({QStringLiteral("miscoded"),
-                     MiscodedScreeningCountQuery(ctx, PeriodRange(Year, Month, 12).LastMonth).text()});
+                     MiscodedScreeningCountQuery(ctx, PeriodRange(year, month, 12).LastMonth).text()});
     return q;
 }
 
 // What the refresh computes, apart from the windows.
-void refresh(const IndicatorContext &ctx)
+void refresh(const IndicatorContext &ctx, int year = Year, int month = Month)
 {
-    ComputeIndikator12(ctx, Year, Month);
-    ComputeCareMember(I03Member(ctx.groupType), ctx, Year, Month);
-    ComputeCareMember(I04Member(ctx.groupType), ctx, Year, Month);
+    ComputeIndikator12(ctx, year, month);
+    ComputeCareMember(I03Member(ctx.groupType), ctx, year, month);
+    ComputeCareMember(I04Member(ctx.groupType), ctx, year, month);
     if (ctx.groupType == 1)
-        CountMiscodedScreenings(ctx, Year, Month);
+        CountMiscodedScreenings(ctx, year, month);
 }
 
 void runRaw(sqlite3 *db, const char *sql)
@@ -251,28 +267,38 @@ IndicatorContext groupContext(int groupType)
     return ctx;
 }
 
-// The SQLite text of each summary query of both groups and its plan.
+// The SQLite text of each summary query of both groups and both months, and
+// its plan, on the open connection.
+void explainOpen()
+{
+    auto *host = static_cast<SqliteHost *>(dmAdat->UniConnection->backend());
+    for (const int groupType : {1, 2}) {
+        const IndicatorContext ctx = groupContext(groupType);
+        for (const auto &[year, month] : {std::pair{Year, Month}, std::pair{EmptyYear, EmptyMonth}}) {
+            for (const Query &q : summaryQueries(ctx, year, month)) {
+                const QString sql = host->translate(q.sql);
+                std::printf("---- %s, group type %d, %d.%02d.\n%s\n", qPrintable(q.name), groupType, year,
+                            month, qPrintable(sql));
+                sqlite3_stmt *stmt = nullptr;
+                const QByteArray plan = (QStringLiteral("explain query plan ") + sql).toUtf8();
+                if (sqlite3_prepare_v2(host->handle(), plan.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+                    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(host->handle())));
+                while (sqlite3_step(stmt) == SQLITE_ROW)
+                    std::printf("  %d %d %s\n", sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1),
+                                reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
+                sqlite3_finalize(stmt);
+            }
+        }
+    }
+    std::fflush(stdout);
+}
+
 int explain(const QString &path)
 {
     dmAdat->UniConnection->ConnectString =
         HostConnectString(Password, path);
     dmAdat->UniConnection->Open();
-    auto *host = static_cast<SqliteHost *>(dmAdat->UniConnection->backend());
-    for (const int groupType : {1, 2}) {
-        const IndicatorContext ctx = groupContext(groupType);
-        for (const Query &q : summaryQueries(ctx)) {
-            const QString sql = host->translate(q.sql);
-            std::printf("---- %s, group type %d\n%s\n", qPrintable(q.name), groupType, qPrintable(sql));
-            sqlite3_stmt *stmt = nullptr;
-            const QByteArray plan = (QStringLiteral("explain query plan ") + sql).toUtf8();
-            if (sqlite3_prepare_v2(host->handle(), plan.constData(), -1, &stmt, nullptr) != SQLITE_OK)
-                throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(host->handle())));
-            while (sqlite3_step(stmt) == SQLITE_ROW)
-                std::printf("  %d %d %s\n", sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1),
-                            reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
-            sqlite3_finalize(stmt);
-        }
-    }
+    explainOpen();
     return 0;
 }
 
@@ -305,9 +331,10 @@ struct SizeResult
 {
     double refresh = 0; // the slower of the two groups
     double floor = 0;
+    double emptyMonth = 0; // the slower of the two groups
 };
 
-SizeResult measure(const Size &size, const QString &path, int runs)
+SizeResult measure(const Size &size, const QString &path, int runs, bool verbose)
 {
     resetPeak();
     dmAdat->UniConnection->Close();
@@ -316,6 +343,8 @@ SizeResult measure(const Size &size, const QString &path, int runs)
     dmAdat->UniConnection->Open();
     sqlite3 *db = static_cast<SqliteHost *>(dmAdat->UniConnection->backend())->handle();
     const QString name = QLatin1String(size.name);
+    if (verbose)
+        explainOpen();
 
     SizeResult result;
     result.floor = timeIt(runs, [db] {
@@ -330,6 +359,9 @@ SizeResult measure(const Size &size, const QString &path, int runs)
         const double whole = timeIt(runs, [&ctx] { refresh(ctx); });
         result.refresh = std::max(result.refresh, whole);
         add(name, group + QStringLiteral(" refresh"), whole, result.floor);
+        const double empty = timeIt(runs, [&ctx] { refresh(ctx, EmptyYear, EmptyMonth); });
+        result.emptyMonth = std::max(result.emptyMonth, empty);
+        add(name, group + QStringLiteral(" refresh, empty month"), empty, result.floor);
 
         for (const Query &q : summaryQueries(ctx)) {
             const double alone = timeIt(runs, [&q] {
@@ -370,10 +402,125 @@ SizeResult measure(const Size &size, const QString &path, int runs)
     return result;
 }
 
+// The largest list (every filled tooth of the period) in the real details
+// window, in both list forms: seconds from the end of its query until the
+// window has painted it. Run in a child with a GUI application; writes
+// "grid listview" to out.
+int listOnScreen(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString path = app.arguments().at(2);
+    dmAdat = new TdmAdat(&app);
+    dmAdat->UniConnection->ConnectString =
+        HostConnectString(Password, path);
+    try {
+        dmAdat->UniConnection->Open();
+        frmMain = new TfrmMain;
+        frmReszletek = new TfrmReszletek;
+        const IndicatorContext ctx = groupContext(1);
+        GroupType = 1;
+        GroupCodeList = ctx.groupCodeList;
+        frmReszletek->ui->cbEv->blockSignals(true);
+        frmReszletek->ui->cbHonap->blockSignals(true);
+        frmReszletek->ui->cbEv->setCurrentText(QString::number(Year));
+        frmReszletek->ui->cbHonap->setCurrentIndex(Month - 1);
+        QStringList figures;
+        for (const bool grid : {true, false}) {
+            DetailsGridMode = grid;
+            frmReszletek->show();
+            frmReszletek->tmrTimer->stop();
+            frmReszletek->tmrRefresh->stop();
+            frmReszletek->LoadForm = false;
+            QCoreApplication::processEvents();
+            QElapsedTimer sinceQuery;
+            auto c = QObject::connect(dmAdat->UniQuery_Indikator12_Reszletes, &TUniQuery::opened,
+                                      [&sinceQuery] { sinceQuery.start(); });
+            frmReszletek->BuildList(ListKind::Indikator12_Mind);
+            frmReszletek->repaint();
+            QCoreApplication::processEvents();
+            const double s = double(sinceQuery.nsecsElapsed()) / 1e9;
+            QObject::disconnect(c);
+            std::fprintf(stderr, "  %s: %d rows, %.3f s after the query\n", grid ? "grid" : "list view",
+                         dmAdat->UniQuery_Indikator12_Reszletes->RecordCount(), s);
+            figures << QString::number(s, 'f', 3);
+            frmReszletek->hide();
+        }
+        QFile out(app.arguments().at(3));
+        if (!out.open(QIODevice::WriteOnly))
+            return 1;
+        out.write(figures.join(QLatin1Char(' ')).toUtf8());
+    } catch (const DatabaseError &e) {
+        std::fprintf(stderr, "refresh_bench: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
+
+// The practice's Access file, when one was made beside the embedded file
+// (db2mdb of the test-data writer; nothing here needs Java).
+QString accessFileFor(const QString &dbPath)
+{
+    const QString mdb = dbPath.left(dbPath.size() - 3) + QStringLiteral(".mdb");
+    return QFileInfo(mdb).isFile() ? mdb : QString();
+}
+
+// A new modification time, as when Dentora writes the file.
+void touch(const QString &path)
+{
+    static long tick = 0;
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_nsec = (times[0].tv_nsec + ++tick) % 1000000000L;
+    times[1] = times[0];
+    utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+struct MdbResult
+{
+    double unchanged = 0; // the slower group's refresh on an unchanged file
+    double changed = 0;   // the same after the file changed: read again, then refresh
+    double read = 0;
+};
+
+// The refresh on the Access file, unchanged and after a change, beside the
+// embedded file's refresh of the same practice.
+MdbResult measureMdb(const Size &size, const QString &path, int runs, double dbRefresh)
+{
+    resetPeak();
+    const QString name = QLatin1String(size.name);
+    MdbResult result;
+    result.read = timeIt(runs, [&path] { MdbHost host(path, Password); });
+    add(name, QStringLiteral("mdb read"), result.read, -1);
+
+    dmAdat->UniConnection->Close();
+    dmAdat->UniConnection->ConnectString =
+        HostConnectString(Password, path);
+    dmAdat->UniConnection->Open();
+    for (const int groupType : {1, 2}) {
+        const IndicatorContext ctx = groupContext(groupType);
+        const QString group = groupType == 1 ? QStringLiteral("adult") : QStringLiteral("child");
+        const double unchanged = timeIt(runs, [&ctx] { refresh(ctx); });
+        add(name, QStringLiteral("mdb ") + group + QStringLiteral(" unchanged"), unchanged, dbRefresh);
+        const double changed = timeIt(runs, [&ctx, &path] {
+            touch(path);
+            refresh(ctx);
+        });
+        add(name, QStringLiteral("mdb ") + group + QStringLiteral(" changed"), changed, dbRefresh);
+        result.unchanged = std::max(result.unchanged, unchanged);
+        result.changed = std::max(result.changed, changed);
+    }
+    dmAdat->UniConnection->Close();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 4 && QByteArray(argv[1]) == "--list-on-screen")
+        return listOnScreen(argc, argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 5 && args[1] == QLatin1String("--generate"))
@@ -390,17 +537,20 @@ int main(int argc, char *argv[])
     }
 
     bool quick = false;
+    bool verbose = false;
     int runs = 5;
     QString dataDir = QDir(app.applicationDirPath()).filePath(QStringLiteral("../bench-data"));
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--quick")) {
             quick = true;
+        } else if (args[i] == QLatin1String("--verbose")) {
+            verbose = true;
         } else if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) {
             runs = std::max(1, args[++i].toInt());
         } else if (args[i] == QLatin1String("--data") && i + 1 < args.size()) {
             dataDir = args[++i];
         } else {
-            std::fprintf(stderr, "usage: refresh_bench [--quick] [--runs N] [--data DIR] | --explain FILE\n");
+            std::fprintf(stderr, "usage: refresh_bench [--quick] [--verbose] [--runs N] [--data DIR] | --explain FILE\n");
             return 2;
         }
     }
@@ -408,7 +558,9 @@ int main(int argc, char *argv[])
 
     dmAdat = new TdmAdat(&app);
     SizeResult typical, large;
-    QString largePath;
+    QString largePath, largeMdbPath;
+    MdbResult typicalMdb, largeMdb;
+    double typicalDb = 0;
     try {
         const QStringList indexes = currentIndexDefinitions();
         std::printf("%-8s %-28s %12s %9s %9s\n", "size", "measure", "median ms", "/floor", "peak MB");
@@ -417,12 +569,28 @@ int main(int argc, char *argv[])
             if (quick && isLarge)
                 continue;
             const QString path = practice(dataDir, size, indexes);
-            const SizeResult r = measure(size, path, isLarge ? std::max(1, runs - 2) : runs);
+            const SizeResult r = measure(size, path, isLarge ? std::max(1, runs - 2) : runs, verbose);
+            const QString mdb = accessFileFor(path);
             if (size.patients == Sizes[1].patients)
                 typical = r;
             if (isLarge) {
                 large = r;
                 largePath = path;
+            }
+            if (size.patients == Sizes[0].patients)
+                continue;
+            if (mdb.isEmpty()) {
+                std::printf("%-8s no Access file: db2mdb %s %s.mdb 2000\n", size.name, qPrintable(path),
+                            qPrintable(path.left(path.size() - 3)));
+                continue;
+            }
+            const MdbResult m = measureMdb(size, mdb, isLarge ? std::max(1, runs - 2) : runs, r.refresh);
+            if (isLarge) {
+                largeMdb = m;
+                largeMdbPath = mdb;
+            } else {
+                typicalMdb = m;
+                typicalDb = r.refresh;
             }
         }
     } catch (const DatabaseError &e) {
@@ -430,9 +598,10 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QByteArray largeRefresh = "na", largeRatio = "na", reportPeak = "na";
+    QByteArray largeRefresh = "na", largeRatio = "na", reportPeak = "na", largeList = "na", emptyMonth = "na";
     if (!largePath.isEmpty()) {
         largeRefresh = QByteArray::number(large.refresh, 'f', 3);
+        emptyMonth = QByteArray::number(large.emptyMonth, 'f', 3);
         largeRatio = QByteArray::number(large.refresh / large.floor, 'f', 3);
         const QString report =
             QDir(app.applicationDirPath()).filePath(QStringLiteral("../bin/pontar-report"));
@@ -445,8 +614,53 @@ int main(int argc, char *argv[])
             reportPeak = QByteArray::number(double(peakKb) / 1024.0, 'f', 1);
         std::printf("%-8s %-28s %12s %9s %9s\n", "large", "pontar-report peak", "-", "-",
                     reportPeak.constData());
+
+        // The slower of the two list forms, median of the runs.
+        std::vector<double> lists;
+        const QString out = QDir(dataDir).filePath(QStringLiteral("large_list.txt"));
+        for (int run = 0; run < std::max(1, runs - 2); ++run) {
+            QFile::remove(out);
+            if (runChild({QCoreApplication::applicationFilePath(), QStringLiteral("--list-on-screen"), largePath, out}) != 0)
+                continue;
+            QFile f(out);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            double slower = 0;
+            for (const QByteArray &v : f.readAll().split(' '))
+                slower = std::max(slower, v.toDouble());
+            lists.push_back(slower);
+        }
+        if (!lists.empty()) {
+            std::sort(lists.begin(), lists.end());
+            largeList = QByteArray::number(lists[lists.size() / 2], 'f', 3);
+        }
+        std::printf("%-8s %-28s %12s %9s %9s\n", "large", "largest list on screen", largeList.constData(), "-", "-");
     }
-    std::printf("RESULT typical_refresh_s=%.3f large_refresh_s=%s large_floor_ratio=%s report_peak_mb=%s\n",
-                typical.refresh, largeRefresh.constData(), largeRatio.constData(), reportPeak.constData());
+    // The Access files: unchanged refresh against the embedded file's, the
+    // refresh after a change, and pontar-report's peak on the large one.
+    QByteArray mdbRatio = "na", mdbChanged = "na", mdbLargeChanged = "na", mdbPeak = "na";
+    if (typicalMdb.unchanged > 0) {
+        mdbRatio = QByteArray::number(typicalMdb.unchanged / typicalDb, 'f', 3);
+        mdbChanged = QByteArray::number(typicalMdb.changed, 'f', 3);
+    }
+    if (!largeMdbPath.isEmpty()) {
+        mdbLargeChanged = QByteArray::number(largeMdb.changed, 'f', 3);
+        const QString report = QDir(app.applicationDirPath()).filePath(QStringLiteral("../bin/pontar-report"));
+        long peakKb = 0;
+        if (runChild({report, QStringLiteral("--db"), largeMdbPath, QStringLiteral("--password"), Password,
+                      QStringLiteral("--type"), QStringLiteral("Felnőtt"), QStringLiteral("--codes"), AllSurgeries,
+                      QStringLiteral("--year"), QString::number(Year), QStringLiteral("--month"),
+                      QString::number(Month)},
+                     &peakKb)
+            == 0)
+            mdbPeak = QByteArray::number(double(peakKb) / 1024.0, 'f', 1);
+        std::printf("%-8s %-28s %12s %9s %9s\n", "large", "pontar-report mdb peak", "-", "-", mdbPeak.constData());
+    }
+    std::printf("RESULT typical_refresh_s=%.3f large_refresh_s=%s large_floor_ratio=%s report_peak_mb=%s "
+                "empty_month_s=%s large_list_s=%s mdb_typical_unchanged_ratio=%s mdb_typical_changed_s=%s "
+                "mdb_large_changed_s=%s mdb_report_peak_mb=%s\n",
+                typical.refresh, largeRefresh.constData(), largeRatio.constData(), reportPeak.constData(),
+                emptyMonth.constData(), largeList.constData(), mdbRatio.constData(), mdbChanged.constData(),
+                mdbLargeChanged.constData(), mdbPeak.constData());
     return 0;
 }

@@ -45,6 +45,26 @@ QString HttpGetText(const QString &url)
     return reply.text();
 }
 
+VersionReply ParseVersionReply(const QString &reply)
+{
+    VersionReply out;
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    for (const QString &raw : reply.split(lineBreak)) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const QStringList fields = line.split(QLatin1Char('|'));
+        if (fields.size() < 3) {
+            // Not a version file (a login page of a hotspot, an error page
+            // served as success): the rest of it is not read either.
+            out.valid = false;
+            break;
+        }
+        out.versions << fields.at(2);
+    }
+    return out;
+}
+
 bool CheckForUpdate()
 {
     QString server = AdminSettings::updateServer().trimmed();
@@ -57,25 +77,15 @@ bool CheckForUpdate()
         server.chop(1);
 
     bool result = true;
-    const QString reply = HttpGetText(server + VersionFilePath);
+    const VersionReply reply = ParseVersionReply(HttpGetText(server + VersionFilePath));
     // The reply is only read for its version text: the page offered is always
     // our own setting, never an address from the server.
     const QString page = AdminSettings::productPage();
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    for (const QString &raw : reply.split(lineBreak)) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty())
-            continue;
-        const QStringList fields = line.split(QLatin1Char('|'));
-        if (fields.size() < 3) {
-            // Not a version file (a login page of a hotspot, an error page
-            // served as success): the rest of it is not read either.
-            MessageBox::warning(CheckTitle, CheckFailedText);
-            break;
-        }
-        const QString &version = fields.at(2);
+    bool asked = false;
+    for (const QString &version : reply.versions) {
         if (version == OwnVersion)
             continue;
+        asked = true;
         const MessageBox::Button answer =
             MessageBox::show(MessageBox::Warning, NewVersionTitle, NewVersionText(version, page),
                              MessageBox::Buttons(MessageBox::Yes) | MessageBox::No);
@@ -86,5 +96,8 @@ bool CheckForUpdate()
         // One question per start, whatever the reply holds: the user has answered.
         break;
     }
+    // What follows the line the user answered is never read.
+    if (!reply.valid && !asked)
+        MessageBox::warning(CheckTitle, CheckFailedText);
     return result;
 }

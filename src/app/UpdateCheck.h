@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The question to the maker's web server at start-up: is there a version other
 // than this one?
@@ -12,3 +13,12 @@ bool CheckForUpdate();
 // GETs url with a time stamp query that makes every address different and
 // returns the reply body; on failure shows its own message and returns "".
 QString HttpGetText(const QString &url);
+
+// What a version file offers: the version field of each line, in file order,
+// up to the first line that is no version line (valid is then false).
+struct VersionReply
+{
+    bool valid = true;
+    QStringList versions;
+};
+VersionReply ParseVersionReply(const QString &reply);

@@ -1,5 +1,7 @@
 #include "app/uPontar_Main.h"
 
+#include "app/MainQueries.h"
+
 #include "app/Startup.h"
 #include "app/Version.h"
 #include "app/ProgramFont.h"
@@ -18,6 +20,8 @@
 #include "details/uPontar_Reszletek.h"
 #include "groups/GroupDefinition.h"
 #include "groups/GroupsEditor.h"
+#include "details/ListExport.h"
+#include "details/MonthReport.h"
 #include "patient/PatientPage.h"
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
@@ -28,6 +32,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScopeGuard>
+#include <QMenu>
+#include <QPrinter>
 #include <QScreen>
 #include <QRegularExpression>
 #include <QSignalBlocker>
@@ -45,9 +51,8 @@ const QString StartFailText =
 const QString StartFailTitle = QStringLiteral("Programindítási hiba");
 const QString ConnectFailText = QStringLiteral("Nem sikerült a Dentora adatbázishoz kapcsolódni!");
 const QString ConnectFailTitle = QStringLiteral("Kapcsolódási hiba");
-const QString SurgeryCodesSql = QStringLiteral("select kod from rendelo where not torolve order by kod");
-const QString LoginSql = QStringLiteral("select count(*) from user where user = %s and pass = %s");
 const QString LoginTitle = QStringLiteral("Bejelentkezés");
+const QString RefreshTimeText = QStringLiteral("Frissítve: %1");
 const QString SaveFailTitle = QStringLiteral("Beállítások mentése");
 const QString SaveFailText = QStringLiteral("A beállítások mentése nem sikerült!\r\n\r\n");
 
@@ -71,8 +76,6 @@ QString SaveFailureReason(IniFile::SaveFailure failure, const QString &file)
     }
     return QStringLiteral("A beállításfájl (%1) nem írható: a mappája írásvédett, vagy betelt a lemez.").arg(name);
 }
-const QString UserListSql =
-    QStringLiteral("select user from user where user <> 'admin' and not torolve order by user");
 } // namespace
 
 int WindowEdge(const QString &stored, int screenSize, int windowSize)
@@ -112,6 +115,7 @@ void TfrmMain::FormCreate()
     // Five tabs must fit the narrow window.
     QFont tabs = ProgramFont(13);
     ui->pcPontar->tabBar()->setFont(tabs);
+    ui->lRendelo_Frissitve->setFont(tabs); // beside the group caption, in the page's last pixels
     ui->pcPontar->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { color: navy; padding: 3px 5px; }"));
     ui->pcPontar->setUsesScrollButtons(false);
 
@@ -156,6 +160,7 @@ void TfrmMain::FormCreate()
         return style()->standardIcon(sp).pixmap(size, size);
     };
     ui->imgRendeloFrissites->setPixmap(icon(QStyle::SP_BrowserReload));
+    ui->imgRendeloJelentes->setPixmap(icon(QStyle::SP_FileDialogDetailedView, 16));
     ui->imgPaciensFrissites->setPixmap(icon(QStyle::SP_BrowserReload));
     ui->imgWarning->setPixmap(icon(QStyle::SP_MessageBoxWarning));
     ui->imgJelszoMutatasa->setPixmap(icon(QStyle::SP_FileDialogContentsView));
@@ -229,6 +234,7 @@ void TfrmMain::ConnectHandlers()
     const auto nextTurn = [this, guarded](void (TfrmMain::*handler)()) {
         return [this, run = guarded(handler)] { QTimer::singleShot(0, this, run); };
     };
+    connect(ui->imgRendeloJelentes, &TClickLabel::clicked, this, guarded(&TfrmMain::imgRendeloJelentesClick));
     connect(ui->cbCsoportok, &QComboBox::currentIndexChanged, this, nextTurn(&TfrmMain::cbCsoportokChange));
     connect(ui->cbEv, &QComboBox::currentIndexChanged, this, nextTurn(&TfrmMain::cbEvChange));
     connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, nextTurn(&TfrmMain::cbHonapChange));
@@ -525,11 +531,52 @@ void TfrmMain::SetGroupEditing(bool on)
 
 // ---------------------------------------------------------------- refresh triggers
 
+void TfrmMain::ShowRefreshTime()
+{
+    ui->lRendelo_Frissitve->setText(RefreshTimeText.arg(Clock::now().toString(QStringLiteral("HH:mm"))));
+}
+
 void TfrmMain::imgRendeloFrissitesClick()
 {
     if (!GroupSelected() || frmReszletek->LoadForm)
         return;
     frmReszletek->tmrRefreshTimer();
+}
+
+void TfrmMain::imgRendeloJelentesClick()
+{
+    if (!GroupSelected())
+        return;
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Havi jelentés mentése PDF-be…"), this, [this] { RunReportingErrors([this] { SaveMonthReport(); }); });
+    menu.addAction(QStringLiteral("Havi jelentés nyomtatása…"), this, [this] { RunReportingErrors([this] { PrintMonthReport(); }); });
+    menu.exec(ui->imgRendeloJelentes->mapToGlobal(QPoint(0, ui->imgRendeloJelentes->height())));
+}
+
+namespace {
+MonthReport CurrentMonthReport(Ui::TfrmMain *ui)
+{
+    return ComputeMonthReport(frmReszletek->Context(), ui->cbCsoportok->currentText(), ui->cbEv->currentText().toInt(),
+                              ui->cbHonap->currentIndex() + 1);
+}
+} // namespace
+
+void TfrmMain::SaveMonthReport()
+{
+    if (!GroupSelected())
+        return;
+    const MonthReport report = CurrentMonthReport(ui);
+    ListExport::SaveWith(this, ExportFormat::Pdf, MonthReportFileStem(report.year, report.month),
+                         [&report](const QString &path) { return WriteMonthReportPdf(report, path); });
+}
+
+void TfrmMain::PrintMonthReport()
+{
+    if (!GroupSelected())
+        return;
+    const MonthReport report = CurrentMonthReport(ui);
+    ListExport::PrintPages(this, QStringLiteral("Havi indikátorjelentés"),
+                           [&report](QPrinter *printer) { return PaintMonthReport(report, printer); });
 }
 
 void TfrmMain::cbCsoportokChange()

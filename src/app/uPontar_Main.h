@@ -60,6 +60,13 @@ public:
     void cbCsoportokChange();
     void cbEvChange();
     void cbHonapChange();
+    // the time of the last refresh whose figures all arrived
+    void ShowRefreshTime();
+
+    // the month report, as a PDF or on paper
+    void imgRendeloJelentesClick();
+    void SaveMonthReport();
+    void PrintMonthReport();
 
     // details window entry points
     void lRendelo_GyokerClick();

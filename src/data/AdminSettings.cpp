@@ -18,6 +18,15 @@ QString value(const QString &section, const QString &key, const QString &default
 }
 
 QString databasePassword() { return value(QStringLiteral("Connection"), QStringLiteral("password"), DefaultDatabasePassword); }
+QString connectionEngine()
+{
+#ifdef Q_OS_WIN
+    const QString platformDefault = QStringLiteral("odbc");
+#else
+    const QString platformDefault = QStringLiteral("mdb");
+#endif
+    return value(QStringLiteral("Connection"), QStringLiteral("engine"), platformDefault).trimmed().toLower();
+}
 QString makerEmail() { return value(QStringLiteral("Maker"), QStringLiteral("email"), QStringLiteral("iroda@meridon.example")); }
 QString makerWebSite() { return value(QStringLiteral("Maker"), QStringLiteral("website"), QStringLiteral("https://www.meridon.example")); }
 QString productPage()
@@ -25,6 +34,8 @@ QString productPage()
     return value(QStringLiteral("Maker"), QStringLiteral("productpage"), QStringLiteral("https://www.meridon.example/pontar"));
 }
 QString updateServer() { return value(QStringLiteral("Update"), QStringLiteral("server"), QStringLiteral("http://www.meridon.example")); }
+
+QString recallPhone() { return value(QStringLiteral("Recall"), QStringLiteral("phone"), QString()); }
 
 int updateTimeoutMs()
 {

@@ -180,10 +180,12 @@ QString SqliteHost::translate(const QString &accessSql)
     return m_dialect->translate(accessSql).sql;
 }
 
-QueryResult SqliteHost::select(const QString &accessSql)
+QueryResult SqliteHost::select(const QString &accessSql) { return selectOn(m_db, *m_dialect, accessSql); }
+
+QueryResult SqliteHost::selectOn(sqlite3 *db, accsql::AccessDialect &dialect, const QString &accessSql)
 {
-    const accsql::Translation &t = m_dialect->translate(accessSql);
-    QueryResult r = runRaw(m_db, t.sql);
+    const accsql::Translation &t = dialect.translate(accessSql);
+    QueryResult r = runRaw(db, t.sql);
     if (!t.columns.isEmpty() && t.columns.size() == r.columns.size())
         r.columns = t.columns;
     // Date values travel through SQLite as Access date serials (days since

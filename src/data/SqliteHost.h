@@ -27,6 +27,10 @@ public:
 
     sqlite3 *handle() const { return m_db; }
 
+    // Runs an Access text through the dialect on a host database in Dentora's
+    // schema; shared with the Access-file backend's snapshot.
+    static QueryResult selectOn(sqlite3 *db, accsql::AccessDialect &dialect, const QString &accessSql);
+
 private:
     sqlite3 *m_db = nullptr;
     std::unique_ptr<accsql::AccessDialect> m_dialect;

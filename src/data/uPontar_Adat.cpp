@@ -1,12 +1,16 @@
 #include "uPontar_Adat.h"
 
+#include "AdminSettings.h"
 #include "ConnectionString.h"
 #include "DatabaseError.h"
 #include "OdbcHost.h"
 #include "SqliteHost.h"
+#include "access/AccessCollation.h"
+#include "host/MdbHost.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 
 TdmAdat *dmAdat = nullptr;
@@ -24,9 +28,16 @@ void TUniConnection::Open()
         throw DatabaseError(QStringLiteral("The connection string is not valid."));
     const QString password = ConnectStringValue(ConnectString, QStringLiteral("Password"));
     if (path.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive)
-        || path.endsWith(QLatin1String(".accdb"), Qt::CaseInsensitive))
-        m_backend = std::make_unique<OdbcHost>(path, password);
-    else
+        || path.endsWith(QLatin1String(".accdb"), Qt::CaseInsensitive)) {
+        const QString engine = AdminSettings::connectionEngine();
+        if (engine == QLatin1String("odbc"))
+            m_backend = std::make_unique<OdbcHost>(path, password);
+        else if (engine == QLatin1String("mdb"))
+            m_backend = std::make_unique<MdbHost>(path, password);
+        else
+            throw DatabaseError(
+                QStringLiteral("pontar-admin.ini: [Connection] engine=%1 is neither odbc nor mdb.").arg(engine));
+    } else
         m_backend = std::make_unique<SqliteHost>(path, password);
 }
 
@@ -124,17 +135,38 @@ QString TUniQuery::ValueText(const QVariant &v)
 
 void TDataSource::setDataSet(TUniQuery *query)
 {
-    if (m_query == query)
+    if (m_query == query && !m_snapshot)
         return;
     beginResetModel();
     disconnect(m_openConn);
     disconnect(m_closeConn);
     m_query = query;
+    m_snapshot = false;
+    m_copy = QueryResult();
     if (m_query) {
         m_openConn = connect(m_query, &TUniQuery::opened, this, &TDataSource::refresh);
         m_closeConn = connect(m_query, &TUniQuery::closed, this, &TDataSource::refresh);
     }
     endResetModel();
+    refresh();
+}
+
+void TDataSource::setSnapshot(const TUniQuery *query)
+{
+    disconnect(m_openConn);
+    disconnect(m_closeConn);
+    m_query = nullptr;
+    m_snapshot = true;
+    m_copy = query && query->Active() ? query->result() : QueryResult(); // shared until either side changes
+    refresh();
+}
+
+void TDataSource::clearSnapshot()
+{
+    if (!m_snapshot)
+        return;
+    m_snapshot = false;
+    m_copy = QueryResult();
     refresh();
 }
 
@@ -165,26 +197,55 @@ void TDataSource::refresh()
 {
     beginResetModel();
     m_columnIndex.clear();
+    m_order.clear();
+    m_fetched = 0;
     if (live()) {
+        const QueryResult &r = rows();
         if (m_fields.isEmpty()) {
-            for (int i = 0; i < m_query->FieldCount(); ++i)
+            for (int i = 0; i < r.columns.size(); ++i)
                 m_columnIndex << i;
         } else {
             for (const QString &f : m_fields)
-                m_columnIndex << m_query->FieldIndex(f);
+                m_columnIndex << int(r.columns.indexOf(f));
         }
+        m_fetched = std::min(r.rows, FetchBatch);
     }
     endResetModel();
 }
 
+int TDataSource::totalRows() const { return live() ? rows().rows : 0; }
+
 int TDataSource::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !live() ? 0 : m_query->RecordCount();
+    return parent.isValid() || !live() ? 0 : std::min(m_fetched, rows().rows);
 }
 
 int TDataSource::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_columnIndex.size());
+}
+
+bool TDataSource::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && live() && m_fetched < rows().rows;
+}
+
+void TDataSource::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int more = std::min(rows().rows, m_fetched + FetchBatch);
+    beginInsertRows(QModelIndex(), m_fetched, more - 1);
+    m_fetched = more;
+    endInsertRows();
+}
+
+QVariant TDataSource::value(int row, int column) const
+{
+    if (!live() || column < 0 || column >= m_columnIndex.size() || row < 0 || row >= rows().rows)
+        return {};
+    const int c = m_columnIndex[column];
+    return c < 0 ? QVariant() : rows().at(sourceRow(row), c);
 }
 
 QVariant TDataSource::data(const QModelIndex &index, int role) const
@@ -195,10 +256,77 @@ QVariant TDataSource::data(const QModelIndex &index, int role) const
         return QVariant(int(m_align.value(index.column(), Qt::AlignLeft) | Qt::AlignVCenter));
     if (role != Qt::DisplayRole)
         return {};
-    const int c = m_columnIndex[index.column()];
-    if (c < 0)
-        return {};
-    return TUniQuery::ValueText(m_query->result().at(index.row(), c));
+    return TUniQuery::ValueText(value(index.row(), index.column()));
+}
+
+namespace {
+bool WholeNumberText(const QVariant &v, qlonglong *n)
+{
+    if (v.typeId() != QMetaType::QString)
+        return false;
+    const QString s = v.toString();
+    if (s.isEmpty() || s.size() > 18)
+        return false;
+    for (const QChar c : s)
+        if (!c.isDigit())
+            return false;
+    *n = s.toLongLong();
+    return true;
+}
+
+bool IsNumeric(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return true;
+    default: return false;
+    }
+}
+} // namespace
+
+int TDataSource::compareValues(const QVariant &a, const QVariant &b)
+{
+    const bool emptyA = !a.isValid() || a.isNull() || (a.typeId() == QMetaType::QString && a.toString().isEmpty());
+    const bool emptyB = !b.isValid() || b.isNull() || (b.typeId() == QMetaType::QString && b.toString().isEmpty());
+    if (emptyA || emptyB)
+        return int(emptyB) - int(emptyA);
+    if (IsNumeric(a) && IsNumeric(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if (a.typeId() == QMetaType::QDate && b.typeId() == QMetaType::QDate)
+        return a.toDate() < b.toDate() ? -1 : a.toDate() > b.toDate() ? 1 : 0;
+    qlonglong x = 0, y = 0;
+    if (WholeNumberText(a, &x) && WholeNumberText(b, &y))
+        return x < y ? -1 : x > y ? 1 : 0;
+    // Date texts "yyyy.mm.dd." fall here too: digits compare in order.
+    const QByteArray ua = TUniQuery::ValueText(a).toUtf8(), ub = TUniQuery::ValueText(b).toUtf8();
+    return accsql::compareText(std::string_view(ua.constData(), size_t(ua.size())),
+                               std::string_view(ub.constData(), size_t(ub.size())));
+}
+
+void TDataSource::sort(int column, Qt::SortOrder order)
+{
+    if (!live())
+        return;
+    beginResetModel();
+    m_order.clear();
+    const int c = column >= 0 && column < m_columnIndex.size() ? m_columnIndex[column] : -1;
+    const QueryResult &r = rows();
+    if (c >= 0) {
+        m_order.resize(r.rows);
+        for (int i = 0; i < r.rows; ++i)
+            m_order[i] = i;
+        // Stable, so equal values keep the query's order (and a second click reverses only the column).
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int x, int y) {
+            const int cmp = compareValues(r.at(x, c), r.at(y, c));
+            return order == Qt::AscendingOrder ? cmp < 0 : cmp > 0;
+        });
+    }
+    endResetModel();
 }
 
 QVariant TDataSource::headerData(int section, Qt::Orientation o, int role) const
@@ -209,7 +337,7 @@ QVariant TDataSource::headerData(int section, Qt::Orientation o, int role) const
         if (section < m_titles.size())
             return m_titles[section];
         if (live() && section < m_columnIndex.size() && m_columnIndex[section] >= 0)
-            return m_query->FieldName(m_columnIndex[section]);
+            return rows().columns.value(m_columnIndex[section]);
         return {};
     }
     if (role == Qt::TextAlignmentRole)

@@ -77,18 +77,27 @@ private:
     int m_row = 0;
 };
 
-// Feeds the details grid from one query slot, live: the rows are read from the
-// slot, never copied.
+// Feeds a list of the details window. Bound to a query slot it is live: the
+// rows are read from the slot, never copied (the grid). Given a snapshot it
+// holds its own copy of a result (the list view keeps what was built). Either
+// way the view is handed rows in batches as it scrolls (canFetchMore and
+// fetchMore), and a sort reorders a row index, never the result or the query.
 class TDataSource : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
+    static constexpr int FetchBatch = 256;
+
     void setDataSet(TUniQuery *query);
     TUniQuery *DataSet() const { return m_query; }
     void setEnabled(bool on);
     bool Enabled() const { return m_enabled; }
+
+    // Holds a copy of query's current result and forgets any slot.
+    void setSnapshot(const TUniQuery *query);
+    void clearSnapshot();
 
     // Columns shown: result column names in display order (empty = all).
     void setFieldNames(const QStringList &fields);
@@ -97,18 +106,37 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    // column -1 brings back the query's own order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     void setHeaders(const QStringList &titles, const QVector<Qt::Alignment> &alignments,
                     const QVector<Qt::Alignment> &titleAlignments);
 
+    // All rows of the result, fetched or not, in the order shown.
+    int totalRows() const;
+    // The raw value of a shown column for a row in the order shown.
+    QVariant value(int row, int column) const;
+
+    // Order of two list values: empty first, numbers (and texts that are whole
+    // numbers) by value, dates by date, other texts in Hungarian alphabetical order.
+    static int compareValues(const QVariant &a, const QVariant &b);
+
 private:
     void refresh();
-    bool live() const { return m_enabled && m_query && m_query->Active(); }
+    bool live() const { return m_snapshot || (m_enabled && m_query && m_query->Active()); }
+    const QueryResult &rows() const { return m_snapshot ? m_copy : m_query->result(); }
+    int sourceRow(int row) const { return m_order.isEmpty() ? row : m_order[row]; }
 
     TUniQuery *m_query = nullptr;
     bool m_enabled = false;
+    bool m_snapshot = false;
+    QueryResult m_copy;
     QStringList m_fields;
     QVector<int> m_columnIndex;
+    QVector<int> m_order; // shown row -> result row; empty: the query's order
+    int m_fetched = 0;
     QStringList m_titles;
     QVector<Qt::Alignment> m_align, m_titleAlign;
     QMetaObject::Connection m_openConn, m_closeConn;

@@ -41,6 +41,11 @@ QString CutFirst(QString &text, const QString &separator);
 // An SQL text literal: single quotes around, inner quotes doubled.
 QString QuoteText(const QString &value);
 
+// A cell of a tab-separated list as the tools print it: backslash, tab, line
+// breaks and NUL escaped (\\, \t, \n, \r, \0), so every cell keeps its row and
+// every row its line.
+QString TabField(const QString &text);
+
 // Fills the %s placeholders of an SQL template in order with the given texts
 // (and %d with decimal integers). Placeholders are filled in one pass, so a
 // filled-in text is never scanned again.

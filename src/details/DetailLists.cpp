@@ -1,6 +1,11 @@
 #include "details/DetailLists.h"
 
+#include "data/AdminSettings.h"
+#include "data/DatabaseError.h"
 #include "data/uPontar_Adat.h"
+
+#include <QDate>
+#include <QRegularExpression>
 
 namespace {
 
@@ -31,6 +36,10 @@ const KindRow Kinds[] = {
     {ListKind::BarazdaBarazda, "BarazdaBarazda", 3, 12},
     {ListKind::Szures2Mind, "Szures2Mind", 4, 6},
     {ListKind::Szures2Szures, "Szures2Szures", 4, 6},
+    {ListKind::FogkoHianyzik, "FogkoHianyzik", 1, 6},
+    {ListKind::SzuresHianyzik, "SzuresHianyzik", 2, 12},
+    {ListKind::BarazdaHianyzik, "BarazdaHianyzik", 3, 12},
+    {ListKind::Szures2Hianyzik, "Szures2Hianyzik", 4, 6},
 };
 
 const KindRow &RowOf(ListKind kind)
@@ -57,6 +66,13 @@ const TReszletekTable Oszlopok_Fogko_Reszletes = CareColumns;
 const TReszletekTable Oszlopok_Szures_Reszletes = CareColumns;
 const TReszletekTable Oszlopok_Barazda_Reszletes = CareColumns;
 const TReszletekTable Oszlopok_Szures2_Reszletes = CareColumns;
+const TReszletekTable Oszlopok_Hianyzik = {{QStringLiteral("taj1"), 100, QStringLiteral("TAJ szám")},
+                                           {QStringLiteral("nev1"), 200, QStringLiteral("Név")},
+                                           {QStringLiteral("eletkor1"), 70, QStringLiteral("Életkor"), Qt::AlignRight,
+                                            Qt::AlignRight},
+                                           {QStringLiteral("utolso1"), 150, QStringLiteral("Utolsó megjelenés")}};
+const TReszletekTable Oszlopok_Hianyzik_Telefon =
+    Oszlopok_Hianyzik + TReszletekTable{{QStringLiteral("telefon1"), 130, QStringLiteral("Telefon")}};
 
 QString ListKindName(ListKind kind) { return QLatin1String(RowOf(kind).name); }
 
@@ -75,8 +91,85 @@ int ListPage(ListKind kind) { return RowOf(kind).page; }
 int ListSpan(ListKind kind) { return RowOf(kind).span; }
 bool IsStatusList(ListKind kind) { return kind == ListKind::Indikator12_Osszesites; }
 
-const TReszletekTable &ListColumns(ListKind kind)
+bool IsMissingList(ListKind kind)
 {
+    return kind == ListKind::FogkoHianyzik || kind == ListKind::SzuresHianyzik || kind == ListKind::BarazdaHianyzik
+           || kind == ListKind::Szures2Hianyzik;
+}
+
+CareKind MissingListCare(ListKind kind)
+{
+    switch (kind) {
+    case ListKind::SzuresHianyzik: return CareKind::Szures;
+    case ListKind::BarazdaHianyzik: return CareKind::Barazda;
+    case ListKind::Szures2Hianyzik: return CareKind::Szures2;
+    default: return CareKind::Fogko;
+    }
+}
+
+ListKind MissingListOf(CareKind care)
+{
+    switch (care) {
+    case CareKind::Szures: return ListKind::SzuresHianyzik;
+    case CareKind::Barazda: return ListKind::BarazdaHianyzik;
+    case CareKind::Szures2: return ListKind::Szures2Hianyzik;
+    case CareKind::Fogko: break;
+    }
+    return ListKind::FogkoHianyzik;
+}
+
+QString ListFileStem(ListKind kind, int year, int month)
+{
+    // "Szures2Hianyzik" reads "Szures2_hianyzik": the family, then the kind in lower case.
+    QString name = ListKindName(kind);
+    static const QRegularExpression split(QStringLiteral("^(Indikator12|Fogko|Szures2|Szures|Barazda)_?(.*)$"));
+    const QRegularExpressionMatch m = split.match(name);
+    if (m.hasMatch())
+        name = m.captured(1) + QLatin1Char('_') + m.captured(2).toLower();
+    return QStringLiteral("%1_%2_%3").arg(name).arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
+}
+
+QString MissingListTitle(const TargetNeed &need80, const TargetNeed &need90)
+{
+    auto part = [](int percent, const TargetNeed &need, bool first) {
+        if (need.reached)
+            return QStringLiteral("%1 % elérve").arg(percent);
+        return first ? QStringLiteral("%1 %-hoz még %2 kell").arg(percent).arg(need.withoutNew)
+                     : QStringLiteral("%1 %-hoz %2").arg(percent).arg(need.withoutNew);
+    };
+    return part(80, need80, true) + QStringLiteral(", ") + part(90, need90, need80.reached);
+}
+
+bool IsPlainColumnName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
+    return plain.match(name).hasMatch();
+}
+
+PhoneColumn RecallPhoneColumn(TUniQuery *probe)
+{
+    const QString name = AdminSettings::recallPhone().trimmed();
+    if (name.isEmpty())
+        return {};
+    if (!IsPlainColumnName(name))
+        return {PhoneSetting::NotAPlainName, QString()};
+    // The name is a plain identifier, so it may stand in the text as it is.
+    probe->Close();
+    probe->SQL = QStringLiteral("select b.%1 from betegtorzs b where b.azonosito = -1").arg(name);
+    try {
+        probe->Open();
+        probe->Close();
+    } catch (const DatabaseError &) {
+        probe->Close();
+        return {PhoneSetting::NoSuchColumn, QString()};
+    }
+    return {PhoneSetting::Valid, name};
+}
+
+const TReszletekTable &ListColumns(ListKind kind, bool withPhone)
+{
+    if (IsMissingList(kind))
+        return withPhone ? Oszlopok_Hianyzik_Telefon : Oszlopok_Hianyzik;
     switch (ListPage(kind)) {
     case 0:
         return IsStatusList(kind) ? Oszlopok_Indikator12_Osszesites : Oszlopok_Indikator12_Reszletes;
@@ -109,8 +202,39 @@ QString ListPeriodText(ListKind kind, const Period &period)
     return period.FirstMonth + QStringLiteral(" hónapban betömött fogak");
 }
 
+SqlText MissingListQuery(CareKind kind, const IndicatorContext &ctx, const Period &period,
+                         const QString &phoneColumn, const QString &screeningCodes)
+{
+    const CareInstance &c = Care(kind);
+    const QDate month = QDate::fromString(QString(period.LastMonth).remove(QLatin1Char('\'')),
+                                          QStringLiteral("yyyy.MM."));
+    const QDate lastDay = month.addMonths(1).addDays(-1);
+    const QString day = QStringLiteral("DateSerial(%1, %2, %3)").arg(lastDay.year()).arg(lastDay.month()).arg(lastDay.day());
+    const QString birth = DateExpr(QStringLiteral("b.szuldatum"), ctx.dateFormatMode);
+    // As in the target group's age test: -1 while the birthday of that year is
+    // still ahead of the last day, so a birthday on the day itself counts.
+    SqlText s(QStringLiteral("select ja.taj as taj1, ja.nev as nev1,"));
+    s << SqlText(QStringLiteral("DateDiff('yyyy', %s, ") + day + QStringLiteral(") + (") + day
+                     + QStringLiteral(" < DateSerial(%1, Month(%s), Day(%s))) as eletkor1,").arg(lastDay.year()),
+                 {birth, birth, birth})
+      << QStringLiteral("format(lv.utolso, 'yyyy.mm.dd.') as utolso1")
+             + (phoneColumn.isEmpty() ? QString() : QStringLiteral(", b.") + phoneColumn + QStringLiteral(" as telefon1"))
+      << QStringLiteral("from (((") << TargetGroupBlock(c.side, ctx, period.LastMonth) << QStringLiteral(") ja")
+      << QStringLiteral("left join betegtorzs b on ja.betegid = b.azonosito)")
+      << QStringLiteral("left join (") << CareWindowBlock(kind, ctx, period.LastMonth, screeningCodes)
+      << QStringLiteral(") jb on ja.betegid = jb.betegid)")
+      // Every patient of the target group came in this month, so the latest
+      // visit up to its end is the latest of the month.
+      << QStringLiteral("left join (select v.betegid, max(v.felvdatum) as utolso from eset v")
+      << SqlText(QStringLiteral("where v.rendelokod in (%s) and left(v.felvdatum, 8) = %s group by v.betegid) lv"),
+                 {ctx.groupCodeList, period.LastMonth})
+      << QStringLiteral("on ja.betegid = lv.betegid") << QStringLiteral("where jb.betegid is null")
+      << QStringLiteral("order by lv.utolso desc, ja.nev");
+    return s;
+}
+
 QString ListQuery(ListKind kind, const IndicatorContext &ctx, const Period &period,
-                  const QString &screeningCodes)
+                  const QString &screeningCodes, const QString &phoneColumn)
 {
     const QString last = period.LastMonth;
     switch (kind) {
@@ -129,6 +253,11 @@ QString ListQuery(ListKind kind, const IndicatorContext &ctx, const Period &peri
     case ListKind::BarazdaBarazda: return CareListQuery(CareKind::Barazda, ctx, last, DoneFilter()).text();
     case ListKind::Szures2Mind: return CareListQuery(CareKind::Szures2, ctx, last, QString()).text();
     case ListKind::Szures2Szures: return CareListQuery(CareKind::Szures2, ctx, last, DoneFilter()).text();
+    case ListKind::FogkoHianyzik:
+    case ListKind::SzuresHianyzik:
+    case ListKind::BarazdaHianyzik:
+    case ListKind::Szures2Hianyzik:
+        return MissingListQuery(MissingListCare(kind), ctx, period, phoneColumn, screeningCodes).text();
     }
     return QString();
 }

@@ -10,11 +10,18 @@
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
 
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QRadioButton>
-#include <QTreeWidget>
+#include <QToolButton>
+#include <QTreeView>
 #include <QShortcut>
 #include <QProgressBar>
 #include <QSignalBlocker>
@@ -127,8 +134,24 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
     ui->dbgReszletek->setStyleSheet(QStringLiteral(
         "QTableView { background: rgb(210,210,210); } QTableView::item { border-bottom: 1px solid rgb(160,160,160); }"));
     ui->dbgReszletek->verticalHeader()->setDefaultSectionSize(20);
+    lvModel = new TDataSource(this);
+    ui->lvReszletek->setModel(lvModel);
+    ui->lvReszletek->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->lvReszletek->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ui->dbgReszletek->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A header click sorts the rows already read; no query runs again.
+    for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(ui->lvReszletek),
+                                 static_cast<QAbstractItemView *>(ui->dbgReszletek)}) {
+        QHeaderView *h = v == ui->lvReszletek ? ui->lvReszletek->header() : ui->dbgReszletek->horizontalHeader();
+        h->setSortIndicator(-1, Qt::AscendingOrder);
+        h->setSortIndicatorShown(true);
+        h->setSectionsClickable(true);
+    }
+    ui->lvReszletek->setSortingEnabled(true);
+    ui->dbgReszletek->setSortingEnabled(true);
     FillPeriodLists();
     ConnectLists();
+    ConnectListActions();
 }
 
 TfrmReszletek::~TfrmReszletek() { delete ui; }
@@ -322,6 +345,7 @@ void TfrmReszletek::tmrRefreshTimer()
     m->pKeremVarjon->repaint();
     RunSummaries();
     pcReszletekChange();
+    frmMain->ShowRefreshTime();
 }
 
 void TfrmReszletek::tmrRefreshTick()
@@ -346,6 +370,7 @@ void TfrmReszletek::ReloadDetails()
     ui->pKeremVarjon->repaint();
     RunSummaries();
     pcReszletekChange();
+    frmMain->ShowRefreshTime();
     // A page with no list kind chosen builds nothing; the notice must not stay.
     ui->pKeremVarjon->setVisible(false);
 }
@@ -392,6 +417,10 @@ void TfrmReszletek::ConnectLists()
         {ui->rbBarazdaBarazda, ui->lBarazdaBarazdaCimke, ListKind::BarazdaBarazda},
         {ui->rbSzures2Mind, ui->lSzures2MindCimke, ListKind::Szures2Mind},
         {ui->rbSzures2Szures, ui->lSzures2SzuresCimke, ListKind::Szures2Szures},
+        {ui->rbFogkoHianyzik, ui->lFogkoHianyzikCimke, ListKind::FogkoHianyzik},
+        {ui->rbSzuresHianyzik, ui->lSzuresHianyzikCimke, ListKind::SzuresHianyzik},
+        {ui->rbBarazdaHianyzik, ui->lBarazdaHianyzikCimke, ListKind::BarazdaHianyzik},
+        {ui->rbSzures2Hianyzik, ui->lSzures2HianyzikCimke, ListKind::Szures2Hianyzik},
     };
     for (const auto &k : kinds) {
         const ListKind kind = k.kind;
@@ -446,6 +475,10 @@ void TfrmReszletek::ListKindChosen(ListKind kind)
     case ListKind::BarazdaBarazda: GetReszletes_Barazda(DoneFilter()); break;
     case ListKind::Szures2Mind: GetReszletes_Szures2(QString()); break;
     case ListKind::Szures2Szures: GetReszletes_Szures2(DoneFilter()); break;
+    case ListKind::FogkoHianyzik:
+    case ListKind::SzuresHianyzik:
+    case ListKind::BarazdaHianyzik:
+    case ListKind::Szures2Hianyzik: BuildList(kind); break;
     }
 }
 
@@ -462,17 +495,26 @@ void TfrmReszletek::pcReszletekChange()
         else if (ui->rbIndikator12_Huzas->isChecked())
             ListKindChosen(ListKind::Indikator12_Huzas);
         break;
-    case 1: ListKindChosen(ui->rbFogkoMind->isChecked() ? ListKind::FogkoMind : ListKind::FogkoFogko); break;
+    case 1:
+        ListKindChosen(ui->rbFogkoMind->isChecked()       ? ListKind::FogkoMind
+                       : ui->rbFogkoHianyzik->isChecked() ? ListKind::FogkoHianyzik
+                                                          : ListKind::FogkoFogko);
+        break;
     case 2:
-        ListKindChosen(ui->rbSzuresHibas->isChecked()    ? ListKind::SzuresHibas
-                       : ui->rbSzuresSzures->isChecked() ? ListKind::SzuresSzures
-                                                         : ListKind::SzuresMind);
+        ListKindChosen(ui->rbSzuresHibas->isChecked()       ? ListKind::SzuresHibas
+                       : ui->rbSzuresSzures->isChecked()    ? ListKind::SzuresSzures
+                       : ui->rbSzuresHianyzik->isChecked() ? ListKind::SzuresHianyzik
+                                                            : ListKind::SzuresMind);
         break;
     case 3:
-        ListKindChosen(ui->rbBarazdaMind->isChecked() ? ListKind::BarazdaMind : ListKind::BarazdaBarazda);
+        ListKindChosen(ui->rbBarazdaMind->isChecked()       ? ListKind::BarazdaMind
+                       : ui->rbBarazdaHianyzik->isChecked() ? ListKind::BarazdaHianyzik
+                                                            : ListKind::BarazdaBarazda);
         break;
     case 4:
-        ListKindChosen(ui->rbSzures2Mind->isChecked() ? ListKind::Szures2Mind : ListKind::Szures2Szures);
+        ListKindChosen(ui->rbSzures2Mind->isChecked()       ? ListKind::Szures2Mind
+                       : ui->rbSzures2Hianyzik->isChecked() ? ListKind::Szures2Hianyzik
+                                                            : ListKind::Szures2Szures);
         break;
     default: break;
     }
@@ -520,24 +562,41 @@ void TfrmReszletek::rbSzuresHibasClick()
 
 void TfrmReszletek::BuildList(ListKind kind, const QString &screeningCodes)
 {
+    const QString page = ui->pcReszletek->tabText(ui->pcReszletek->currentIndex());
     const QString suffix = IsStatusList(kind) ? QStringLiteral(" - összesítés") : QStringLiteral(" - részletek");
-    ui->lEredmenyCim->setText(ui->pcReszletek->tabText(ui->pcReszletek->currentIndex()) + suffix);
+    ui->lEredmenyCim->setText(page + suffix);
     const Period period = GetPeriodRange(ListSpan(kind));
     ShowIdoszak(ListPeriodText(kind, period));
+    m_listKind = kind;
+    m_listShown = false;
+    m_listSubtitle.clear();
+    QString phone;
+    if (IsMissingList(kind)) {
+        // The title says how many of the listed patients the targets still need.
+        const CareFigures f = ComputeCareMember(MissingListCare(kind), Context(), ui->cbEv->currentText().toInt(),
+                                                ui->cbHonap->currentIndex() + 1);
+        m_listSubtitle = MissingListTitle(f.target80, f.target90);
+        ui->lEredmenyCim->setText(QStringLiteral("Hiányzik: ") + m_listSubtitle);
+        phone = RecallPhoneColumn(dmAdat->UniQuery).column;
+    }
+    m_listPhone = !phone.isEmpty();
     TUniQuery *slot = ListSlot(kind, dmAdat);
     slot->Close();
-    slot->SQL = ListQuery(kind, Context(), period, screeningCodes);
-    OpenReszletes(slot, ListColumns(kind));
+    slot->SQL = ListQuery(kind, Context(), period, screeningCodes, phone);
+    OpenReszletes(slot, ListColumns(kind, m_listPhone));
+    m_listShown = true;
 }
 
 void TfrmReszletek::ClearLista()
 {
-    ui->lvReszletek->setUpdatesEnabled(false);
-    ui->lvReszletek->clear();
-    ui->lvReszletek->setUpdatesEnabled(true);
+    lvModel->setFieldNames({});
+    lvModel->setSnapshot(nullptr);
     ui->dbgReszletek->setModel(nullptr);
     dmAdat->dsDataSource->setFieldNames({});
     dmAdat->dsDataSource->setHeaders({}, {}, {});
+    // A new list starts in its query's order.
+    ui->lvReszletek->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    ui->dbgReszletek->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     ui->dbgReszletek->repaint();
 }
 
@@ -555,13 +614,10 @@ void TfrmReszletek::SetOszlopok(const TReszletekTable &columns)
     dmAdat->dsDataSource->setHeaders(titles, align, titleAlign);
     if (DetailsGridMode)
         return;
-    QTreeWidget *lv = ui->lvReszletek;
-    lv->setColumnCount(int(columns.size()));
-    lv->setHeaderLabels(titles);
-    for (int i = 0; i < columns.size(); ++i) {
-        lv->setColumnWidth(i, columns[i].W);
-        lv->headerItem()->setTextAlignment(i, columns[i].A | Qt::AlignVCenter);
-    }
+    lvModel->setFieldNames(fields);
+    lvModel->setHeaders(titles, align, titleAlign);
+    for (int i = 0; i < columns.size(); ++i)
+        ui->lvReszletek->setColumnWidth(i, columns[i].W);
 }
 
 void TfrmReszletek::OpenReszletes(TUniQuery *slot, const TReszletekTable &columns)
@@ -584,33 +640,18 @@ void TfrmReszletek::OpenReszletes(TUniQuery *slot, const TReszletekTable &column
     ui->dbgReszletek->setModel(dmAdat->dsDataSource);
     for (int i = 0; i < columns.size(); ++i)
         ui->dbgReszletek->setColumnWidth(i, columns[i].W);
+    if (!DetailsGridMode)
+        for (int i = 0; i < columns.size(); ++i)
+            ui->lvReszletek->setColumnWidth(i, columns[i].W);
 }
 
+// The list view keeps a copy of the rows as they were when the list was built;
+// it is handed to the view a screenful at a time, not turned into items.
 void TfrmReszletek::FillLista(TUniQuery *query)
 {
     if (DetailsGridMode)
         return;
-    QTreeWidget *lv = ui->lvReszletek;
-    lv->clear();
-    lv->setUpdatesEnabled(false);
-    const auto endUpdate = qScopeGuard([lv] { lv->setUpdatesEnabled(true); });
-    const int k = lv->columnCount();
-    QVector<int> index;
-    for (int i = 0; i < k; ++i)
-        index << (i < query->FieldCount() ? i : -1);
-    QList<QTreeWidgetItem *> items;
-    items.reserve(query->RecordCount());
-    const QueryResult &r = query->result();
-    for (int row = 0; row < r.rows; ++row) {
-        auto *item = new QTreeWidgetItem;
-        for (int c = 0; c < k; ++c) {
-            if (index[c] >= 0)
-                item->setText(c, TUniQuery::ValueText(r.at(row, index[c])));
-            item->setTextAlignment(c, Qt::Alignment(lv->headerItem()->textAlignment(c)));
-        }
-        items << item;
-    }
-    lv->addTopLevelItems(items);
+    lvModel->setSnapshot(query);
 }
 
 void TfrmReszletek::ShowRekordDb(TUniQuery *query)
@@ -640,10 +681,153 @@ void TfrmReszletek::showEvent(QShowEvent *e)
 
 void TfrmReszletek::keyPressEvent(QKeyEvent *e)
 {
+    // Enter on a list has opened its patient (the view's activation); it must
+    // not also press a default button of the dialog.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && ListView()->hasFocus()) {
+        e->accept();
+        return;
+    }
     if (e->key() == Qt::Key_Escape) {
         e->accept();
         close();
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------- leaving the window
+
+TDataSource *TfrmReszletek::ListModel() const { return DetailsGridMode ? dmAdat->dsDataSource : lvModel; }
+
+QAbstractItemView *TfrmReszletek::ListView() const
+{
+    if (DetailsGridMode)
+        return ui->dbgReszletek;
+    return ui->lvReszletek;
+}
+
+QList<int> TfrmReszletek::SelectedRows() const
+{
+    QList<int> rows;
+    if (QItemSelectionModel *sel = ListView()->selectionModel())
+        for (const QModelIndex &i : sel->selectedRows())
+            rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+TableExport::Table TfrmReszletek::CurrentTable() const
+{
+    TableExport::Table t = ListTable(ListColumns(m_listKind, m_listPhone), ListModel());
+    const QString page = ui->pcReszletek->tabText(ListPage(m_listKind));
+    t.title = IsMissingList(m_listKind) ? page + QStringLiteral(" - hiányzik") : ui->lEredmenyCim->text();
+    const QString group = frmMain ? frmMain->findChild<QComboBox *>(QStringLiteral("cbCsoportok"))->currentText()
+                                  : QString();
+    t.subtitle << QStringLiteral("Csoport: ") + group
+               << QStringLiteral("Időszak: %1. %2 (%3)")
+                      .arg(ui->cbEv->currentText(), ui->cbHonap->currentText(), ui->lIdoszak->text());
+    if (!m_listSubtitle.isEmpty())
+        t.subtitle << m_listSubtitle;
+    return t;
+}
+
+QString TfrmReszletek::CurrentFileStem() const
+{
+    return ListFileStem(m_listKind, ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
+}
+
+void TfrmReszletek::ExportList(ExportFormat format)
+{
+    if (!m_listShown)
+        return;
+    ListExport::SaveAs(this, CurrentTable(), format, CurrentFileStem());
+}
+
+void TfrmReszletek::PrintList()
+{
+    if (m_listShown)
+        ListExport::Print(this, CurrentTable());
+}
+
+void TfrmReszletek::CopySelectedRows()
+{
+    if (!m_listShown)
+        return;
+    const TableExport::Table all = CurrentTable();
+    TableExport::Table picked = all;
+    picked.rows.clear();
+    for (int r : SelectedRows())
+        picked.rows << all.rows.value(r);
+    if (picked.rows.isEmpty())
+        return;
+    QApplication::clipboard()->setText(TableExport::ToTsv(picked));
+}
+
+void TfrmReszletek::OpenPatientOfRow(int row)
+{
+    if (!m_listShown || !frmMain)
+        return;
+    int tajColumn = -1;
+    const TReszletekTable &columns = ListColumns(m_listKind, m_listPhone);
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].F == QLatin1String("taj1"))
+            tajColumn = c;
+    const QString taj = TUniQuery::ValueText(ListModel()->value(row, tajColumn)).trimmed();
+    if (taj.size() != 9)
+        return;
+    auto *tabs = frmMain->findChild<QTabWidget *>(QStringLiteral("pcPontar"));
+    auto *page = frmMain->findChild<QWidget *>(QStringLiteral("tsPaciens"));
+    auto *edit = frmMain->findChild<QLineEdit *>(QStringLiteral("eTAJ"));
+    if (!tabs || !page || !edit)
+        return;
+    close();
+    tabs->setCurrentWidget(page);
+    if (edit->text() == taj) // no change to look up from: ask again for the advice
+        emit frmMain->findChild<TClickLabel *>(QStringLiteral("imgPaciensFrissites"))->clicked();
+    else
+        edit->setText(taj); // the page looks the patient up and shows the advice
+    frmMain->activateWindow();
+}
+
+void TfrmReszletek::ConnectListActions()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("mnuExport"));
+    const struct
+    {
+        const char *name;
+        QString text;
+        QKeySequence keys;
+        std::function<void()> run;
+    } actions[] = {
+        {"actMasolas", QStringLiteral("Kijelölt sorok másolása"), QKeySequence::Copy, [this] { CopySelectedRows(); }},
+        {"actCsv", QStringLiteral("Mentés CSV-fájlba…"), {}, [this] { ExportList(ExportFormat::Csv); }},
+        {"actXlsx", QStringLiteral("Mentés Excel-munkafüzetbe (XLSX)…"), {}, [this] { ExportList(ExportFormat::Xlsx); }},
+        {"actPdf", QStringLiteral("Mentés PDF-be…"), {}, [this] { ExportList(ExportFormat::Pdf); }},
+        {"actNyomtatas", QStringLiteral("Nyomtatás…"), QKeySequence::Print, [this] { PrintList(); }},
+    };
+    for (const auto &a : actions) {
+        auto *act = new QAction(a.text, this);
+        act->setObjectName(QLatin1String(a.name));
+        if (!a.keys.isEmpty()) {
+            act->setShortcut(a.keys);
+            act->setShortcutContext(Qt::WindowShortcut);
+            addAction(act); // the shortcut works from any control of the window
+        }
+        auto run = a.run;
+        connect(act, &QAction::triggered, this, [run] { RunReportingErrors(run); });
+        menu->addAction(act);
+        if (QLatin1String(a.name) == QLatin1String("actMasolas") || QLatin1String(a.name) == QLatin1String("actPdf"))
+            menu->addSeparator();
+    }
+    ui->btnExport->setMenu(menu);
+    ui->btnExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(ui->lvReszletek),
+                                 static_cast<QAbstractItemView *>(ui->dbgReszletek)}) {
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(v, &QWidget::customContextMenuRequested, this,
+                [menu, v](const QPoint &at) { menu->popup(v->viewport()->mapToGlobal(at)); });
+        // Double-click, or Enter on the current row.
+        connect(v, &QAbstractItemView::activated, this, [this](const QModelIndex &i) { OpenPatientOfRow(i.row()); });
+    }
 }

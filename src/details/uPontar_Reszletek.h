@@ -1,6 +1,7 @@
 #pragma once
 
 #include "details/DetailLists.h"
+#include "details/ListExport.h"
 #include "details/ReportErrors.h"
 #include "indicators/QueryBlocks.h"
 
@@ -15,6 +16,9 @@ class TfrmReszletek;
 // The details window: one page per indicator with its summary and the list
 // behind it. Created at start-up, hidden until the main window opens it; it
 // owns the indicator summaries and the refresh timers.
+class QAbstractItemView;
+class TDataSource;
+
 class TfrmReszletek : public QDialog
 {
     Q_OBJECT
@@ -69,6 +73,16 @@ public:
     // are no figures to show.
     void ClearFigures();
     bool GroupCurrent() const;
+    // The list on screen, leaving the window.
+    TDataSource *lvModel; // the list view's copy of the list
+    TDataSource *ListModel() const; // the model of the list on screen
+    TableExport::Table CurrentTable() const;
+    QString CurrentFileStem() const;
+    void ExportList(ExportFormat format);
+    void PrintList();
+    void CopySelectedRows();
+    // Opens the main window's Páciens page on the patient of a list row.
+    void OpenPatientOfRow(int row);
 
     // Tabs of the pages that belong to the group type.
     void ApplyGroupType(int groupType);
@@ -93,6 +107,14 @@ private:
     void HideWarnings();
     void ListKindChosen(ListKind kind);
     void ConnectLists();
+    void ConnectListActions();
+    QAbstractItemView *ListView() const;
+    QList<int> SelectedRows() const;
+
+    ListKind m_listKind = ListKind::Indikator12_Osszesites;
+    bool m_listShown = false;
+    bool m_listPhone = false;
+    QString m_listSubtitle; // the 80/90 % line of a missing list
 };
 
 extern TfrmReszletek *frmReszletek;

@@ -298,6 +298,26 @@ private slots:
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
+    void refreshShowsWhenItEnded()
+    {
+        start();
+        writeSettings(QStringLiteral("Anna"), {QStringLiteral("Felnőtt,Felnőtt,01")});
+        QCOMPARE(m->lRendelo_Frissitve->text(), QString());
+        Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(14, 32, 59)));
+        login();
+        QCOMPARE(m->lRendelo_Frissitve->text(), QStringLiteral("Frissítve: 14:32"));
+
+        Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(9, 5)));
+        QTest::mouseClick(m->imgRendeloFrissites, Qt::LeftButton);
+        QCOMPARE(m->lRendelo_Frissitve->text(), QStringLiteral("Frissítve: 09:05"));
+
+        // The details window's own refresh recomputes the same figures.
+        Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(23, 59)));
+        d->cbHonap->setCurrentIndex((d->cbHonap->currentIndex() + 1) % 12);
+        QTRY_COMPARE(m->lRendelo_Frissitve->text(), QStringLiteral("Frissítve: 23:59"));
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
     void noGroupNoCopyNoRefresh()
     {
         start();
@@ -391,6 +411,8 @@ private slots:
         MessageBox::clearShown();
         d->lFogko_CelcsoportDb->setText(QStringLiteral("7"));
         m->lRendelo_Fogko->setText(QStringLiteral("50,00%"));
+        QCOMPARE(m->lRendelo_Frissitve->text(), QString());
+        m->lRendelo_Frissitve->setText(QStringLiteral("Frissítve: 08:15"));
 
         frmReszletek->tmrRefreshTick();
         QCOMPARE(MessageBox::shown().size(), 1);
@@ -399,6 +421,8 @@ private slots:
                           m->lRendelo_Fogko90, m->lRendelo_Szures, m->lRendelo_Szures80, m->lRendelo_Szures90})
             QCOMPARE(l->text(), QString());
         QCOMPARE(d->lFogko_CelcsoportDb->text(), QStringLiteral("7"));
+        // A failed refresh leaves the time of the last one that worked.
+        QCOMPARE(m->lRendelo_Frissitve->text(), QStringLiteral("Frissítve: 08:15"));
         QVERIFY(!m->pKeremVarjon->isVisible());
         QVERIFY(frmReszletek->tmrRefresh->isActive());
         QVERIFY(!frmReszletek->LoadForm);

@@ -11,7 +11,16 @@
 
 #include <QProgressBar>
 #include <QScreen>
+#include "details/ListExport.h"
+
+#include <QClipboard>
+#include <QHeaderView>
+#include <QMenu>
+#include <QToolButton>
+#include <QPrinter>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTreeView>
 #include <QtTest>
 
 // A practice of three adults in surgery 01, looked at in April 2023.
@@ -49,22 +58,15 @@ private:
     QStringList column(const QString &field) const
     {
         QStringList out;
-        if (DetailsGridMode) {
-            TDataSource *ds = dmAdat->dsDataSource;
-            for (int c = 0; c < ds->columnCount(); ++c) {
-                if (ds->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() != field)
-                    continue;
-                for (int r = 0; r < ds->rowCount(); ++r)
-                    out << ds->data(ds->index(r, c), Qt::DisplayRole).toString();
-            }
-            return out;
-        }
-        QTreeWidget *lv = d->lvReszletek;
-        for (int c = 0; c < lv->columnCount(); ++c) {
-            if (lv->headerItem()->text(c) != field)
+        // Both list forms hand their rows over on demand; read every one.
+        TDataSource *ds = DetailsGridMode ? dmAdat->dsDataSource : frmReszletek->lvModel;
+        while (ds->canFetchMore({}))
+            ds->fetchMore({});
+        for (int c = 0; c < ds->columnCount(); ++c) {
+            if (ds->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() != field)
                 continue;
-            for (int r = 0; r < lv->topLevelItemCount(); ++r)
-                out << lv->topLevelItem(r)->text(c);
+            for (int r = 0; r < ds->rowCount(); ++r)
+                out << ds->data(ds->index(r, c), Qt::DisplayRole).toString();
         }
         return out;
     }
@@ -134,7 +136,7 @@ private slots:
     {
         QFETCH(bool, grid);
         DetailsGridMode = grid;
-        for (int k = 0; k <= int(ListKind::Szures2Szures); ++k) {
+        for (int k = 0; k <= int(ListKind::Szures2Hianyzik); ++k) {
             const auto kind = ListKind(k);
             {
                 const QSignalBlocker b(d->pcReszletek);
@@ -144,15 +146,18 @@ private slots:
             TUniQuery *slot = ListSlot(kind, dmAdat);
             const QString rows = QString::number(slot->RecordCount());
             QCOMPARE(d->lRekordDb->text(), rows + QStringLiteral(" rekord"));
-            const int shown = grid ? dmAdat->dsDataSource->rowCount() : d->lvReszletek->topLevelItemCount();
-            QCOMPARE(shown, slot->RecordCount());
-            QCOMPARE(grid ? dmAdat->dsDataSource->columnCount() : d->lvReszletek->columnCount(),
-                     int(ListColumns(kind).size()));
+            TDataSource *shown = grid ? dmAdat->dsDataSource : frmReszletek->lvModel;
+            QCOMPARE(shown->totalRows(), slot->RecordCount());
+            QCOMPARE(shown->columnCount(), int(ListColumns(kind).size()));
+            QCOMPARE(static_cast<QAbstractItemView *>(grid ? static_cast<QAbstractItemView *>(d->dbgReszletek)
+                                                           : static_cast<QAbstractItemView *>(d->lvReszletek))
+                         ->model(),
+                     shown);
             QVERIFY(!d->pKeremVarjon->isVisible());
             QVERIFY(!d->lIdoszak->text().contains(QLatin1Char('\'')));
         }
-        if (grid) // the grid reads the slot; nothing is copied into the list view
-            QCOMPARE(d->lvReszletek->topLevelItemCount(), 0);
+        if (grid) // the grid reads the slot; nothing is copied for the list view
+            QCOMPARE(frmReszletek->lvModel->totalRows(), 0);
     }
 
     void listContents()
@@ -253,6 +258,173 @@ private slots:
         frmReszletek->show();
         QCOMPARE(d->dbgReszletek->isVisible(), grid);
         QCOMPARE(d->lvReszletek->isVisible(), !grid);
+    }
+
+    void missingListSortsWithoutAQuery_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("list view") << false;
+        QTest::newRow("grid") << true;
+    }
+    void missingListSortsWithoutAQuery()
+    {
+        QFETCH(bool, grid);
+        DetailsGridMode = grid;
+        {
+            const QSignalBlocker b(d->pcReszletek);
+            d->pcReszletek->setCurrentIndex(1);
+        }
+        frmReszletek->show();
+        QTest::mouseClick(d->lFogkoHianyzikCimke, Qt::LeftButton);
+        QVERIFY(d->rbFogkoHianyzik->isChecked());
+        // Kiss Anna had her tartar removal; the other two still need it: 2 more for 80 % and for 90 %.
+        QCOMPARE(d->lEredmenyCim->text(), QStringLiteral("Hiányzik: 80 %-hoz még 2 kell, 90 %-hoz 2"));
+        QCOMPARE(column(QStringLiteral("Név")), (QStringList{"Tóth Éva", "Nagy Béla"}));
+        QCOMPARE(column(QStringLiteral("Életkor")), (QStringList{"32", "53"}));
+        QSignalSpy reopened(dmAdat->UniQuery_Fogko_Reszletes, &TUniQuery::opened);
+        QHeaderView *header = grid ? d->dbgReszletek->horizontalHeader() : d->lvReszletek->header();
+        auto clickHeader = [header](int section) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+        };
+        clickHeader(2); // Életkor, number order
+        QCOMPARE(column(QStringLiteral("Életkor")), (QStringList{"32", "53"}));
+        clickHeader(2);
+        QCOMPARE(column(QStringLiteral("Életkor")), (QStringList{"53", "32"}));
+        clickHeader(1); // Név
+        QCOMPARE(column(QStringLiteral("Név")), (QStringList{"Nagy Béla", "Tóth Éva"}));
+        QCOMPARE(reopened.count(), 0);
+        // Rebuilding starts again in the query's order.
+        frmReszletek->pcReszletekChange();
+        QCOMPARE(column(QStringLiteral("Név")), (QStringList{"Tóth Éva", "Nagy Béla"}));
+    }
+
+    void compareValues_data()
+    {
+        QTest::addColumn<QVariant>("a");
+        QTest::addColumn<QVariant>("b");
+        QTest::addColumn<int>("order");
+        QTest::newRow("cz before cs") << QVariant("Czakó Ernő") << QVariant("Csonka Dóra") << -1;
+        QTest::newRow("Á with A, before B") << QVariant("Ábel") << QVariant("Bence") << -1;
+        QTest::newRow("ö after o") << QVariant("Ödön") << QVariant("Ottó") << 1;
+        QTest::newRow("case alone") << QVariant("kiss anna") << QVariant("Kiss Anna") << 0;
+        QTest::newRow("whole numbers as text") << QVariant("9") << QVariant("10") << -1;
+        QTest::newRow("numbers") << QVariant(9.0) << QVariant(10.0) << -1;
+        QTest::newRow("date texts") << QVariant("2023.04.12.") << QVariant("2023.10.01.") << -1;
+        QTest::newRow("dates") << QVariant(QDate(2023, 12, 1)) << QVariant(QDate(2024, 1, 1)) << -1;
+        QTest::newRow("empty first") << QVariant(QString()) << QVariant("Aba") << -1;
+    }
+    void compareValues()
+    {
+        QFETCH(QVariant, a);
+        QFETCH(QVariant, b);
+        QFETCH(int, order);
+        const int ab = TDataSource::compareValues(a, b);
+        QCOMPARE((ab > 0) - (ab < 0), order);
+        const int ba = TDataSource::compareValues(b, a);
+        QCOMPARE((ba > 0) - (ba < 0), -order);
+    }
+
+    void rowsAreHandedOverOnDemand()
+    {
+        TUniQuery *q = dmAdat->UniQuery;
+        // More rows than one batch, from a cross join of the fixture's rows.
+        q->SQL = QStringLiteral("select a.esetid as x from eset a, eset b, eset c, vegzettbeav d");
+        q->Open();
+        const int total = q->RecordCount();
+        QVERIFY(total > TDataSource::FetchBatch);
+        TDataSource model;
+        model.setDataSet(q);
+        model.setEnabled(true);
+        QCOMPARE(model.rowCount(), TDataSource::FetchBatch);
+        QVERIFY(model.canFetchMore({}));
+        while (model.canFetchMore({}))
+            model.fetchMore({});
+        QCOMPARE(model.rowCount(), total);
+        // A sort covers the rows not yet handed over, too.
+        model.sort(0, Qt::DescendingOrder);
+        QCOMPARE(model.totalRows(), total);
+        QCOMPARE(model.value(0, 0).toInt(), 7);
+        q->Close();
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void rowOpensThePatientPage()
+    {
+        DetailsGridMode = false;
+        {
+            const QSignalBlocker b(d->pcReszletek);
+            d->pcReszletek->setCurrentIndex(1);
+        }
+        {
+            const QSignalBlocker b(frmMain->ui->cbCsoportok);
+            frmMain->ui->cbCsoportok->addItem(QStringLiteral("Teszt"));
+            frmMain->ui->cbCsoportok->setCurrentIndex(0);
+        }
+        frmReszletek->show();
+        frmReszletek->BuildList(ListKind::FogkoHianyzik);
+        QTreeView *lv = d->lvReszletek;
+        lv->setFocus();
+        lv->setCurrentIndex(lv->model()->index(1, 0));
+        QTest::keyClick(lv, Qt::Key_Return);
+        QVERIFY(!frmReszletek->isVisible());
+        QCOMPARE(frmMain->ui->pcPontar->currentWidget(), frmMain->ui->tsPaciens);
+        QCOMPARE(frmMain->ui->eTAJ->text(), QStringLiteral("222222220"));
+        QCOMPARE(frmMain->ui->ePaciensNev->text(), QStringLiteral("Nagy Béla"));
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    void copyExportAndPrint()
+    {
+        DetailsGridMode = true;
+        {
+            const QSignalBlocker b(d->pcReszletek);
+            d->pcReszletek->setCurrentIndex(1);
+        }
+        frmReszletek->show();
+        frmReszletek->BuildList(ListKind::FogkoHianyzik);
+        d->dbgReszletek->selectRow(1);
+        frmReszletek->findChild<QAction *>(QStringLiteral("actMasolas"))->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("TAJ szám\tNév\tÉletkor\tUtolsó megjelenés\n222222220\tNagy Béla\t53\t2023.04.12.\n"));
+
+        // For the documentation: PONTAR_SCREENSHOT_DIR=docs/screenshots keeps pictures of the list and its menu.
+        const QString shots = qEnvironmentVariable("PONTAR_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            d->rbFogkoHianyzik->setChecked(true);
+            frmReszletek->ReloadDetails();
+            frmReszletek->grab().save(shots + QStringLiteral("/reszletek_fogko_hianyzik.png"));
+            QMenu *menu = d->btnExport->menu();
+            menu->popup(d->btnExport->mapToGlobal(QPoint(0, d->btnExport->height())));
+            QTest::qWait(50);
+            menu->grab().save(shots + QStringLiteral("/reszletek_exportalas_menu.png"));
+            menu->hide();
+        }
+        QString proposed;
+        const QString xlsx = seams->dir() + QStringLiteral("kimenet/lista.xlsx");
+        QDir().mkpath(seams->dir() + QStringLiteral("kimenet"));
+        ListExport::AskSaveFileName = [&](QWidget *, const QString &p, const QString &) {
+            proposed = p;
+            return xlsx;
+        };
+        frmReszletek->findChild<QAction *>(QStringLiteral("actXlsx"))->trigger();
+        QCOMPARE(QFileInfo(proposed).fileName(), QStringLiteral("Fogko_hianyzik_2023_04.xlsx"));
+        QVERIFY(QFileInfo(xlsx).size() > 0);
+
+        const QString pdf = seams->dir() + QStringLiteral("kimenet/nyomtatas.pdf");
+        ListExport::ChoosePrinter = [&](QPrinter *printer, QWidget *) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            return true;
+        };
+        frmReszletek->findChild<QAction *>(QStringLiteral("actNyomtatas"))->trigger();
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(60000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(text.contains(QStringLiteral("I03 - Fogkő-eltávolítás - hiányzik")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Tóth Éva")));
+        QVERIFY(MessageBox::shown().isEmpty());
     }
 
     void escapeCloses_data()

@@ -129,19 +129,19 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("no birth date, no tooth")
             << QStringList{"--db", "DB", "--codes", "01", "--taj", "111111110"}
-            << "{\"name\": \"Nagy \\\"Béla\\\"\", \"ageClass\": 0, \"rows\": {}}\n";
+            << "{\"ageClass\":0,\"name\":\"Nagy \\\"Béla\\\"\",\"rows\":{}}\n";
         QTest::newRow("no such patient")
             << QStringList{"--db", "DB", "--codes", "01", "--taj", "999999999", "--tooth", "11"}
-            << "{\"name\": \"\", \"ageClass\": 0, \"rows\": {}}\n";
+            << "{\"ageClass\":0,\"name\":\"\",\"rows\":{}}\n";
         QTest::newRow("rows in order, line breaks escaped")
             << QStringList{"--db", "DB", "--codes", "01", "--taj", "111111110", "--tooth", "11", "--today", "2023.05.15"}
-            << "{\"name\": \"Nagy \\\"Béla\\\"\", \"ageClass\": 0, \"rows\": {"
-               "\"1\": {\"caption\": \"Bármikor\", \"reference\": \"2020.01.10.\", \"hint\": \"A(z) 11 fog "
+            << "{\"ageClass\":0,\"name\":\"Nagy \\\"Béla\\\"\",\"rows\":{"
+               "\"1\":{\"caption\":\"Bármikor\",\"hint\":\"A(z) 11 fog "
                "gyökérkezelése nem befolyásolja az I01 indikátor eredményét, \\r\\nmert a fogat túl régen (több mint "
-               "24 hónapja) tömték be.\\r\\nUtolsó tömés dátuma: 2020.01.10.\"}, "
-               "\"2\": {\"caption\": \"Bármikor\", \"reference\": \"2020.01.10.\", \"hint\": \"A(z) 11 fog "
+               "24 hónapja) tömték be.\\r\\nUtolsó tömés dátuma: 2020.01.10.\",\"reference\":\"2020.01.10.\"},"
+               "\"2\":{\"caption\":\"Bármikor\",\"hint\":\"A(z) 11 fog "
                "eltávolítása nem befolyásolja az I02 indikátor eredményét, \\r\\nmert a fogat túl régen (több mint "
-               "24 hónapja) tömték be.\\r\\nUtolsó tömés dátuma: 2020.01.10.\"}}}\n";
+               "24 hónapja) tömték be.\\r\\nUtolsó tömés dátuma: 2020.01.10.\",\"reference\":\"2020.01.10.\"}}}\n";
     }
     void exactOutput()
     {

@@ -14,6 +14,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <cstdio>
 #include <optional>
@@ -37,30 +39,11 @@ int queryFailed()
     return fail(shown.isEmpty() ? QStringLiteral("query failed") : shown.constLast().text, Failed);
 }
 
-QString jsonString(const QString &s)
+QJsonObject jsonRow(const AdviceRow &row)
 {
-    QString out = QStringLiteral("\"");
-    for (const QChar c : s) {
-        switch (c.unicode()) {
-        case '"': out += QStringLiteral("\\\""); break;
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    return out + QLatin1Char('"');
-}
-
-QString jsonRow(const AdviceRow &row)
-{
-    return QStringLiteral("{\"caption\": %1, \"reference\": %2, \"hint\": %3}")
-        .arg(jsonString(row.caption), jsonString(row.reference), jsonString(row.hint));
+    return {{QStringLiteral("caption"), row.caption},
+            {QStringLiteral("reference"), row.reference},
+            {QStringLiteral("hint"), row.hint}};
 }
 
 } // namespace
@@ -86,8 +69,8 @@ int main(int argc, char *argv[])
         return fail(parser.errorText() + QStringLiteral("; ") + usage, BadArguments);
     if (!parser.positionalArguments().isEmpty())
         return fail(
-            QStringLiteral("unexpected argument \"%1\"; ").arg(parser.positionalArguments().constFirst())
-                + usage,
+            QStringLiteral("unexpected argument \"%1\"; ").arg(parser.positionalArguments().constFirst()) +
+                usage,
             BadArguments);
     for (const char *required : {"db", "codes", "taj"}) {
         if (!parser.isSet(QLatin1String(required)))
@@ -165,7 +148,7 @@ int main(int argc, char *argv[])
     if (!QueryBirthDate(taj, birthDate))
         return queryFailed();
 
-    QStringList rows;
+    QJsonObject rows;
     int ageClass = 0;
     try {
         if (!birthDate.isEmpty()) {
@@ -175,26 +158,26 @@ int main(int argc, char *argv[])
                 return queryFailed();
             const AdviceRow row3 = TreatmentAdvice(ageClass, records.treatment, today).row;
             const AdviceRow row4 = ScreeningAdvice(ageClass, records, today).row;
-            rows << QStringLiteral("\"3\": ") + jsonRow(row3) << QStringLiteral("\"4\": ") + jsonRow(row4);
+            rows.insert(QStringLiteral("3"), jsonRow(row3));
+            rows.insert(QStringLiteral("4"), jsonRow(row4));
         }
         if (tooth && !name.isEmpty()) {
             ToothRecords records;
             if (!QueryToothRecords(GroupCodeList, taj, *tooth, QuadrantOrder, records))
                 return queryFailed();
             const ToothAdvice advice = RootCanalAndExtractionAdvice(*tooth, records, today);
-            rows.prepend(QStringLiteral("\"2\": ") + jsonRow(advice.extraction));
-            rows.prepend(QStringLiteral("\"1\": ") + jsonRow(advice.rootCanal));
+            rows.insert(QStringLiteral("1"), jsonRow(advice.rootCanal));
+            rows.insert(QStringLiteral("2"), jsonRow(advice.extraction));
         }
     } catch (const DateConversionError &e) {
         return fail(e.message(), Failed);
     }
 
-    QString json =
-        QStringLiteral("{\"name\": %1, \"ageClass\": %2").arg(jsonString(name), QString::number(ageClass));
+    QJsonObject json{{QStringLiteral("name"), name}, {QStringLiteral("ageClass"), ageClass}};
     if (!birthDate.isEmpty())
-        json += QStringLiteral(", \"row3Caption\": ") + jsonString(AgeClassCaption(ageClass));
-    json += QStringLiteral(", \"rows\": {") + rows.join(QStringLiteral(", ")) + QStringLiteral("}}\n");
-    const QByteArray out = json.toUtf8();
+        json.insert(QStringLiteral("row3Caption"), AgeClassCaption(ageClass));
+    json.insert(QStringLiteral("rows"), rows);
+    const QByteArray out = QJsonDocument(json).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return 0;
 }

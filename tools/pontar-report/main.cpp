@@ -5,6 +5,8 @@
 #include "ConnectionString.h"
 #include "DatabaseError.h"
 #include "details/DetailLists.h"
+#include "details/ListExport.h"
+#include "details/MonthReport.h"
 #include "groups/GroupDefinition.h"
 #include "indicators/Indicators.h"
 #include "uPontar_Adat.h"
@@ -12,7 +14,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <memory>
 #include <cstdio>
 
 namespace {
@@ -21,7 +28,8 @@ constexpr int QueryFailed = 1;
 constexpr int BadArguments = 2;
 
 const QString Usage = QStringLiteral("usage: pontar-report --db FILE [--password PW] --type Felnőtt|Gyermek|Vegyes "
-                                     "--codes 01,02 --year 2023 --month 4 [--date-format 10|11] [--list KIND]");
+                                     "--codes 01,02 --year 2023 --month 4 [--date-format 10|11] [--list KIND] "
+                                     "[--format json|pdf, or with --list tsv|csv|xlsx|pdf] [--output FILE]");
 
 int fail(const QString &message, int code)
 {
@@ -38,6 +46,10 @@ struct Request
     int month = 0;
     bool list = false;
     ListKind listKind = ListKind::Indikator12_Osszesites;
+    QString format; // json or pdf; tsv, csv, xlsx or pdf for a list
+    QString output; // "" = standard output
+    QString codes;
+    QString groupName; // shown on the month report
 };
 
 // Reads the arguments into request; returns the one-line problem, or "".
@@ -51,7 +63,7 @@ QString ParseArguments(const QCommandLineParser &parser, Request &request)
     if (!QFileInfo(request.database).isFile())
         return QStringLiteral("no such database file: %1").arg(request.database);
     request.password = parser.isSet(QStringLiteral("password")) ? parser.value(QStringLiteral("password"))
-                                                                 : AdminSettings::databasePassword();
+                                                                : AdminSettings::databasePassword();
 
     // The group types as the groups store them: a mixed group counts as adult.
     const QString type = parser.value(QStringLiteral("type"));
@@ -62,8 +74,17 @@ QString ParseArguments(const QCommandLineParser &parser, Request &request)
     else
         return QStringLiteral("unknown group type \"%1\" (Felnőtt, Gyermek or Vegyes)").arg(type);
 
-    request.ctx.groupCodeList =
-        GroupCodeListOf(parser.value(QStringLiteral("codes")).split(QLatin1Char(',')).join(QLatin1Char('|')));
+    // As pontar-advice reads them: an empty code would match no surgery and
+    // report a practice's figures as all zero.
+    QStringList codes = parser.value(QStringLiteral("codes")).split(QLatin1Char(','));
+    for (QString &code : codes) {
+        code = code.trimmed();
+        if (code.isEmpty())
+            return QStringLiteral("--codes needs surgery codes separated by commas");
+    }
+    request.codes = codes.join(QLatin1Char(','));
+    request.groupName = parser.isSet(QStringLiteral("group")) ? parser.value(QStringLiteral("group")) : type;
+    request.ctx.groupCodeList = GroupCodeListOf(codes.join(QLatin1Char('|')));
 
     bool ok = false;
     request.year = parser.value(QStringLiteral("year")).toInt(&ok);
@@ -88,103 +109,160 @@ QString ParseArguments(const QCommandLineParser &parser, Request &request)
             return QStringLiteral("unknown list \"%1\" (e.g. Indikator12_Osszesites, FogkoMind, SzuresHibas)")
                 .arg(parser.value(QStringLiteral("list")));
     }
+    const QString format = parser.value(QStringLiteral("format"));
+    const QStringList formats = request.list ? QStringList{QStringLiteral("tsv"), QStringLiteral("csv"),
+                                                           QStringLiteral("xlsx"), QStringLiteral("pdf")}
+                                             : QStringList{QStringLiteral("json"), QStringLiteral("pdf")};
+    request.format = format.isEmpty() ? formats.constFirst() : format;
+    if (!formats.contains(request.format))
+        return QStringLiteral("--format is %1 here, not \"%2\"").arg(formats.join(QLatin1Char('|')), format);
+    request.output = parser.value(QStringLiteral("output"));
+    if ((request.format == QLatin1String("xlsx") || request.format == QLatin1String("pdf")) && request.output.isEmpty())
+        return QStringLiteral("--format %1 needs --output FILE").arg(request.format);
     return {};
 }
 
-QString Json(const QString &text)
+QJsonObject Json(const TargetNeed &need)
 {
-    QString out = QStringLiteral("\"");
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-            out += QLatin1Char('\\') + c;
-        else if (c.unicode() < 0x20)
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out + QLatin1Char('"');
+    return {{QStringLiteral("reached"), need.reached},
+            {QStringLiteral("withoutNew"), need.withoutNew},
+            {QStringLiteral("withNew"), need.withNew}};
 }
 
-QString Json(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
-QString Json(const TargetNeed &need)
+QJsonObject Json(const CareFigures &f)
 {
-    return QStringLiteral("{\"reached\": %1, \"withoutNew\": %2, \"withNew\": %3}")
-        .arg(Json(need.reached))
-        .arg(need.withoutNew)
-        .arg(need.withNew);
-}
-
-QString Json(const CareFigures &f)
-{
-    return QStringLiteral("{\"indicator\": %1, \"targetGroup\": %2, \"done\": %3, \"percent\": %4,\n"
-                          "         \"target80\": %5,\n"
-                          "         \"target90\": %6}")
-        .arg(Json(Care(f.kind).suffix))
-        .arg(f.N)
-        .arg(f.D)
-        .arg(Json(f.percent), Json(f.target80), Json(f.target90));
+    return {{QStringLiteral("indicator"), Care(f.kind).suffix},
+            {QStringLiteral("targetGroup"), f.N},
+            {QStringLiteral("done"), f.D},
+            {QStringLiteral("percent"), f.percent},
+            {QStringLiteral("target80"), Json(f.target80)},
+            {QStringLiteral("target90"), Json(f.target90)}};
 }
 
 // The month's standing of the group, in the order the refresh computes it.
-QString SummaryReport(const Request &r)
+QByteArray SummaryReport(const Request &r)
 {
     const IndicatorContext &ctx = r.ctx;
     const Indikator12Figures i12 = ComputeIndikator12(ctx, r.year, r.month);
     const CareFigures i03 = ComputeCareMember(I03Member(ctx.groupType), ctx, r.year, r.month);
     const CareFigures i04 = ComputeCareMember(I04Member(ctx.groupType), ctx, r.year, r.month);
     // The mis-coded check belongs to the adult screening only.
-    const QString miscoded = ctx.groupType == 1 ? QString::number(CountMiscodedScreenings(ctx, r.year, r.month))
-                                                : QStringLiteral("null");
+    const QJsonValue miscoded =
+        ctx.groupType == 1 ? QJsonValue(CountMiscodedScreenings(ctx, r.year, r.month)) : QJsonValue();
 
-    return QStringLiteral("{\"year\": %1, \"month\": %2, \"groupType\": %3,\n"
-                          " \"I01_I02\": {\"filledTeeth\": %4, \"rootCanal\": %5, \"extraction\": %6, "
-                          "\"rootCanalPercent\": %7, \"extractionPercent\": %8},\n"
-                          " \"I03\": %9,\n"
-                          " \"I04\": %10,\n"
-                          " \"miscodedScreenings\": %11}\n")
-        .arg(r.year)
-        .arg(r.month)
-        .arg(ctx.groupType)
-        .arg(i12.N)
-        .arg(i12.R)
-        .arg(i12.E)
-        .arg(Json(i12.rootCanalPercent), Json(i12.extractionPercent), Json(i03), Json(i04), miscoded);
+    const QJsonObject report{
+        {QStringLiteral("year"), r.year},
+        {QStringLiteral("month"), r.month},
+        {QStringLiteral("groupType"), ctx.groupType},
+        {QStringLiteral("I01_I02"),
+         QJsonObject{{QStringLiteral("filledTeeth"), i12.N},
+                     {QStringLiteral("rootCanal"), i12.R},
+                     {QStringLiteral("extraction"), i12.E},
+                     {QStringLiteral("rootCanalPercent"), i12.rootCanalPercent},
+                     {QStringLiteral("extractionPercent"), i12.extractionPercent}}},
+        {QStringLiteral("I03"), Json(i03)},
+        {QStringLiteral("I04"), Json(i04)},
+        {QStringLiteral("miscodedScreenings"), miscoded},
+    };
+    return QJsonDocument(report).toJson(QJsonDocument::Indented);
 }
 
-// One list of the details window: the result columns it shows, tab-separated,
-// cells as the list shows them.
-QString ListReport(const Request &r)
+// One list of the details window: the result columns it shows, cells as the
+// list shows them; tsv gets the tool's own form, escaped as pontar-sql escapes.
+TableExport::Table ListTableOf(const Request &r, QByteArray *tsv)
 {
     const ListKind kind = r.listKind;
     const Period period = PeriodRange(r.year, r.month, ListSpan(kind));
+    QString phone;
+    if (IsMissingList(kind)) {
+        const PhoneColumn p = RecallPhoneColumn(dmAdat->UniQuery);
+        if (p.state == PhoneSetting::NotAPlainName || p.state == PhoneSetting::NoSuchColumn)
+            std::fprintf(stderr, "pontar-report: [Recall] phone in pontar-admin.ini is %s; the list has no phone column\n",
+                         p.state == PhoneSetting::NotAPlainName ? "not a plain column name" : "no column of betegtorzs");
+        phone = p.column;
+    }
     TUniQuery *slot = ListSlot(kind, dmAdat);
     slot->Close();
-    slot->SQL = ListQuery(kind, r.ctx, period);
+    slot->SQL = ListQuery(kind, r.ctx, period, AdultScreeningCodes(), phone);
     slot->Open();
-    const TReszletekTable &columns = ListColumns(kind);
-    QStringList header;
+    const TReszletekTable &columns = ListColumns(kind, !phone.isEmpty());
+    QStringList fields;
     QVector<int> index;
     for (const TReszletek &c : columns) {
-        header << c.F;
+        fields << c.F;
         index << slot->FieldIndex(c.F);
     }
-    QString out = header.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    QString out = fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
     const QueryResult &rows = slot->result();
     for (int row = 0; row < rows.rows; ++row) {
         QStringList cells;
         for (int i : index)
-            cells << (i >= 0 ? TUniQuery::ValueText(rows.at(row, i)) : QString());
+            cells << (i >= 0 ? TabField(TUniQuery::ValueText(rows.at(row, i))) : QString());
         out += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
-    return out;
+    *tsv = out.toUtf8();
+    TableExport::Table t = ListTable(columns, slot->result());
+    QString idoszak = ListPeriodText(kind, period);
+    idoszak.remove(QLatin1Char('\''));
+    t.title = ListKindName(kind);
+    t.subtitle << QStringLiteral("Rendelők: ") + r.codes << QStringLiteral("Időszak: %1. %2 (%3)")
+                                                            .arg(r.year)
+                                                            .arg(MonthName(r.month), idoszak);
+    if (IsMissingList(kind)) {
+        const CareFigures f = ComputeCareMember(MissingListCare(kind), r.ctx, r.year, r.month);
+        t.subtitle << MissingListTitle(f.target80, f.target90);
+    }
+    return t;
+}
+
+// Writes the answer where it was asked for; returns "" or the problem.
+QString Deliver(const QByteArray &bytes, const QString &output)
+{
+    if (output.isEmpty()) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        return {};
+    }
+    return TableExport::WriteFileSafely(output, [&bytes](const QString &temp) {
+        QFile f(temp);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return f.errorString();
+        return QString();
+    });
+}
+
+QString Run(const Request &r)
+{
+    if (!r.list) {
+        if (r.format == QLatin1String("pdf")) {
+            const MonthReport report =
+                ComputeMonthReport(r.ctx, QStringLiteral("%1 (rendelők: %2)").arg(r.groupName, r.codes), r.year, r.month);
+            return WriteMonthReportPdf(report, r.output);
+        }
+        return Deliver(SummaryReport(r), r.output);
+    }
+    QByteArray tsv;
+    const TableExport::Table t = ListTableOf(r, &tsv);
+    if (r.format == QLatin1String("tsv"))
+        return Deliver(tsv, r.output);
+    if (r.format == QLatin1String("csv"))
+        return Deliver(TableExport::ToCsv(t), r.output);
+    return ListExport::Write(t, r.format == QLatin1String("xlsx") ? ExportFormat::Xlsx : ExportFormat::Pdf, r.output);
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Fonts for a PDF need a GUI application; without a display it draws off screen.
+    bool pdf = false;
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "pdf" || QByteArray(argv[i]) == "--format=pdf")
+            pdf = true;
+    if (pdf && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application(pdf ? new QGuiApplication(argc, argv)
+                                                      : new QCoreApplication(argc, argv));
+    QCoreApplication &app = *application;
 
     QCommandLineParser parser;
     parser.addOptions({{QStringLiteral("db"), QString(), QStringLiteral("FILE")},
@@ -195,6 +273,9 @@ int main(int argc, char *argv[])
                        {QStringLiteral("month"), QString(), QStringLiteral("MONTH")},
                        {QStringLiteral("date-format"), QString(), QStringLiteral("10|11")},
                        {QStringLiteral("list"), QString(), QStringLiteral("KIND")},
+                       {QStringLiteral("format"), QString(), QStringLiteral("FORMAT")},
+                       {QStringLiteral("output"), QString(), QStringLiteral("FILE")},
+                       {QStringLiteral("group"), QString(), QStringLiteral("NAME")},
                        {{QStringLiteral("h"), QStringLiteral("help")}, QString()}});
     if (!parser.parse(app.arguments()))
         return fail(parser.errorText() + QStringLiteral("; ") + Usage, BadArguments);
@@ -203,7 +284,8 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument \"%1\"; %2").arg(parser.positionalArguments().constFirst(), Usage),
+        return fail(QStringLiteral("unexpected argument \"%1\"; %2")
+                        .arg(parser.positionalArguments().constFirst(), Usage),
                     BadArguments);
 
     Request request;
@@ -216,8 +298,9 @@ int main(int argc, char *argv[])
         dmAdat->UniConnection->ConnectString =
             HostConnectString(request.password, request.database);
         dmAdat->UniConnection->Open();
-        const QString report = request.list ? ListReport(request) : SummaryReport(request);
-        std::fputs(report.toUtf8().constData(), stdout);
+        const QString problem = Run(request);
+        if (!problem.isEmpty())
+            return fail(problem, QueryFailed);
     } catch (const DatabaseError &e) {
         return fail(e.message(), QueryFailed);
     }

@@ -2,28 +2,28 @@
 // program's own connection and translation, and prints the result.
 
 #include "ConnectionString.h"
+#include "AdminSettings.h"
 #include "DatabaseError.h"
 #include "SqliteHost.h"
+#include "host/MdbHost.h"
 #include "uPontar_Adat.h"
+#include "uPontar_Global.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
 namespace {
 
-const char *const Usage = "Usage: pontar-sql --db FILE [--password PW] [--translate] \"SQL\"\n";
+// Without --password the database password of pontar-admin.ini, as the other
+// tools take it; "--" ends the options, for an SQL text that starts with "--".
+const char *const Usage = "Usage: pontar-sql --db FILE [--password PW] [--translate] [--] \"SQL\"\n";
 
 // Tab-separated output: a field must not break its line or its row.
 QString field(const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
         return QStringLiteral("\\N");
-    QString t = TUniQuery::ValueText(v);
-    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    t.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
-    t.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    t.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-    return t;
+    return TabField(TUniQuery::ValueText(v));
 }
 
 } // namespace
@@ -35,19 +35,26 @@ int main(int argc, char **argv)
     QTextStream err(stderr);
 
     QString db, password, sql;
-    bool translate = false, haveSql = false;
+    bool translate = false, haveSql = false, havePassword = false, optionsEnded = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
-        if (a == QLatin1String("--db") && i + 1 < args.size()) {
+        if (optionsEnded || (!haveSql && !a.startsWith(QLatin1String("--")))) {
+            if (haveSql) {
+                err << Usage;
+                return 1;
+            }
+            sql = a;
+            haveSql = true;
+        } else if (a == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (a == QLatin1String("--db") && i + 1 < args.size()) {
             db = args[++i];
         } else if (a == QLatin1String("--password") && i + 1 < args.size()) {
             password = args[++i];
+            havePassword = true;
         } else if (a == QLatin1String("--translate")) {
             translate = true;
-        } else if (!haveSql && !a.startsWith(QLatin1String("--"))) {
-            sql = a;
-            haveSql = true;
         } else {
             err << Usage;
             return 1;
@@ -58,6 +65,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    if (!havePassword)
+        password = AdminSettings::databasePassword();
+
     try {
         TUniConnection connection;
         connection.ConnectString =
@@ -65,8 +75,12 @@ int main(int argc, char **argv)
         connection.Open();
         if (translate) {
             // The Access database gets the text as it is.
-            auto *host = dynamic_cast<SqliteHost *>(connection.backend());
-            out << (host ? host->translate(sql) : sql) << '\n';
+            if (auto *host = dynamic_cast<SqliteHost *>(connection.backend()))
+                out << host->translate(sql) << '\n';
+            else if (auto *mdb = dynamic_cast<MdbHost *>(connection.backend()))
+                out << mdb->translate(sql) << '\n';
+            else
+                out << sql << '\n';
             return 0;
         }
         TUniQuery query(&connection, QStringLiteral("UniQuery"));

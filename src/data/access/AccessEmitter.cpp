@@ -12,7 +12,29 @@ namespace {
 
 [[noreturn]] void fail(const QString &what, const Token &t)
 {
-    throw DatabaseError(QStringLiteral("%1: '%2' at position %3").arg(what, MessageExcerpt(t.text)).arg(t.pos));
+    throw DatabaseError(what + QStringLiteral(": '") + MessageExcerpt(t.text) + QStringLiteral("' at position ") +
+                        QString::number(t.pos));
+}
+
+// SQLite's operator levels, loosest first: a piece of SQLite text carries the
+// level of its outermost operator, and is bracketed only where it stands
+// under an operator that binds tighter.
+enum class Prec { Or = 1, And, Not, Equality, Relation, Bits, Sum, Product, Concat, Prefix, Collate, Atom };
+
+struct Sql
+{
+    QString text;
+    Prec prec = Prec::Atom;
+};
+
+QString at(const Sql &x, Prec needed)
+{
+    return x.prec >= needed ? x.text : QLatin1Char('(') + x.text + QLatin1Char(')');
+}
+
+bool isLogical(const QString &op)
+{
+    return op == QLatin1String("and") || op == QLatin1String("or") || op == QLatin1String("xor");
 }
 
 bool same(const QString &a, const QString &b)
@@ -22,12 +44,14 @@ bool same(const QString &a, const QString &b)
 
 QString quoteName(const QString &name)
 {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
 }
 
 QString quoteText(const QString &text)
 {
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) +
+           QLatin1Char('\'');
 }
 
 bool textish(Type t)
@@ -52,14 +76,14 @@ Type merge(Type a, Type b)
 
 bool isComparison(const QString &op)
 {
-    return op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<")
-           || op == QLatin1String(">") || op == QLatin1String("<=") || op == QLatin1String(">=");
+    return op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<") ||
+           op == QLatin1String(">") || op == QLatin1String("<=") || op == QLatin1String(">=");
 }
 
 bool isAggregate(const QString &fn)
 {
-    return fn == QLatin1String("count") || fn == QLatin1String("sum") || fn == QLatin1String("avg")
-           || fn == QLatin1String("max") || fn == QLatin1String("min");
+    return fn == QLatin1String("count") || fn == QLatin1String("sum") || fn == QLatin1String("avg") ||
+           fn == QLatin1String("max") || fn == QLatin1String("min");
 }
 
 // A text literal of digits, points, hyphens and the like only: compared with it,
@@ -81,7 +105,8 @@ bool plainCollated(const Expr &e)
     if (e.kind != Expr::Column || !e.source)
         return true;
     const OutColumn &c = e.source->columns[size_t(e.column)];
-    return !c.base || c.base->collation == QLatin1String("BINARY") || c.base->collation == QLatin1String("NOCASE");
+    return !c.base || c.base->collation == QLatin1String("BINARY") ||
+           c.base->collation == QLatin1String("NOCASE");
 }
 
 // The code points other than the letter itself whose case folding, as the
@@ -206,7 +231,8 @@ public:
                 } else if (si.expr->kind == Expr::Column) {
                     item.name = si.expr->source->columns[size_t(si.expr->column)].name;
                     item.namedByColumn = true;
-                    item.qualifier = si.expr->qualifier.isEmpty() ? si.expr->source->alias : si.expr->qualifier;
+                    item.qualifier =
+                        si.expr->qualifier.isEmpty() ? si.expr->source->alias : si.expr->qualifier;
                 } else {
                     item.name = QStringLiteral("Expr%1").arg(1000 + unnamed++);
                 }
@@ -248,7 +274,7 @@ public:
         QStringList groupKeys;
         for (ExprPtr &g : s.groupBy) {
             resolve(*g, scope, Aggregates::Forbidden);
-            groupKeys << value(*g);
+            groupKeys << value(*g).text;
         }
         if (s.having)
             resolve(*s.having, scope, Aggregates::Allowed);
@@ -272,10 +298,10 @@ public:
         }
         QStringList itemValues;
         for (const Item &item : items)
-            itemValues << value(*item.expr);
+            itemValues << value(*item.expr).text;
         if (s.distinct) {
             for (const OrderItem &o : s.orderBy)
-                if (!itemValues.contains(value(*o.expr)))
+                if (!itemValues.contains(value(*o.expr).text))
                     fail(QStringLiteral("ORDER BY clause conflicts with DISTINCT"), o.expr->at);
         }
 
@@ -287,10 +313,11 @@ public:
             const Item &item = items[i];
             if (i)
                 sql += QStringLiteral(", ");
-            sql += itemValues[int(i)];
             // DISTINCT compares with the collation of the result expression.
             if (s.distinct && textish(item.expr->type))
-                sql += QStringLiteral(" COLLATE access");
+                sql += collated({itemValues[int(i)], Prec::Or}).text;
+            else
+                sql += itemValues[int(i)];
             sql += QStringLiteral(" AS ") + quoteName(item.name);
             OutColumn oc;
             oc.name = item.name;
@@ -304,28 +331,27 @@ public:
         if (s.from)
             sql += QStringLiteral(" FROM ") + fromSql;
         if (s.where)
-            sql += QStringLiteral(" WHERE ") + cond(*s.where);
+            sql += QStringLiteral(" WHERE ") + cond(*s.where).text;
         if (!s.groupBy.empty()) {
             sql += QStringLiteral(" GROUP BY ");
             for (size_t i = 0; i < s.groupBy.size(); ++i) {
                 if (i)
                     sql += QStringLiteral(", ");
-                sql += groupKeys[int(i)];
                 if (textish(s.groupBy[i]->type))
-                    sql += QStringLiteral(" COLLATE access");
+                    sql += collated({groupKeys[int(i)], Prec::Or}).text;
+                else
+                    sql += groupKeys[int(i)];
             }
         }
         if (s.having)
-            sql += QStringLiteral(" HAVING ") + cond(*s.having);
+            sql += QStringLiteral(" HAVING ") + cond(*s.having).text;
         // The order of a derived table means nothing to the query around it.
         if (!derived) {
             QStringList terms;
             for (const OrderItem &o : s.orderBy) {
                 if (o.expr->kind == Expr::Literal)
                     continue; // a constant sorts nothing (and SQLite would read a number as a column)
-                QString t = value(*o.expr);
-                if (textish(o.expr->type))
-                    t += QStringLiteral(" COLLATE access");
+                QString t = textish(o.expr->type) ? collated(value(*o.expr)).text : value(*o.expr).text;
                 if (o.descending)
                     t += QStringLiteral(" DESC");
                 terms << t;
@@ -425,7 +451,7 @@ private:
             return left + QStringLiteral(", ") + right;
         resolve(*r.on, scope, Aggregates::Forbidden);
         static const char *const words[] = {" INNER JOIN ", " LEFT JOIN ", " RIGHT JOIN "};
-        return left + QLatin1String(words[r.join]) + right + QStringLiteral(" ON ") + cond(*r.on);
+        return left + QLatin1String(words[r.join]) + right + QStringLiteral(" ON ") + cond(*r.on).text;
     }
 
     void resolveColumn(Expr &e, const Scope &scope)
@@ -480,7 +506,9 @@ private:
     void resolve(Expr &e, const Scope &scope, Aggregates agg)
     {
         switch (e.kind) {
-        case Expr::Literal: e.type = e.literalType; return;
+        case Expr::Literal:
+            e.type = e.literalType;
+            return;
         case Expr::Column:
             resolveColumn(e, scope);
             e.type = e.source->columns[size_t(e.column)].type;
@@ -495,8 +523,8 @@ private:
             return;
         }
         case Expr::Binary: {
-            resolve(*e.args[0], scope, agg);
-            resolve(*e.args[1], scope, agg);
+            for (auto &a : e.args)
+                resolve(*a, scope, agg);
             e.type = binaryType(e);
             return;
         }
@@ -507,7 +535,9 @@ private:
                 resolve(*a, scope, agg);
             e.type = Type::Boolean;
             return;
-        case Expr::Call: resolveCall(e, scope, agg); return;
+        case Expr::Call:
+            resolveCall(e, scope, agg);
+            return;
         }
     }
 
@@ -517,8 +547,13 @@ private:
         const Type a = e.args[0]->type, b = e.args[1]->type;
         if (isComparison(op))
             return Type::Boolean;
-        if (op == QLatin1String("and") || op == QLatin1String("or") || op == QLatin1String("xor"))
-            return bitwise(e) ? Type::Number : Type::Boolean;
+        if (isLogical(op)) {
+            // Pair by pair from the left, as Access evaluates the chain.
+            Type t = e.args[0]->type;
+            for (size_t i = 1; i < e.args.size(); ++i)
+                t = bitwise(t, e.args[i]->type) ? Type::Number : Type::Boolean;
+            return t;
+        }
         if (op == QLatin1String("&"))
             return Type::Text;
         if (op == QLatin1String("+")) {
@@ -538,9 +573,9 @@ private:
         return Type::Number;
     }
 
-    static bool bitwise(const Expr &e)
+    // And, Or and Xor work on the bits of numbers, on truth values otherwise.
+    static bool bitwise(Type a, Type b)
     {
-        const Type a = e.args[0]->type, b = e.args[1]->type;
         auto numberish = [](Type t) { return numeric(t) || t == Type::Null; };
         return (a == Type::Number || b == Type::Number) && numberish(a) && numberish(b);
     }
@@ -562,12 +597,12 @@ private:
         for (auto &a : e.args)
             resolve(*a, scope, aggregate ? Aggregates::Inside : agg);
 
-        if ((e.text == QLatin1String("datediff") || e.text == QLatin1String("dateadd"))
-            && e.args[0]->kind == Expr::Literal && e.args[0]->literalType == Type::Text
-            && !isSupportedInterval(e.args[0]->text))
+        if ((e.text == QLatin1String("datediff") || e.text == QLatin1String("dateadd")) &&
+            e.args[0]->kind == Expr::Literal && e.args[0]->literalType == Type::Text &&
+            !isSupportedInterval(e.args[0]->text))
             fail(QStringLiteral("Unsupported interval"), e.args[0]->at);
-        if (e.text == QLatin1String("format") && e.args[1]->kind == Expr::Literal
-            && e.args[1]->literalType == Type::Text && !dates::isSupportedFormat(e.args[1]->text))
+        if (e.text == QLatin1String("format") && e.args[1]->kind == Expr::Literal &&
+            e.args[1]->literalType == Type::Text && !dates::isSupportedFormat(e.args[1]->text))
             fail(QStringLiteral("Unsupported format pattern"), e.args[1]->at);
 
         if (e.text == QLatin1String("iif"))
@@ -592,7 +627,7 @@ private:
     {
         if (e.kind == Expr::Call && isAggregate(e.text))
             return;
-        if (!groupKeys.isEmpty() && groupKeys.contains(value(e)))
+        if (!groupKeys.isEmpty() && groupKeys.contains(value(e).text))
             return;
         if (e.kind == Expr::Column)
             fail(QStringLiteral("The query does not include the expression as part of an aggregate function "
@@ -617,153 +652,286 @@ private:
 
     // A stored Yes/No value as Access has it: -1 or 0 (another tool may have
     // written 1 for Yes).
-    QString yesNo(const Expr &e, bool asCondition) const
+    Sql yesNo(const Expr &e, bool asCondition) const
     {
         const QString c = column(e);
-        if (e.source->columns[size_t(e.column)].base->numericAffinity)
-            return asCondition ? QStringLiteral("(%1 <> 0)").arg(c) : QStringLiteral("(-(%1 <> 0))").arg(c);
-        return QStringLiteral("acc_bool(%1)").arg(c);
+        if (e.source->columns[size_t(e.column)].base->numericAffinity) {
+            const Sql test{c + QStringLiteral(" <> 0"), Prec::Equality};
+            return asCondition ? test : minus(test);
+        }
+        return call(QStringLiteral("acc_bool"), {c});
     }
 
-    QString literal(const Expr &e) const
+    static Sql literal(const Expr &e)
     {
         switch (e.literalType) {
-        case Type::Text: return quoteText(e.text);
-        case Type::Number: return e.text.startsWith(QLatin1Char('.')) ? QLatin1Char('0') + e.text : e.text;
-        case Type::Boolean: return e.text == QLatin1String("true") ? QStringLiteral("-1") : QStringLiteral("0");
-        case Type::Date: return QString::number(e.dateSerial, 'f', 1);
-        default: return QStringLiteral("NULL");
+        case Type::Text:
+            return {quoteText(e.text)};
+        case Type::Number:
+            return {e.text.startsWith(QLatin1Char('.')) ? QLatin1Char('0') + e.text : e.text};
+        case Type::Boolean:
+            return e.text == QLatin1String("true") ? minus({QStringLiteral("1")}) : Sql{QStringLiteral("0")};
+        case Type::Date:
+            return {QString::number(e.dateSerial, 'f', 1)};
+        default:
+            return {QStringLiteral("NULL")};
         }
     }
 
-    // The expression as a value, parenthesised unless it is one term.
-    QString value(const Expr &e)
+    static Sql call(const QString &fn, const QStringList &args)
+    {
+        return {fn + QLatin1Char('(') + args.join(QStringLiteral(", ")) + QLatin1Char(')')};
+    }
+
+    // The sign in front, never "--" (a comment in SQL).
+    static Sql minus(const Sql &operand)
+    {
+        const QString t = at(operand, Prec::Prefix);
+        return {(t.startsWith(QLatin1Char('-')) ? QStringLiteral("-(") + t + QLatin1Char(')')
+                                                : QLatin1Char('-') + t),
+                Prec::Prefix};
+    }
+
+    // Left-associative infix: the left side may stand at the operator's own
+    // level, the right one must bind tighter.
+    static Sql infix(const Sql &l, const QString &op, const Sql &r, Prec p)
+    {
+        return {at(l, p) + QLatin1Char(' ') + op + QLatin1Char(' ') + at(r, Prec(int(p) + 1)), p};
+    }
+
+    static Sql collated(const Sql &x)
+    {
+        return {at(x, Prec::Atom) + QStringLiteral(" COLLATE access"), Prec::Collate};
+    }
+
+    // A truth value (0 or 1) as Access's Yes/No value (0 or -1).
+    static Sql yesNoValue(const Sql &condition) { return minus(condition); }
+
+    // The expression as a value.
+    Sql value(const Expr &e)
     {
         switch (e.kind) {
-        case Expr::Literal: return literal(e);
-        case Expr::Column: return storedYesNo(e) ? yesNo(e, false) : column(e);
+        case Expr::Literal:
+            return literal(e);
+        case Expr::Column:
+            return storedYesNo(e) ? yesNo(e, false) : Sql{column(e)};
         case Expr::Unary: {
             const Expr &a = *e.args[0];
-            if (e.text == QLatin1String("-")) {
-                if (a.kind == Expr::Literal && a.literalType == Type::Number)
-                    return QStringLiteral("(-%1)").arg(literal(a));
-                return QStringLiteral("(-%1)").arg(numberOperand(a));
-            }
+            if (e.text == QLatin1String("-"))
+                return minus(a.kind == Expr::Literal && a.literalType == Type::Number ? literal(a)
+                                                                                      : numberOperand(a));
             if (a.type == Type::Number)
-                return QStringLiteral("(~%1)").arg(value(a));
-            return QStringLiteral("(-(%1))").arg(cond(e));
+                return {QLatin1Char('~') + at(value(a), Prec::Prefix), Prec::Prefix};
+            return yesNoValue(cond(e));
         }
-        case Expr::Binary: return binaryValue(e);
+        case Expr::Binary:
+            return binaryValue(e);
         case Expr::Between:
         case Expr::In:
-        case Expr::IsNull: return QStringLiteral("(-(%1))").arg(cond(e));
-        case Expr::Call: return callValue(e);
+        case Expr::IsNull:
+            return yesNoValue(cond(e));
+        case Expr::Call:
+            return callValue(e);
         }
-        return QString();
+        return {};
     }
 
     // The expression where SQLite wants a truth value.
-    QString cond(const Expr &e)
+    Sql cond(const Expr &e)
     {
         switch (e.kind) {
-        case Expr::Column: return storedYesNo(e) ? yesNo(e, true) : column(e);
+        case Expr::Column:
+            return storedYesNo(e) ? yesNo(e, true) : Sql{column(e)};
         case Expr::Unary:
             if (e.text == QLatin1String("not")) {
                 if (e.args[0]->type == Type::Number)
-                    return QStringLiteral("((~%1) <> 0)").arg(value(*e.args[0]));
-                return QStringLiteral("(NOT %1)").arg(cond(*e.args[0]));
+                    return {QLatin1Char('~') + at(value(*e.args[0]), Prec::Prefix) + QStringLiteral(" <> 0"),
+                            Prec::Equality};
+                return {QStringLiteral("NOT ") + at(cond(*e.args[0]), Prec::Not), Prec::Not};
             }
             return value(e);
-        case Expr::Binary: {
-            const QString &op = e.text;
-            if (isComparison(op))
+        case Expr::Binary:
+            if (isComparison(e.text))
                 return comparison(e);
-            if (op == QLatin1String("and") || op == QLatin1String("or") || op == QLatin1String("xor")) {
-                if (bitwise(e))
-                    return QStringLiteral("(%1 <> 0)").arg(value(e));
-                if (op == QLatin1String("xor"))
-                    return QStringLiteral("((%1 <> 0) <> (%2 <> 0))").arg(cond(*e.args[0]), cond(*e.args[1]));
-                return QStringLiteral("(%1 %2 %3)").arg(cond(*e.args[0]), op.toUpper(), cond(*e.args[1]));
-            }
+            if (isLogical(e.text))
+                return logical(e, true);
             return value(e);
-        }
         case Expr::IsNull:
-            return QStringLiteral("(%1 IS %2NULL)")
-                .arg(value(*e.args[0]), e.negated ? QStringLiteral("NOT ") : QString());
-        case Expr::Between: return between(e);
-        case Expr::In: return in(e);
+            return {at(value(*e.args[0]), Prec::Relation) +
+                        (e.negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL")),
+                    Prec::Equality};
+        case Expr::Between:
+            return between(e);
+        case Expr::In:
+            return in(e);
         case Expr::Call:
             if (e.text == QLatin1String("isnull"))
-                return QStringLiteral("(%1 IS NULL)").arg(value(*e.args[0]));
+                return {at(value(*e.args[0]), Prec::Relation) + QStringLiteral(" IS NULL"), Prec::Equality};
             return value(e);
-        case Expr::Literal: return literal(e);
+        case Expr::Literal:
+            return literal(e);
         }
-        return QString();
+        return {};
     }
 
     // An operand of arithmetic: texts are read as numbers the strict way.
-    QString numberOperand(const Expr &e)
+    Sql numberOperand(const Expr &e)
     {
         if (numeric(e.type) || e.type == Type::Date || e.type == Type::Null)
             return value(e);
-        return QStringLiteral("acc_num(%1)").arg(value(e));
+        return call(QStringLiteral("acc_num"), {value(e).text});
     }
 
     // An operand compared with a date: a text is read as a date first.
-    QString dateOperand(const Expr &e)
+    Sql dateOperand(const Expr &e)
     {
         if (e.type == Type::Text || e.type == Type::Unknown)
-            return QStringLiteral("acc_cdate(%1)").arg(value(e));
+            return call(QStringLiteral("acc_cdate"), {value(e).text});
         return value(e);
     }
 
     // An operand of &: Null counts as the empty text.
-    QString textOperand(const Expr &e)
+    Sql textOperand(const Expr &e)
     {
         switch (e.type) {
-        case Type::Null: return QStringLiteral("''");
-        case Type::Text: return QStringLiteral("ifnull(%1, '')").arg(value(e));
-        case Type::Date: return QStringLiteral("ifnull(acc_datetext(%1), '')").arg(value(e));
-        default: return QStringLiteral("acc_str(%1)").arg(value(e));
+        case Type::Null:
+            return {QStringLiteral("''")};
+        case Type::Text:
+            return call(QStringLiteral("ifnull"), {value(e).text, QStringLiteral("''")});
+        case Type::Date:
+            return call(QStringLiteral("ifnull"),
+                        {call(QStringLiteral("acc_datetext"), {value(e).text}).text, QStringLiteral("''")});
+        default:
+            return call(QStringLiteral("acc_str"), {value(e).text});
         }
     }
 
-    QString binaryValue(const Expr &e)
+    // Terms joined by one associative operator. SQLite refuses a tree deeper
+    // than 1000, so a long chain is cut into bracketed runs of at most 64.
+    static Sql associative(std::vector<Sql> terms, const QString &op, Prec p)
+    {
+        constexpr size_t Run = 64;
+        for (;;) {
+            std::vector<Sql> runs;
+            for (size_t i = 0; i < terms.size(); i += Run) {
+                Sql run = terms[i];
+                for (size_t j = i + 1; j < std::min(terms.size(), i + Run); ++j)
+                    run = infix(run, op, terms[j], p);
+                runs.push_back(run);
+            }
+            if (runs.size() == 1)
+                return runs.front();
+            terms = std::move(runs);
+        }
+    }
+
+    // acc_xor takes any number of arguments, SQLite at most 127 of them.
+    static Sql xorCall(std::vector<Sql> terms)
+    {
+        constexpr size_t Run = 64;
+        for (;;) {
+            std::vector<Sql> runs;
+            for (size_t i = 0; i < terms.size(); i += Run) {
+                QStringList args;
+                for (size_t j = i; j < std::min(terms.size(), i + Run); ++j)
+                    args << terms[j].text;
+                runs.push_back(args.size() == 1 ? terms[i] : call(QStringLiteral("acc_xor"), args));
+            }
+            if (runs.size() == 1)
+                return runs.front();
+            terms = std::move(runs);
+        }
+    }
+
+    // And, Or and Xor over a chain, from the left: each step is bitwise when
+    // it meets a number, logical otherwise, as Access decides it pair by pair.
+    // A run of steps of one kind becomes one flat SQLite chain, and no
+    // operand is written twice (Xor as acc_xor or as <> of truth values).
+    Sql logical(const Expr &e, bool asCondition)
     {
         const QString &op = e.text;
+        Type accType = e.args[0]->type;
+        // The pending run: its terms, and whether they are bitwise.
+        std::vector<Sql> run;
+        bool runBitwise = false;
+        bool started = false;
+        Sql acc; // the result of the runs so far
+        bool accIsValue = false;
+        auto asValue = [](const Sql &x, bool isValue) { return isValue ? x : yesNoValue(x); };
+        auto asCond = [](const Sql &x, bool isValue) {
+            return isValue ? Sql{at(x, Prec::Relation) + QStringLiteral(" <> 0"), Prec::Equality} : x;
+        };
+        auto close = [&]() {
+            Sql r;
+            if (runBitwise) {
+                if (op == QLatin1String("xor"))
+                    r = xorCall(run);
+                else
+                    r = associative(run,
+                                    op == QLatin1String("and") ? QStringLiteral("&") : QStringLiteral("|"),
+                                    Prec::Bits);
+            } else if (op == QLatin1String("xor")) {
+                // Truth values 0/1 compared pairwise: <> of two of them is their Xor.
+                std::vector<Sql> truths;
+                for (const Sql &t : run)
+                    truths.push_back({at(t, Prec::Relation) + QStringLiteral(" <> 0"), Prec::Equality});
+                r = associative(truths, QStringLiteral("<>"), Prec::Equality);
+            } else {
+                r = associative(run, op.toUpper(), op == QLatin1String("and") ? Prec::And : Prec::Or);
+            }
+            acc = r;
+            accIsValue = runBitwise;
+            run.clear();
+        };
+        for (size_t i = 1; i < e.args.size(); ++i) {
+            const Expr &b = *e.args[i];
+            const bool bit = bitwise(accType, b.type);
+            if (!started) {
+                runBitwise = bit;
+                run.push_back(bit ? value(*e.args[0]) : cond(*e.args[0]));
+                started = true;
+            } else if (bit != runBitwise) {
+                close();
+                runBitwise = bit;
+                run.push_back(bit ? asValue(acc, accIsValue) : asCond(acc, accIsValue));
+            }
+            run.push_back(bit ? value(b) : cond(b));
+            accType = bit ? Type::Number : Type::Boolean;
+        }
+        close();
+        return asCondition ? asCond(acc, accIsValue) : asValue(acc, accIsValue);
+    }
+
+    Sql binaryValue(const Expr &e)
+    {
+        const QString &op = e.text;
+        if (isComparison(op))
+            return yesNoValue(comparison(e));
+        if (isLogical(op))
+            return logical(e, false);
         const Expr &a = *e.args[0];
         const Expr &b = *e.args[1];
-        if (isComparison(op))
-            return QStringLiteral("(-(%1))").arg(comparison(e));
-        if (op == QLatin1String("and") || op == QLatin1String("or") || op == QLatin1String("xor")) {
-            if (!bitwise(e))
-                return QStringLiteral("(-(%1))").arg(cond(e));
-            const QString x = value(a), y = value(b);
-            if (op == QLatin1String("and"))
-                return QStringLiteral("(%1 & %2)").arg(x, y);
-            if (op == QLatin1String("or"))
-                return QStringLiteral("(%1 | %2)").arg(x, y);
-            return QStringLiteral("((%1 | %2) - (%1 & %2))").arg(x, y);
-        }
         if (op == QLatin1String("&"))
-            return QStringLiteral("(%1 || %2)").arg(textOperand(a), textOperand(b));
+            return infix(textOperand(a), QStringLiteral("||"), textOperand(b), Prec::Concat);
         if (op == QLatin1String("+")) {
             auto plain = [](Type t) { return numeric(t) || t == Type::Null || t == Type::Date; };
             if (plain(a.type) && plain(b.type))
-                return QStringLiteral("(%1 + %2)").arg(value(a), value(b));
+                return infix(value(a), QStringLiteral("+"), value(b), Prec::Sum);
             if (a.type == Type::Text && b.type == Type::Text)
-                return QStringLiteral("(%1 || %2)").arg(value(a), value(b));
-            return QStringLiteral("acc_add(%1, %2)").arg(value(a), value(b));
+                return infix(value(a), QStringLiteral("||"), value(b), Prec::Concat);
+            return call(QStringLiteral("acc_add"), {value(a).text, value(b).text});
         }
-        if (op == QLatin1String("-") || op == QLatin1String("*"))
-            return QStringLiteral("(%1 %2 %3)").arg(numberOperand(a), op, numberOperand(b));
-        if (op == QLatin1String("/"))
-            return QStringLiteral("acc_div(%1, %2)").arg(value(a), value(b));
-        if (op == QLatin1String("\\"))
-            return QStringLiteral("acc_idiv(%1, %2)").arg(value(a), value(b));
-        if (op == QLatin1String("mod"))
-            return QStringLiteral("acc_mod(%1, %2)").arg(value(a), value(b));
-        return QStringLiteral("acc_pow(%1, %2)").arg(value(a), value(b));
+        if (op == QLatin1String("-"))
+            return infix(numberOperand(a), op, numberOperand(b), Prec::Sum);
+        if (op == QLatin1String("*"))
+            return infix(numberOperand(a), op, numberOperand(b), Prec::Product);
+        static const QHash<QString, QString> functions = {
+            {QStringLiteral("/"), QStringLiteral("acc_div")},
+            {QStringLiteral("\\"), QStringLiteral("acc_idiv")},
+            {QStringLiteral("mod"), QStringLiteral("acc_mod")},
+            {QStringLiteral("^"), QStringLiteral("acc_pow")},
+        };
+        return call(functions.value(op), {value(a).text, value(b).text});
     }
 
     // How two operands are compared: as dates when either is a date, as
@@ -788,63 +956,68 @@ private:
         return Compare::Texts;
     }
 
-    QString operand(const Expr &e, Compare k) { return k == Compare::Dates ? dateOperand(e) : value(e); }
+    Sql operand(const Expr &e, Compare k) { return k == Compare::Dates ? dateOperand(e) : value(e); }
 
-    QString comparison(const Expr &e)
+    Sql comparison(const Expr &e)
     {
         const Expr &a = *e.args[0];
         const Expr &b = *e.args[1];
         // Either side may be the literal.
         const bool literalLeft = isLetterFreeText(a) && !isLetterFreeText(b);
         Compare k = literalLeft ? compareKind({&b, &a}) : compareKind({&a, &b});
-        QString sql = QStringLiteral("%1 %2 %3").arg(operand(a, k), e.text, operand(b, k));
+        Sql right = operand(b, k);
         if (k == Compare::Texts)
-            sql += QStringLiteral(" COLLATE access");
-        sql = QLatin1Char('(') + sql + QLatin1Char(')');
+            right = collated(right);
+        const bool equality = e.text == QLatin1String("=") || e.text == QLatin1String("<>");
+        Sql sql = infix(operand(a, k), e.text, right, equality ? Prec::Equality : Prec::Relation);
         if (e.text == QLatin1String("=") && !literalLeft) {
-            const QString range = prefixRange(a, b, b);
-            if (!range.isEmpty())
-                sql = QStringLiteral("(%1 AND %2)").arg(sql, range);
+            const Sql range = prefixRange(a, b, b);
+            if (!range.text.isEmpty())
+                sql = infix(sql, QStringLiteral("AND"), range, Prec::And);
         }
         return sql;
     }
 
-    QString between(const Expr &e)
+    Sql between(const Expr &e)
     {
         const Expr &x = *e.args[0];
         const Compare k = compareKind({&x, e.args[1].get(), e.args[2].get()});
-        QString sql = operand(x, k);
+        Sql tested = operand(x, k);
         if (k == Compare::Texts)
-            sql += QStringLiteral(" COLLATE access");
-        sql = QStringLiteral("(%1 %2BETWEEN %3 AND %4)")
-                  .arg(sql, e.negated ? QStringLiteral("NOT ") : QString(), operand(*e.args[1], k),
-                       operand(*e.args[2], k));
+            tested = collated(tested);
+        Sql sql{at(tested, Prec::Relation) +
+                    (e.negated ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN ")) +
+                    at(operand(*e.args[1], k), Prec::Relation) + QStringLiteral(" AND ") +
+                    at(operand(*e.args[2], k), Prec::Relation),
+                Prec::Equality};
         if (!e.negated) {
-            const QString range = prefixRange(x, *e.args[1], *e.args[2]);
-            if (!range.isEmpty())
-                sql = QStringLiteral("(%1 AND %2)").arg(sql, range);
+            const Sql range = prefixRange(x, *e.args[1], *e.args[2]);
+            if (!range.text.isEmpty())
+                sql = infix(sql, QStringLiteral("AND"), range, Prec::And);
         }
         return sql;
     }
 
-    QString in(const Expr &e)
+    Sql in(const Expr &e)
     {
         std::vector<const Expr *> operands;
         for (const auto &a : e.args)
             operands.push_back(a.get());
         const Compare k = compareKind(operands);
-        QString sql = operand(*e.args[0], k);
+        Sql tested = operand(*e.args[0], k);
         if (k == Compare::Texts)
-            sql += QStringLiteral(" COLLATE access");
+            tested = collated(tested);
         QStringList list;
         for (size_t i = 1; i < e.args.size(); ++i)
-            list << operand(*e.args[i], k);
-        sql = QStringLiteral("(%1 %2IN (%3))")
-                  .arg(sql, e.negated ? QStringLiteral("NOT ") : QString(), list.join(QStringLiteral(", ")));
+            list << operand(*e.args[i], k).text;
+        Sql sql{at(tested, Prec::Relation) +
+                    (e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (")) +
+                    list.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                Prec::Equality};
         if (k == Compare::Texts && !e.negated) {
-            const QString forms = binaryForms(e);
-            if (!forms.isEmpty())
-                sql = QStringLiteral("(%1 AND %2)").arg(forms, sql);
+            const Sql forms = binaryForms(e);
+            if (!forms.text.isEmpty())
+                sql = infix(forms, QStringLiteral("AND"), sql, Prec::And);
         }
         return sql;
     }
@@ -853,21 +1026,21 @@ private:
     // codes): the rows lie among the binary matches of every form the
     // collation holds equal to a literal, which the column's index can find.
     // The binary test is put before the original one, never in its place.
-    QString binaryForms(const Expr &e)
+    Sql binaryForms(const Expr &e)
     {
         const Expr &x = *e.args[0];
-        if (x.kind != Expr::Column || x.type != Type::Text || !x.source->columns[size_t(x.column)].base
-            || !plainCollated(x))
-            return QString();
+        if (x.kind != Expr::Column || x.type != Type::Text || !x.source->columns[size_t(x.column)].base ||
+            !plainCollated(x))
+            return {};
         constexpr int MaxListed = 256;
         QStringList list;
         for (size_t i = 1; i < e.args.size(); ++i) {
             const Expr &a = *e.args[i];
             if (a.kind != Expr::Literal || a.literalType != Type::Text)
-                return QString();
+                return {};
             const QStringList forms = equalForms(a.text);
             if (forms.isEmpty() || list.size() + forms.size() > MaxListed)
-                return QString();
+                return {};
             list << forms;
         }
         list.removeDuplicates();
@@ -885,79 +1058,92 @@ private:
         for (const QString &f : list)
             quoted << quoteText(f);
         const QString c = column(x);
-        return QStringLiteral("(%1 >= %2 AND %1 <= %3 AND likelihood(%1 IN (%4), 0.01))")
-            .arg(c, quoteText(QString::fromUtf8(low)), quoteText(QString::fromUtf8(high)),
-                 quoted.join(QStringLiteral(", ")));
+        return {c + QStringLiteral(" >= ") + quoteText(QString::fromUtf8(low)) + QStringLiteral(" AND ") + c +
+                    QStringLiteral(" <= ") + quoteText(QString::fromUtf8(high)) +
+                    QStringLiteral(" AND likelihood(") + c + QStringLiteral(" IN (") +
+                    quoted.join(QStringLiteral(", ")) + QStringLiteral("), 0.01)"),
+                Prec::And};
     }
 
     // left(column, n) compared with month texts such as '2023.04.': the same
     // rows lie in a range of the bare column, which its index can find. The
     // range is added to the original test, never put in its place.
-    QString prefixRange(const Expr &x, const Expr &low, const Expr &high)
+    Sql prefixRange(const Expr &x, const Expr &low, const Expr &high)
     {
         if (x.kind != Expr::Call || x.text != QLatin1String("left"))
-            return QString();
+            return {};
         const Expr &col = *x.args[0];
         const Expr &len = *x.args[1];
-        if (col.kind != Expr::Column || col.type != Type::Text || !col.source->columns[size_t(col.column)].base
-            || !plainCollated(col) || len.kind != Expr::Literal || len.literalType != Type::Number)
-            return QString();
+        if (col.kind != Expr::Column || col.type != Type::Text ||
+            !col.source->columns[size_t(col.column)].base || !plainCollated(col) ||
+            len.kind != Expr::Literal || len.literalType != Type::Number)
+            return {};
         bool ok = false;
         const int n = len.text.toInt(&ok);
-        if (!ok || n <= 0 || !isLetterFreeText(low) || !isLetterFreeText(high) || high.text.isEmpty()
-            || high.text.size() > n)
-            return QString();
+        if (!ok || n <= 0 || !isLetterFreeText(low) || !isLetterFreeText(high) || high.text.isEmpty() ||
+            high.text.size() > n)
+            return {};
         QString upper = high.text;
         upper[upper.size() - 1] = QChar(upper.back().unicode() + 1);
         const QString c = column(col);
+        const QString from = c + QStringLiteral(" >= ") + quoteText(low.text);
+        const QString to = c + QStringLiteral(" < ") + quoteText(upper);
         if (low.text == high.text) {
             // One month of a history of years: tell the planner it is narrow,
-            // so that the month's visits drive the joins.
-            return QStringLiteral("likelihood(%1 >= %2, 0.05) AND likelihood(%1 < %3, 0.05)")
-                .arg(c, quoteText(low.text), quoteText(upper));
+            // so that the month's visits drive the joins. The bare range stays
+            // too: SQLite turns a left join into an inner one only on a test it
+            // sees through, and likelihood() hides it, so that an empty month
+            // read every patient's whole history.
+            return {from + QStringLiteral(" AND ") + to + QStringLiteral(" AND likelihood(") + from +
+                        QStringLiteral(", 0.05) AND likelihood(") + to + QStringLiteral(", 0.05)"),
+                    Prec::And};
         }
-        return QStringLiteral("%1 >= %2 AND %1 < %3").arg(c, quoteText(low.text), quoteText(upper));
+        return {from + QStringLiteral(" AND ") + to, Prec::And};
     }
 
-    QString callValue(const Expr &e)
+    Sql callValue(const Expr &e)
     {
         const QString &fn = e.text;
-        auto arg = [&](int i) { return value(*e.args[size_t(i)]); };
+        auto arg = [&](int i) { return value(*e.args[size_t(i)]).text; };
         if (fn == QLatin1String("count"))
-            return e.star ? QStringLiteral("count(*)") : QStringLiteral("count(%1)").arg(arg(0));
+            return e.star ? Sql{QStringLiteral("count(*)")} : call(fn, {arg(0)});
         if (fn == QLatin1String("sum") || fn == QLatin1String("avg"))
-            return QStringLiteral("%1(%2)").arg(fn, arg(0));
+            return call(fn, {arg(0)});
         if (fn == QLatin1String("max") || fn == QLatin1String("min")) {
             if (textish(e.args[0]->type))
-                return QStringLiteral("%1(%2 COLLATE access)").arg(fn, arg(0));
-            return QStringLiteral("%1(%2)").arg(fn, arg(0));
+                return call(fn, {collated(value(*e.args[0])).text});
+            return call(fn, {arg(0)});
         }
         if (fn == QLatin1String("iif")) {
             // CASE evaluates only the branch it returns, as iif must here.
-            return QStringLiteral("(CASE WHEN %1 THEN %2 ELSE %3 END)").arg(cond(*e.args[0]), arg(1), arg(2));
+            return {QStringLiteral("CASE WHEN ") + cond(*e.args[0]).text + QStringLiteral(" THEN ") + arg(1) +
+                    QStringLiteral(" ELSE ") + arg(2) + QStringLiteral(" END")};
         }
         if (fn == QLatin1String("isnull"))
-            return QStringLiteral("(-(%1 IS NULL))").arg(arg(0));
+            return yesNoValue(cond(e));
         if (fn == QLatin1String("left")) {
             const Expr &x = *e.args[0];
             const Expr &n = *e.args[1];
             bool ok = false;
-            const int count = n.kind == Expr::Literal && n.literalType == Type::Number ? n.text.toInt(&ok) : -1;
+            const int count =
+                n.kind == Expr::Literal && n.literalType == Type::Number ? n.text.toInt(&ok) : -1;
             if (x.type == Type::Text && ok && count >= 0)
-                return QStringLiteral("substr(%1, 1, %2)").arg(arg(0)).arg(count);
+                return call(QStringLiteral("substr"), {arg(0), QStringLiteral("1"), QString::number(count)});
             if (x.type == Type::Date)
-                return QStringLiteral("acc_left(acc_datetext(%1), %2)").arg(arg(0), arg(1));
-            return QStringLiteral("acc_left(%1, %2)").arg(arg(0), arg(1));
+                return call(QStringLiteral("acc_left"),
+                            {call(QStringLiteral("acc_datetext"), {arg(0)}).text, arg(1)});
+            return call(QStringLiteral("acc_left"), {arg(0), arg(1)});
         }
         if (fn == QLatin1String("cstr")) {
             if (e.args[0]->type == Type::Date)
-                return QStringLiteral("acc_cstr(acc_datetext(%1))").arg(arg(0));
-            return QStringLiteral("acc_cstr(%1)").arg(arg(0));
+                return call(QStringLiteral("acc_cstr"),
+                            {call(QStringLiteral("acc_datetext"), {arg(0)}).text});
+            return call(QStringLiteral("acc_cstr"), {arg(0)});
         }
         QStringList args;
         for (int i = 0; i < int(e.args.size()); ++i)
             args << arg(i);
-        return QStringLiteral("acc_%1(%2)").arg(fn, args.join(QStringLiteral(", ")));
+        return call(QStringLiteral("acc_") + fn, args);
     }
 
     const SchemaLookup &m_schema;
@@ -967,11 +1153,16 @@ private:
 ValueKind kindOf(Type t)
 {
     switch (t) {
-    case Type::Text: return ValueKind::Text;
-    case Type::Number: return ValueKind::Number;
-    case Type::Boolean: return ValueKind::Boolean;
-    case Type::Date: return ValueKind::Date;
-    default: return ValueKind::Unknown;
+    case Type::Text:
+        return ValueKind::Text;
+    case Type::Number:
+        return ValueKind::Number;
+    case Type::Boolean:
+        return ValueKind::Boolean;
+    case Type::Date:
+        return ValueKind::Date;
+    default:
+        return ValueKind::Unknown;
     }
 }
 

@@ -7,10 +7,11 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <QtNumeric>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <sqlite3.h>
 
 namespace accsql {
@@ -132,8 +133,15 @@ bool parseLiteral(const QString &text, double &serial)
     return true;
 }
 
+bool inRange(double serial)
+{
+    // 100-01-01 to 9999-12-31, the dates Access has.
+    return serial >= -657434.0 && serial < 2958466.0;
+}
+
 bool dateSerial(double year, double month, double day, double &serial)
 {
+    // The caller has checked that each part is an Integer.
     int64_t y = int64_t(std::nearbyint(year));
     const int64_t m = int64_t(std::nearbyint(month));
     const int64_t d = int64_t(std::nearbyint(day));
@@ -231,6 +239,24 @@ namespace {
 
 enum class Got { Null, Value, Failed };
 
+// Access's own error texts.
+const QString Overflow = QStringLiteral("Overflow");
+const QString DivisionByZero = QStringLiteral("Division by zero");
+
+// Rounds as Access does before whole-number work (half to even); false when
+// the result lies outside lowest..highest (Integer or Long) or is no number.
+bool wholeNumber(double d, qint64 lowest, qint64 highest, qint64 &out)
+{
+    const double r = std::nearbyint(d);
+    if (!(r >= double(lowest) && r <= double(highest)))
+        return false;
+    out = qint64(r);
+    return true;
+}
+
+constexpr qint64 IntegerMin = -32768, IntegerMax = 32767;
+constexpr qint64 LongMin = -2147483648LL, LongMax = 2147483647LL;
+
 std::string_view textOf(sqlite3_value *v)
 {
     const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
@@ -293,7 +319,12 @@ Got argDate(sqlite3_context *ctx, sqlite3_value *v, double &out)
     switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: return Got::Null;
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT: out = sqlite3_value_double(v); return Got::Value;
+    case SQLITE_FLOAT:
+        out = sqlite3_value_double(v);
+        if (dates::inRange(out))
+            return Got::Value;
+        fail(ctx, Overflow);
+        return Got::Failed;
     default: {
         const std::string_view t = textOf(v);
         if (dates::parseText(t, out))
@@ -311,22 +342,30 @@ struct Number
     double d = 0;
 };
 
+// A text as a number: a decimal point or comma, whatever the process's
+// locale (from_chars never reads it).
 bool parseNumber(std::string_view t, Number &n)
 {
     QByteArray s = QByteArray(t.data(), qsizetype(t.size())).trimmed();
+    s.replace(',', '.');
+    if (s.startsWith('+') && s.size() > 1 && s[1] != '-')
+        s.remove(0, 1);
     if (s.isEmpty())
         return false;
-    s.replace(',', '.');
-    char *end = nullptr;
-    const qlonglong i = std::strtoll(s.constData(), &end, 10);
-    if (end && *end == '\0' && !s.contains('.')) {
-        n.isInt = true;
-        n.i = i;
-        n.d = double(i);
-        return true;
+    const char *begin = s.constData(), *end = begin + s.size();
+    if (!s.contains('.') && !s.contains('e') && !s.contains('E')) {
+        qint64 i = 0;
+        const auto [ptr, ec] = std::from_chars(begin, end, i);
+        if (ec == std::errc() && ptr == end) {
+            n.isInt = true;
+            n.i = i;
+            n.d = double(i);
+            return true;
+        }
     }
-    const double d = std::strtod(s.constData(), &end);
-    if (!end || *end != '\0' || !std::isfinite(d))
+    double d = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, d, std::chars_format::general);
+    if (ec != std::errc() || ptr != end || !std::isfinite(d))
         return false;
     n.isInt = false;
     n.d = d;
@@ -402,7 +441,12 @@ void accDateText(sqlite3_context *ctx, int, sqlite3_value **argv)
     switch (sqlite3_value_type(argv[0])) {
     case SQLITE_NULL: sqlite3_result_null(ctx); break;
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT: resultText(ctx, dateText(sqlite3_value_double(argv[0]))); break;
+    case SQLITE_FLOAT:
+        if (dates::inRange(sqlite3_value_double(argv[0])))
+            resultText(ctx, dateText(sqlite3_value_double(argv[0])));
+        else
+            fail(ctx, Overflow);
+        break;
     default: sqlite3_result_value(ctx, argv[0]);
     }
 }
@@ -468,7 +512,13 @@ void accLeft(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     if (argNumber(ctx, argv[1], n) != Got::Value)
         return;
-    const qint64 count = n.isInt ? n.i : qint64(std::nearbyint(n.d));
+    qint64 count = 0;
+    if (n.isInt ? (n.i > LongMax || n.i < LongMin) : !wholeNumber(n.d, LongMin, LongMax, count)) {
+        fail(ctx, Overflow);
+        return;
+    }
+    if (n.isInt)
+        count = n.i;
     if (count < 0) {
         fail(ctx, QStringLiteral("Invalid procedure call: Left with a negative length"));
         return;
@@ -490,6 +540,14 @@ void accLeft(sqlite3_context *ctx, int, sqlite3_value **argv)
 
 // ---- arithmetic
 
+void resultDouble(sqlite3_context *ctx, double d)
+{
+    if (std::isfinite(d))
+        sqlite3_result_double(ctx, d);
+    else
+        fail(ctx, Overflow);
+}
+
 void accAdd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (anyNull(argc, argv)) {
@@ -504,10 +562,10 @@ void accAdd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (argNumber(ctx, argv[0], a) != Got::Value || argNumber(ctx, argv[1], b) != Got::Value)
         return;
     qint64 r;
-    if (a.isInt && b.isInt && !__builtin_add_overflow(a.i, b.i, &r))
+    if (a.isInt && b.isInt && !qAddOverflow(a.i, b.i, &r))
         sqlite3_result_int64(ctx, r);
     else
-        sqlite3_result_double(ctx, a.d + b.d);
+        resultDouble(ctx, a.d + b.d);
 }
 
 bool twoNumbers(sqlite3_context *ctx, int argc, sqlite3_value **argv, Number &a, Number &b)
@@ -525,23 +583,40 @@ void accDiv(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (!twoNumbers(ctx, argc, argv, a, b))
         return;
     if (b.d == 0)
-        fail(ctx, QStringLiteral("Division by zero"));
+        fail(ctx, DivisionByZero);
     else
-        sqlite3_result_double(ctx, a.d / b.d);
+        resultDouble(ctx, a.d / b.d);
 }
 
-// \ and Mod round both operands to whole numbers first, as Access does.
+// \ and Mod round both operands to Long first, as Access does; the result
+// of a Long by a Long always fits the 64 bits it is computed in.
 template <typename Op>
 void roundedIntegerOp(sqlite3_context *ctx, int argc, sqlite3_value **argv, Op op)
 {
     Number a, b;
     if (!twoNumbers(ctx, argc, argv, a, b))
         return;
-    const qint64 x = qint64(std::nearbyint(a.d)), y = qint64(std::nearbyint(b.d));
-    if (y == 0)
-        fail(ctx, QStringLiteral("Division by zero"));
+    qint64 x = 0, y = 0;
+    if (!wholeNumber(a.d, LongMin, LongMax, x) || !wholeNumber(b.d, LongMin, LongMax, y))
+        fail(ctx, Overflow);
+    else if (y == 0)
+        fail(ctx, DivisionByZero);
     else
         sqlite3_result_int64(ctx, op(x, y));
+}
+
+// Xor of whole numbers, any number of them (a chain is one call): each
+// operand is written once, and Null makes the result Null.
+void accXor(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    qint64 r = 0;
+    for (int i = 0; i < argc; ++i)
+        r ^= sqlite3_value_int64(argv[i]); // converted as SQLite's & and | convert
+    sqlite3_result_int64(ctx, r);
 }
 
 void accIntDiv(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -561,7 +636,7 @@ void accPow(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     const double r = std::pow(a.d, b.d);
     if (!std::isfinite(r))
-        fail(ctx, QStringLiteral("Invalid procedure call: %1 ^ %2").arg(a.d).arg(b.d));
+        fail(ctx, QStringLiteral("Invalid procedure call: %1 ^ %2").arg(QString::number(a.d), QString::number(b.d)));
     else
         sqlite3_result_double(ctx, r);
 }
@@ -578,9 +653,18 @@ void accDateSerial(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (argNumber(ctx, argv[0], y) != Got::Value || argNumber(ctx, argv[1], m) != Got::Value
         || argNumber(ctx, argv[2], d) != Got::Value)
         return;
+    // Its parts are Integers in Access.
+    qint64 unused;
+    for (const Number *part : {&y, &m, &d}) {
+        if (!wholeNumber(part->d, IntegerMin, IntegerMax, unused)) {
+            fail(ctx, Overflow);
+            return;
+        }
+    }
     double s;
     if (!dates::dateSerial(y.d, m.d, d.d, s))
-        fail(ctx, QStringLiteral("Invalid procedure call: DateSerial(%1, %2, %3)").arg(y.d).arg(m.d).arg(d.d));
+        fail(ctx, QStringLiteral("Invalid procedure call: DateSerial(%1, %2, %3)")
+                      .arg(QString::number(y.d), QString::number(m.d), QString::number(d.d)));
     else
         sqlite3_result_double(ctx, s);
 }
@@ -668,9 +752,18 @@ void accDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
     case Got::Failed: return;
     case Got::Value: break;
     }
-    const qint64 k = qint64(std::nearbyint(n.d));
+    const QString outOfRange = QStringLiteral("Invalid procedure call: DateAdd out of range");
+    // More than the whole calendar's span of days leads out of it in any interval.
+    qint64 k = 0;
+    if (!wholeNumber(n.d, -4000000, 4000000, k)) {
+        fail(ctx, outOfRange);
+        return;
+    }
     if (interval == QLatin1String("d") || interval == QLatin1String("y")) {
-        sqlite3_result_double(ctx, s + double(k));
+        if (dates::inRange(s + double(k)))
+            sqlite3_result_double(ctx, s + double(k));
+        else
+            fail(ctx, outOfRange);
         return;
     }
     const qint64 months = interval == QLatin1String("yyyy") ? k * 12 : interval == QLatin1String("q") ? k * 3 : k;
@@ -680,7 +773,7 @@ void accDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
     const qint64 ny = total >= 0 ? total / 12 : (total - 11) / 12;
     const int nm = int(total - ny * 12) + 1;
     if (ny < 100 || ny > 9999) {
-        fail(ctx, QStringLiteral("Invalid procedure call: DateAdd out of range"));
+        fail(ctx, outOfRange);
         return;
     }
     // The day is kept, or cut to the month's last day.
@@ -709,6 +802,10 @@ void accFormat(sqlite3_context *ctx, int, sqlite3_value **argv)
         }
     } else {
         s = sqlite3_value_double(argv[0]);
+    }
+    if (!dates::inRange(s)) {
+        fail(ctx, Overflow);
+        return;
     }
     resultText(ctx, dates::format(s, pattern).toUtf8());
 }
@@ -740,6 +837,7 @@ void registerFunctions(sqlite3 *db)
         {"acc_year", 1, accYear},         {"acc_month", 1, accMonth},
         {"acc_day", 1, accDay},           {"acc_datediff", 3, accDateDiff},
         {"acc_dateadd", 3, accDateAdd},   {"acc_format", 2, accFormat},
+        {"acc_xor", -1, accXor},
     };
     // A query run without them would fail later with a less telling error, or
     // compare texts by the wrong rules.

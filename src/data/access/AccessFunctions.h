@@ -25,6 +25,9 @@ bool parseText(std::string_view text, double &serial);
 // order "m/d/yyyy" that Access SQL uses.
 bool parseLiteral(const QString &text, double &serial);
 
+// Whether a date value lies in the years 100 to 9999, the dates Access has.
+bool inRange(double serial);
+
 // Access's DateSerial: months and days out of range roll over.
 bool dateSerial(double year, double month, double day, double &serial);
 

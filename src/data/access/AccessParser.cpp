@@ -5,15 +5,20 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace accsql {
 
 namespace {
 
 [[noreturn]] void fail(const QString &what, const Token &t)
 {
+    // Concatenated, never arg() in a chain: the token may hold a %1 of its own.
     if (t.kind == Token::End)
-        throw DatabaseError(QStringLiteral("%1: the statement ends at position %2").arg(what).arg(t.pos));
-    throw DatabaseError(QStringLiteral("%1: '%2' at position %3").arg(what, MessageExcerpt(t.text)).arg(t.pos));
+        throw DatabaseError(what + QStringLiteral(": the statement ends at position ") +
+                            QString::number(t.pos));
+    throw DatabaseError(what + QStringLiteral(": '") + MessageExcerpt(t.text) + QStringLiteral("' at position ") +
+                        QString::number(t.pos));
 }
 
 // ---------------------------------------------------------------- tokens
@@ -152,6 +157,23 @@ const QSet<QString> &reservedWords()
 
 class Parser
 {
+    // Counts the parser's own recursion, refused past MaxNesting.
+    class Nested
+    {
+    public:
+        explicit Nested(Parser &p) : m_p(p)
+        {
+            if (++m_p.m_nesting > MaxNesting)
+                m_p.tooDeep(m_p.tok());
+        }
+        ~Nested() { --m_p.m_nesting; }
+        Nested(const Nested &) = delete;
+        Nested &operator=(const Nested &) = delete;
+
+    private:
+        Parser &m_p;
+    };
+
 public:
     explicit Parser(const QString &sql) : m_tokens(tokenize(sql)) {}
 
@@ -209,8 +231,15 @@ private:
         if (!acceptSymbol(s))
             fail(QStringLiteral("Syntax error: '%1' expected").arg(s), tok());
     }
+    [[noreturn]] void tooDeep(const Token &at)
+    {
+        fail(QStringLiteral("The statement is nested too deeply (at most %1 levels)").arg(MaxNesting), at);
+    }
     [[noreturn]] void unexpected() { fail(QStringLiteral("Syntax error"), tok()); }
-    [[noreturn]] void unsupported(const QString &what) { fail(what + QStringLiteral(" is not supported"), tok()); }
+    [[noreturn]] void unsupported(const QString &what)
+    {
+        fail(what + QStringLiteral(" is not supported"), tok());
+    }
 
     bool isName(int ahead = 0) const
     {
@@ -229,6 +258,9 @@ private:
 
     std::unique_ptr<Select> parseSelect()
     {
+        const Nested nested(*this);
+        const int outerTables = m_tables;
+        m_tables = 0;
         auto s = std::make_unique<Select>();
         s->at = tok();
         expectWord(QStringLiteral("select"));
@@ -273,6 +305,7 @@ private:
         }
         if (isWord(QStringLiteral("union")))
             unsupported(QStringLiteral("UNION"));
+        m_tables = outerTables;
         return s;
     }
 
@@ -359,10 +392,12 @@ private:
 
     std::unique_ptr<TableRef> parsePrimarySource()
     {
+        const Nested nested(*this);
         auto ref = std::make_unique<TableRef>();
         ref->at = tok();
         if (acceptSymbol(QStringLiteral("("))) {
             if (isWord(QStringLiteral("select"))) {
+                countTable();
                 ref->kind = TableRef::Derived;
                 ref->select = parseSelect();
                 expectSymbol(QStringLiteral(")"));
@@ -375,10 +410,18 @@ private:
         }
         if (!isName())
             fail(QStringLiteral("Syntax error in FROM clause: a table expected"), tok());
+        countTable();
         ref->kind = TableRef::Table;
         ref->table = takeName();
         parseAlias(*ref);
         return ref;
+    }
+
+    // Joins nest to the left: the limit keeps that tree shallow too.
+    void countTable()
+    {
+        if (++m_tables > MaxTables)
+            fail(QStringLiteral("Too many tables in the FROM clause (at most %1)").arg(MaxTables), tok());
     }
 
     void parseAlias(TableRef &ref)
@@ -389,60 +432,73 @@ private:
 
     // ---- expressions, loosest binding first
 
-    ExprPtr binary(const Token &at, const QString &op, ExprPtr l, ExprPtr r)
+    // A node over its operands, one level deeper than the deepest of them.
+    ExprPtr node(Expr::Kind kind, const Token &at, const QString &op, std::vector<ExprPtr> args)
     {
         auto e = std::make_unique<Expr>();
-        e->kind = Expr::Binary;
+        e->kind = kind;
         e->at = at;
         e->text = op;
-        e->args.push_back(std::move(l));
-        e->args.push_back(std::move(r));
+        e->args = std::move(args);
+        setDepth(*e);
         return e;
     }
 
-    ExprPtr parseExpr() { return parseOr(); }
-
-    ExprPtr parseOr()
+    void setDepth(Expr &e)
     {
-        auto l = parseXor();
-        while (isWord(QStringLiteral("or"))) {
-            const Token at = next();
-            l = binary(at, QStringLiteral("or"), std::move(l), parseXor());
-        }
+        int deepest = 0;
+        for (const ExprPtr &a : e.args)
+            deepest = std::max(deepest, a->depth);
+        e.depth = deepest + 1;
+        if (e.depth > MaxNesting)
+            tooDeep(e.at);
+    }
+
+    ExprPtr binary(const Token &at, const QString &op, ExprPtr l, ExprPtr r)
+    {
+        std::vector<ExprPtr> args;
+        args.push_back(std::move(l));
+        args.push_back(std::move(r));
+        return node(Expr::Binary, at, op, std::move(args));
+    }
+
+    // A chain of one logical operator as one node: thousands of terms (a
+    // HAVING built by a program) neither deepen the tree nor the recursion.
+    template <typename Operand> ExprPtr chain(const QString &op, Operand operand)
+    {
+        auto first = (this->*operand)();
+        if (!isWord(op))
+            return first;
+        std::vector<ExprPtr> args;
+        args.push_back(std::move(first));
+        const Token at = tok();
+        while (acceptWord(op))
+            args.push_back((this->*operand)());
+        return node(Expr::Binary, at, op, std::move(args));
+    }
+
+    ExprPtr parseExpr()
+    {
+        const Nested nested(*this);
+        auto e = parseXor();
         if (isWord(QStringLiteral("eqv")) || isWord(QStringLiteral("imp")))
             unsupported(tok().text.toUpper());
-        return l;
+        return e;
     }
 
-    ExprPtr parseXor()
-    {
-        auto l = parseAnd();
-        while (isWord(QStringLiteral("xor"))) {
-            const Token at = next();
-            l = binary(at, QStringLiteral("xor"), std::move(l), parseAnd());
-        }
-        return l;
-    }
-
-    ExprPtr parseAnd()
-    {
-        auto l = parseNot();
-        while (isWord(QStringLiteral("and"))) {
-            const Token at = next();
-            l = binary(at, QStringLiteral("and"), std::move(l), parseNot());
-        }
-        return l;
-    }
+    // Access's order: Not, And, Or, Xor (then Eqv and Imp, not supported).
+    ExprPtr parseXor() { return chain(QStringLiteral("xor"), &Parser::parseOr); }
+    ExprPtr parseOr() { return chain(QStringLiteral("or"), &Parser::parseAnd); }
+    ExprPtr parseAnd() { return chain(QStringLiteral("and"), &Parser::parseNot); }
 
     ExprPtr parseNot()
     {
         if (isWord(QStringLiteral("not"))) {
-            auto e = std::make_unique<Expr>();
-            e->kind = Expr::Unary;
-            e->at = next();
-            e->text = QStringLiteral("not");
-            e->args.push_back(parseNot());
-            return e;
+            const Nested nested(*this);
+            const Token at = next();
+            std::vector<ExprPtr> args;
+            args.push_back(parseNot());
+            return node(Expr::Unary, at, QStringLiteral("not"), std::move(args));
         }
         return parseComparison();
     }
@@ -452,10 +508,10 @@ private:
         auto l = parseConcat();
         for (;;) {
             const Token &t = tok();
-            if (t.kind == Token::Symbol
-                && (t.value == QLatin1String("=") || t.value == QLatin1String("<>")
-                    || t.value == QLatin1String("<") || t.value == QLatin1String(">")
-                    || t.value == QLatin1String("<=") || t.value == QLatin1String(">="))) {
+            if (t.kind == Token::Symbol &&
+                (t.value == QLatin1String("=") || t.value == QLatin1String("<>") ||
+                 t.value == QLatin1String("<") || t.value == QLatin1String(">") ||
+                 t.value == QLatin1String("<=") || t.value == QLatin1String(">="))) {
                 const Token at = next();
                 l = binary(at, at.value, std::move(l), parseConcat());
                 continue;
@@ -467,6 +523,7 @@ private:
                 e->negated = acceptWord(QStringLiteral("not"));
                 expectWord(QStringLiteral("null"));
                 e->args.push_back(std::move(l));
+                setDepth(*e);
                 l = std::move(e);
                 continue;
             }
@@ -486,6 +543,7 @@ private:
                 e->args.push_back(parseConcat());
                 expectWord(QStringLiteral("and"));
                 e->args.push_back(parseConcat());
+                setDepth(*e);
                 l = std::move(e);
                 continue;
             }
@@ -505,6 +563,7 @@ private:
                     e->args.push_back(parseExpr());
                 } while (acceptSymbol(QStringLiteral(",")));
                 expectSymbol(QStringLiteral(")"));
+                setDepth(*e);
                 l = std::move(e);
                 continue;
             }
@@ -564,22 +623,24 @@ private:
 
     ExprPtr negate(const Token &at, ExprPtr operand)
     {
-        auto e = std::make_unique<Expr>();
-        e->kind = Expr::Unary;
-        e->at = at;
-        e->text = QStringLiteral("-");
-        e->args.push_back(std::move(operand));
-        return e;
+        std::vector<ExprPtr> args;
+        args.push_back(std::move(operand));
+        return node(Expr::Unary, at, QStringLiteral("-"), std::move(args));
     }
 
     ExprPtr parseUnary()
     {
+        // Signs repeat without limit in the text; the recursion must not.
         if (isSymbol(QStringLiteral("-"))) {
+            const Nested nested(*this);
             const Token at = next();
             return negate(at, parseUnary());
         }
-        if (acceptSymbol(QStringLiteral("+")))
+        if (isSymbol(QStringLiteral("+"))) {
+            const Nested nested(*this);
+            next();
             return parseUnary();
+        }
         return parsePower();
     }
 
@@ -615,8 +676,10 @@ private:
     {
         const Token &t = tok();
         switch (t.kind) {
-        case Token::Number: return literal(next(), Type::Number);
-        case Token::Text: return literal(next(), Type::Text);
+        case Token::Number:
+            return literal(next(), Type::Number);
+        case Token::Text:
+            return literal(next(), Type::Text);
         case Token::Date: {
             auto e = literal(t, Type::Date);
             if (!dates::parseLiteral(t.value, e->dateSerial))
@@ -643,8 +706,10 @@ private:
             if (reservedWords().contains(t.value))
                 unexpected();
             return parseColumn();
-        case Token::Name: return parseColumn();
-        case Token::End: unexpected();
+        case Token::Name:
+            return parseColumn();
+        case Token::End:
+            unexpected();
         }
         unexpected();
     }
@@ -671,6 +736,7 @@ private:
             } while (acceptSymbol(QStringLiteral(",")));
         }
         expectSymbol(QStringLiteral(")"));
+        setDepth(*e);
         return e;
     }
 
@@ -695,6 +761,8 @@ private:
 
     std::vector<Token> m_tokens;
     size_t m_pos = 0;
+    int m_nesting = 0;
+    int m_tables = 0; // in the SELECT being read
 };
 
 } // namespace

@@ -24,11 +24,21 @@ enum class Type { Unknown, Null, Text, Number, Boolean, Date };
 struct Select;
 struct Source;
 
+// How deep a statement may nest: brackets, function calls, NOT and signs,
+// operators of a chain (the terms of an AND, OR or Xor chain count as one
+// level) and derived tables. Deeper texts are refused before anything recurses
+// that far, so no text can exhaust the stack.
+constexpr int MaxNesting = 256;
+// Access's own limit of tables in one FROM clause.
+constexpr int MaxTables = 32;
+
 struct Expr
 {
     enum Kind { Literal, Column, Unary, Binary, Between, In, IsNull, Call };
     Kind kind = Literal;
     Token at; // the token that names the expression in messages
+    // Binary "and", "or" and "xor" hold the whole chain, two terms or more,
+    // evaluated from the left.
 
     Type literalType = Type::Null; // Literal
     QString
@@ -38,6 +48,7 @@ struct Expr
     std::vector<std::unique_ptr<Expr>> args; // operands, arguments, BETWEEN bounds, IN list after the tested value
     bool negated = false;                    // NOT IN, NOT BETWEEN, IS NOT NULL
     bool star = false;                       // count(*)
+    int depth = 1;                           // levels of the tree from here down
 
     // Filled in while the statement is translated.
     Type type = Type::Unknown;

@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <clocale>
 #include <sqlite3.h>
 
 class TestAccessDialect : public QObject
@@ -45,6 +46,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // The run under the Hungarian locale must really have its decimal comma.
+        if (qEnvironmentVariableIsSet("PONTAR_TEST_DECIMAL_COMMA"))
+            QCOMPARE(QString::fromLatin1(std::localeconv()->decimal_point), QStringLiteral(","));
         for (int form = 0; form < 2; ++form) {
             auto &f = m_db[form];
             f = std::make_unique<DialectFixture>(m_dir.filePath(QStringLiteral("db%1.db").arg(form)),
@@ -175,6 +179,158 @@ private slots:
         row("text-10-vs-date", "('2023.04.05' = datevalue('2023.04.05.'))", "-1");
         row("text-iso-vs-date", "('2023-04-05' < DateSerial(2023, 4, 6))", "-1");
         row("date-in-texts", "(DateSerial(2023, 4, 5) in ('2023.04.04.', '2023.04.05.'))", "-1");
+        // a text becomes a number the same way under any locale
+        row("text-comma-number", "'1,5' + 1", "2.5");
+        row("text-point-number", "'1.5' + 1", "2.5");
+        row("text-plus-sign", "'+2' * 2", "4");
+        row("text-beyond-64-bits", "'9223372036854775808' + 0", "9.22337203685478e+18");
+        // a text literal's %1 is the text's own, not a placeholder
+        row("percent-in-literal", "left('ab' & '%1', 3)", "ab%");
+        row("percent-in-concat", "'%1' & '%2' & 5", "%1%25");
+        // Xor binds looser than Or: Not, And, Or, Xor
+        row("xor-after-or", "true or false xor true", "0");
+        row("xor-after-or-bracketed", "true or (false xor true)", "-1");
+        row("xor-after-and", "false xor true and false", "0");
+        row("xor-bits", "5 xor 3", "6");
+        row("xor-bits-chain", "5 xor 3 xor 1", "7");
+        row("xor-null", "5 xor null", "\\N");
+        row("xor-truth-chain", "true xor true xor true", "-1");
+        // each step of a chain decides on bits or truth values from the left
+        row("and-mixed-chain", "1 and true and 2", "0");
+        row("or-mixed-chain", "false or 2 or 4", "6");
+        // precedence kept where the brackets go
+        row("minus-bracketed", "10 - (4 - 3)", "9");
+        row("minus-chain", "10 - 4 - 3", "3");
+        row("double-sign", "- -1", "1");
+        row("power-sign", "-2 ^ 2", "-4");
+        row("concat-of-sum", "1 + 2 & 3", "33");
+        row("comparison-of-sums", "(1 + 2 = 3) = true", "-1");
+        row("not-of-comparison", "not 1 > 2", "-1");
+    }
+
+    // Texts built by programs: long chains and deep nesting, each well inside
+    // the limits, give Access's values.
+    void longTexts_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("value");
+        auto repeat = [](const char *first, const char *each, int n) {
+            QString t = QString::fromLatin1(first);
+            for (int i = 1; i < n; ++i)
+                t += QString::fromLatin1(each);
+            return t;
+        };
+        QTest::newRow("200-term-sum") << repeat("1", " + 1", 200) << QStringLiteral("200");
+        QTest::newRow("200-term-product") << repeat("1", " * 1", 200) << QStringLiteral("1");
+        QTest::newRow("3000-term-and") << repeat("true", " and true", 3000) << QStringLiteral("-1");
+        QTest::newRow("3000-term-or")
+            << repeat("false", " or false", 2999) + QStringLiteral(" or true") << QStringLiteral("-1");
+        QTest::newRow("31-term-xor") << repeat("1", " xor 1", 31) << QStringLiteral("1");
+        QTest::newRow("1000-term-xor") << repeat("1", " xor 1", 1000) << QStringLiteral("0");
+        QTest::newRow("20-brackets") << QString(20, QLatin1Char('(')) + QStringLiteral("7") +
+                                            QString(20, QLatin1Char(')'))
+                                     << QStringLiteral("7");
+    }
+
+    void longTexts()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, value);
+        QCOMPARE(evaluate(expression), value);
+    }
+
+    // A HAVING of thousands of terms, as a report generator writes it: SQLite
+    // takes it, though its own tree may be at most 1000 deep.
+    void longHaving()
+    {
+        QString having = QStringLiteral("count(*) > 0");
+        for (int i = 1; i < 8000; ++i)
+            having += QStringLiteral(" and count(*) > 0");
+        const QueryResult r =
+            host().select(QStringLiteral("select count(*) as n from eset having ") + having);
+        QCOMPARE(resultRows(r), QStringList{QStringLiteral("4")});
+    }
+
+    // Only the brackets SQLite's precedence needs: no chain nests.
+    void brackets_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("sqlite");
+        auto row = [](const char *expression, const char *sqlite) {
+            QTest::newRow(expression) << QString::fromUtf8(expression) << QString::fromUtf8(sqlite);
+        };
+        row("1 + 2 + 3", "1 + 2 + 3");
+        row("1 + (2 + 3)", "1 + (2 + 3)");
+        row("1 + 2 * 3", "1 + 2 * 3");
+        row("(1 + 2) * 3", "(1 + 2) * 3");
+        row("1 - (2 - 3)", "1 - (2 - 3)");
+        row("- -1", "-(-1)");
+        row("-(1 + 2)", "-(1 + 2)");
+        row("1 & 2", "acc_str(1) || acc_str(2)");
+        row("1 < 2 and 2 < 3 and 3 < 4", "-(1 < 2 AND 2 < 3 AND 3 < 4)");
+        row("1 < 2 or 2 < 3 and 3 < 4", "-(1 < 2 OR 2 < 3 AND 3 < 4)");
+        row("(1 < 2 or 2 < 3) and 3 < 4", "-((1 < 2 OR 2 < 3) AND 3 < 4)");
+        row("not 1 < 2", "-(NOT 1 < 2)");
+        row("1 xor 2 xor 3", "acc_xor(1, 2, 3)");
+        row("1 = 1 xor 2 = 2", "-((1 = 1) <> 0 <> ((2 = 2) <> 0))");
+        row("1 and 2 or 4", "1 & 2 | 4");
+        row("1 or 2 and 4", "1 | (2 & 4)");
+    }
+
+    void brackets()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, sqlite);
+        const QString sql = host().translate(QStringLiteral("select ") + expression);
+        QCOMPARE(sql, QStringLiteral("SELECT ") + sqlite + QStringLiteral(" AS \"Expr1000\""));
+    }
+
+    // No text may crash the parser or the translation: nesting past the limit
+    // is refused with the place it happens.
+    void tooDeep_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message");
+        auto nested = [](const char *open, const char *inner, const char *close, int n) {
+            QString t;
+            for (int i = 0; i < n; ++i)
+                t += QString::fromLatin1(open);
+            t += QString::fromLatin1(inner);
+            for (int i = 0; i < n; ++i)
+                t += QString::fromLatin1(close);
+            return QStringLiteral("select ") + t;
+        };
+        const QString deep = QStringLiteral("The statement is nested too deeply (at most 256 levels)");
+        QTest::newRow("3000-brackets") << nested("(", "1", ")", 3000) << deep;
+        QTest::newRow("4000-cstr") << nested("cstr(", "1", ")", 4000) << deep;
+        QTest::newRow("4000-iif") << nested("iif(true, 1, ", "1", ")", 4000) << deep;
+        QTest::newRow("5000-signs") << nested("-", "1", "", 5000) << deep;
+        QTest::newRow("5000-not") << nested("not ", "true", "", 5000) << deep;
+        QTest::newRow("20000-plus") << nested("", "1", " + 1", 20000) << deep;
+        QTest::newRow("2000-power") << nested("", "2", " ^ 1", 2000) << deep;
+        QTest::newRow("300-derived") << QStringLiteral("select * from ") +
+                                            QString(300, QLatin1Char('('))
+                                                .replace(QStringLiteral("("),
+                                                         QStringLiteral("(select * from ")) +
+                                            QStringLiteral("user") + QString(300, QLatin1Char(')'))
+                                     << deep;
+        QTest::newRow("3000-from-brackets")
+            << QStringLiteral("select * from ") + QString(3000, QLatin1Char('(')) + QStringLiteral("user") +
+                   QString(3000, QLatin1Char(')'))
+            << deep;
+        QString tables = QStringLiteral("select 1 from user u0");
+        for (int i = 1; i < 40; ++i)
+            tables += QStringLiteral(", user u%1").arg(i);
+        QTest::newRow("40-tables") << tables
+                                   << QStringLiteral("Too many tables in the FROM clause (at most 32)");
+    }
+
+    void tooDeep()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        const QString error = failure([&] { host().translate(sql); });
+        QVERIFY2(error.startsWith(message), qPrintable(error.left(200)));
     }
 
     void expressions()
@@ -201,6 +357,25 @@ private slots:
         row("plus-text", "'x' + 3", "'x' is not a number");
         row("divide-by-zero", "1 / 0", "Division by zero");
         row("left-negative", "left('abc', -1)", "Invalid procedure call");
+        // range-checked: Access's errors, never a crash or a wrapped value
+        row("intdiv-overflow", "-9223372036854775808 \\ -1", "Overflow");
+        row("intdiv-beyond-long", "2147483648 \\ 2", "Overflow");
+        row("mod-overflow", "1e300 mod -1", "Overflow");
+        row("intdiv-zero", "5 \\ 0.4", "Division by zero");
+        row("mod-zero", "5 mod 0", "Division by zero");
+        row("divide-overflow", "1e300 / 1e-300", "Overflow");
+        row("add-overflow", "1e308 + '1e308'", "Overflow");
+        row("year-huge", "year(1e300)", "Overflow");
+        row("month-huge", "month(-1e18)", "Overflow");
+        row("datediff-huge", "DateDiff('d', 1e300, 0)", "Overflow");
+        row("dateserial-huge-year", "DateSerial(1e300, 1, 1)", "Overflow");
+        row("dateserial-huge-day", "DateSerial(2023, 1, 40000)", "Overflow");
+        row("dateserial-beyond-9999", "DateSerial(9999, 13, 1)", "Invalid procedure call");
+        row("dateadd-huge", "dateadd('m', 1e18, '2023.01.01.')", "Invalid procedure call");
+        row("dateadd-days-beyond", "dateadd('d', 3000000, '2023.01.01.')", "Invalid procedure call");
+        row("format-huge", "format(1e300, 'yyyy')", "Overflow");
+        row("left-huge", "left('abc', 9223372036854775808)", "Overflow");
+        row("percent-kept", "'%1x' + 3", "'%1x' is not a number");
     }
 
     void expressionErrors()
@@ -223,14 +398,16 @@ private slots:
                              QStringLiteral("Ujvári"), QStringLiteral("123")};
         std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
             const QByteArray x = a.toUtf8(), y = b.toUtf8();
-            return accsql::compareText({x.constData(), size_t(x.size())}, {y.constData(), size_t(y.size())}) < 0;
+            return accsql::compareText({x.constData(), size_t(x.size())}, {y.constData(), size_t(y.size())}) <
+                   0;
         });
-        QCOMPARE(names, QStringList({QStringLiteral("123"), QStringLiteral("adam"), QStringLiteral("Ádám"),
-                                     QStringLiteral("Bálint"), QStringLiteral("Cukor"), QStringLiteral("Csaba"),
-                                     QStringLiteral("Gábor"), QStringLiteral("Győző"), QStringLiteral("Oszkár"),
-                                     QStringLiteral("ödön"), QStringLiteral("Ősz"), QStringLiteral("Sándor"),
-                                     QStringLiteral("Szabó"), QStringLiteral("Ujvári"), QStringLiteral("Üveges"),
-                                     QStringLiteral("zoltán"), QStringLiteral("Zsófia")}));
+        QCOMPARE(names,
+                 QStringList({QStringLiteral("123"), QStringLiteral("adam"), QStringLiteral("Ádám"),
+                              QStringLiteral("Bálint"), QStringLiteral("Cukor"), QStringLiteral("Csaba"),
+                              QStringLiteral("Gábor"), QStringLiteral("Győző"), QStringLiteral("Oszkár"),
+                              QStringLiteral("ödön"), QStringLiteral("Ősz"), QStringLiteral("Sándor"),
+                              QStringLiteral("Szabó"), QStringLiteral("Ujvári"), QStringLiteral("Üveges"),
+                              QStringLiteral("zoltán"), QStringLiteral("Zsófia")}));
     }
 
     // ---- Access rules on stored rows, in both database forms
@@ -246,15 +423,17 @@ private slots:
                 QTest::newRow(tag + name) << form << QString::fromUtf8(sql) << rows;
             };
             // Kovács Éva and KOVÁCS ÉVA are one name; kovacs eva is another.
-            row("distinct", "select count(*) from (select distinct nev from betegtorzs)", {QStringLiteral("3")});
+            row("distinct", "select count(*) from (select distinct nev from betegtorzs)",
+                {QStringLiteral("3")});
             row("group-by", "select count(*) from betegtorzs group by nev order by count(*)",
                 {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2")});
             row("order-by", "select nev from betegtorzs where azonosito <> 2 order by nev",
                 {QStringLiteral("kovacs eva"), QStringLiteral("Kovács Éva"), QStringLiteral("Zsolt")});
             row("max-min", "select max(nev), min(nev) from betegtorzs", {QStringLiteral("Zsolt|kovacs eva")});
-            row("count-skips-null", "select count(szuldatum), count(*) from betegtorzs", {QStringLiteral("2|4")});
-            row("count-distinct-null-once", "select count(*) from (select distinct szuldatum from betegtorzs)",
-                {QStringLiteral("3")});
+            row("count-skips-null", "select count(szuldatum), count(*) from betegtorzs",
+                {QStringLiteral("2|4")});
+            row("count-distinct-null-once",
+                "select count(*) from (select distinct szuldatum from betegtorzs)", {QStringLiteral("3")});
             row("in-any-case", "select taj from betegtorzs where nev in ('KOVÁCS éva') order by taj",
                 {QStringLiteral("1"), QStringLiteral("2")});
             row("not-in-any-case", "select count(*) from betegtorzs where not (nev in ('KOVÁCS éva', 'x'))",
@@ -279,9 +458,11 @@ private slots:
                 {QStringLiteral("2")});
             row("comma-join", "select count(*) from eset a, betegtorzs b where a.betegid = b.azonosito",
                 {QStringLiteral("3")});
-            row("inner-join", "select count(*) from eset a inner join betegtorzs b on a.betegid = b.azonosito",
+            row("inner-join",
+                "select count(*) from eset a inner join betegtorzs b on a.betegid = b.azonosito",
                 {QStringLiteral("3")});
-            row("right-join", "select count(*) from betegtorzs b right join eset a on a.betegid = b.azonosito",
+            row("right-join",
+                "select count(*) from betegtorzs b right join eset a on a.betegid = b.azonosito",
                 {QStringLiteral("4")});
             row("nested-join",
                 "select count(*) from eset a left join (betegtorzs b inner join eset c "
@@ -294,6 +475,16 @@ private slots:
                 {QStringLiteral("\\N|\\N")});
             row("closing-semicolon", "select count(*) from eset;", {QStringLiteral("4")});
             row("month-prefix", "select count(*) from eset where left(felvdatum, 8) = '2023.04.'",
+                {QStringLiteral("4")});
+            // The visits side of a left join: a patient without visits drops
+            // out under the month test and stays when its Null is asked for.
+            row("month-prefix-left-join",
+                "select count(*) from betegtorzs b left join eset a on b.azonosito = a.betegid "
+                "where left(a.felvdatum, 8) = '2023.04.'",
+                {QStringLiteral("3")});
+            row("month-prefix-or-null",
+                "select count(*) from betegtorzs b left join eset a on b.azonosito = a.betegid "
+                "where left(a.felvdatum, 8) = '2023.04.' or a.felvdatum is null",
                 {QStringLiteral("4")});
             row("month-span",
                 "select count(*) from eset where left(felvdatum, 8) between '2023.01.' and '2023.03.'",
@@ -316,7 +507,7 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("columns");
         QTest::newRow("star-join") << QStringLiteral(
-            "select * from eset a left join rendelo r on a.rendelokod = r.kod")
+                                          "select * from eset a left join rendelo r on a.rendelokod = r.kod")
                                    << QStringList({QStringLiteral("esetid"), QStringLiteral("betegid"),
                                                    QStringLiteral("taj"), QStringLiteral("felvdatum"),
                                                    QStringLiteral("rendelokod"), QStringLiteral("terites"),
@@ -342,7 +533,8 @@ private slots:
         sqlite3 *db = host().handle();
         accsql::AccessDialect dialect(db);
         const accsql::Translation &t = dialect.translate(QStringLiteral(
-            "select taj, azonosito, torolve, DateSerial(2023, 1, 1), iif(true, datevalue('2023.01.01'), null), "
+            "select taj, azonosito, torolve, DateSerial(2023, 1, 1), iif(true, datevalue('2023.01.01'), "
+            "null), "
             "left(nev, 2), max(szuldatum) from betegtorzs group by taj, azonosito, torolve, nev"));
         using K = accsql::ValueKind;
         QCOMPARE(t.kinds, QVector<K>({K::Text, K::Number, K::Boolean, K::Date, K::Date, K::Text, K::Text}));
@@ -368,7 +560,8 @@ private slots:
         row("delete", "delete from user", "Only a SELECT statement is accepted: 'delete' at position 1");
         row("update-indented", "  update user set pass = ''",
             "Only a SELECT statement is accepted: 'update' at position 3");
-        row("pragma", "pragma table_info(user)", "Only a SELECT statement is accepted: 'pragma' at position 1");
+        row("pragma", "pragma table_info(user)",
+            "Only a SELECT statement is accepted: 'pragma' at position 1");
         row("empty", "", "Only a SELECT statement is accepted: the statement ends at position 1");
         row("second-statement", "select 1; delete from user",
             "Only one statement is accepted: 'delete' at position 11");
@@ -407,12 +600,16 @@ private slots:
         row("union", "select nev from betegtorzs union select user from user",
             "UNION is not supported: 'union' at position 28");
         row("not-grouped", "select taj, count(*) from eset",
-            "The query does not include the expression as part of an aggregate function or GROUP BY: 'taj' at "
+            "The query does not include the expression as part of an aggregate function or GROUP BY: 'taj' "
+            "at "
             "position 8");
         row("aggregate-in-where", "select taj from eset where count(*) > 1",
             "An aggregate function is not allowed here: 'count' at position 28");
         row("distinct-order", "select distinct taj from eset order by felvdatum",
             "ORDER BY clause conflicts with DISTINCT: 'felvdatum' at position 40");
+        row("percent-in-name", "select [a%1] from betegtorzs", "Unknown column: '[a%1]' at position 8");
+        row("percent-in-token", "select 'x' '%2' from user", "Syntax error: ''%2'' at position 12");
+        row("eqv", "select true eqv false", "EQV is not supported: 'eqv' at position 13");
     }
 
     void refused()

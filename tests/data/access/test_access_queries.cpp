@@ -1,21 +1,34 @@
-// Every query text the program builds, run on small hand-made practices whose
-// rows were worked out by hand, in the program's own schema and in the plain
-// form another tool would make.
+// Every query text the program builds, taken from the program's own builders,
+// run on small hand-made practices whose rows were worked out by hand, in the
+// program's own schema and in the plain form another tool would make.
 
 #include "DialectFixture.h"
-#include "ProgramQueries.h"
+#include "TestSupport.h"
 
 #include "DatabaseError.h"
 #include "SqliteHost.h"
+#include "app/MainQueries.h"
+#include "indicators/QueryBlocks.h"
+#include "patient/Advice.h"
+#include "uPontar_Global.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
-using namespace ProgramQueries;
-
 namespace {
 
 const QString April = QStringLiteral("'2023.04.'");
+const QString Groups = QStringLiteral("'01', '02'");
+
+// The group of surgeries 01 and 02, dates as stored unless told.
+IndicatorContext context(int dateFormatMode = 1, int groupType = 1)
+{
+    IndicatorContext ctx;
+    ctx.groupCodeList = Groups;
+    ctx.groupType = groupType;
+    ctx.dateFormatMode = dateFormatMode;
+    return ctx;
+}
 
 QString u(const char *text)
 {
@@ -210,10 +223,10 @@ private slots:
             for (int mode = 0; mode < 2; ++mode) {
                 const QByteArray tag =
                     QByteArray(form == 0 ? "typed" : "plain") + (mode == 0 ? "-10char" : "-11char");
-                QTest::newRow(tag + "-fogko") << form << mode << int(Care::Fogko) << fogko << 4 << 2;
-                QTest::newRow(tag + "-szures") << form << mode << int(Care::Szures) << szures << 4 << 2;
-                QTest::newRow(tag + "-barazda") << form << mode << int(Care::Barazda) << barazda << 2 << 1;
-                QTest::newRow(tag + "-szures2") << form << mode << int(Care::Szures2) << szures2 << 2 << 1;
+                QTest::newRow(tag + "-fogko") << form << mode << int(CareKind::Fogko) << fogko << 4 << 2;
+                QTest::newRow(tag + "-szures") << form << mode << int(CareKind::Szures) << szures << 4 << 2;
+                QTest::newRow(tag + "-barazda") << form << mode << int(CareKind::Barazda) << barazda << 2 << 1;
+                QTest::newRow(tag + "-szures2") << form << mode << int(CareKind::Szures2) << szures2 << 2 << 1;
             }
         }
     }
@@ -226,12 +239,11 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(int, target);
         QFETCH(int, done);
-        Context ctx;
-        ctx.dateFormatMode = mode;
+        const IndicatorContext ctx = context(mode);
         SqliteHost &h = host(m_prevention, form);
-        const Care c = Care(care);
+        const CareKind c = CareKind(care);
 
-        const QueryResult all = h.select(CareListQuery(c, ctx, April, QString()));
+        const QueryResult all = h.select(CareListQuery(c, ctx, April, QString()).text());
         QCOMPARE(all.columns, QStringList({QStringLiteral("taj1"), QStringLiteral("nev1"),
                                            QStringLiteral("tevekenyseg1"), QStringLiteral("datum1")}));
         const QStringList got = resultRows(all);
@@ -243,11 +255,11 @@ private slots:
         for (const QString &r : rows)
             if (!r.contains(QLatin1String("||")))
                 doneRows << r;
-        QCOMPARE(sorted(resultRows(h.select(CareListQuery(c, ctx, April, DoneFilter())))), doneRows);
+        QCOMPARE(sorted(resultRows(h.select(CareListQuery(c, ctx, April, DoneFilter()).text()))), doneRows);
 
-        QCOMPARE(resultRows(h.select(CareCountQuery(c, ctx, April, QString()))),
+        QCOMPARE(resultRows(h.select(CareCountQuery(c, ctx, April, QString()).text())),
                  QStringList(QString::number(target)));
-        QCOMPARE(resultRows(h.select(CareCountQuery(c, ctx, April, DoneFilter()))),
+        QCOMPARE(resultRows(h.select(CareCountQuery(c, ctx, April, DoneFilter()).text())),
                  QStringList(QString::number(done)));
     }
 
@@ -265,16 +277,16 @@ private slots:
     {
         QFETCH(int, form);
         QFETCH(int, mode);
-        Context ctx;
-        ctx.dateFormatMode = mode;
+        const IndicatorContext ctx = context(mode);
         SqliteHost &h = host(m_prevention, form);
         const QStringList expected = {
             QStringLiteral("100000002|Ábel Béla|szűrés|2023.04.20."),
             QStringLiteral("100000006|Őri Ödön|szűrés|2023.04.28."),
             QStringLiteral("100000006|Őri Ödön|szűrés|2023.04.28."),
         };
-        QCOMPARE(sorted(resultRows(h.select(MiscodedScreeningQuery(ctx, April)))), expected);
-        QCOMPARE(resultRows(h.select(MiscodedScreeningCount(ctx, April))), QStringList(QStringLiteral("3")));
+        QCOMPARE(sorted(resultRows(h.select(MiscodedScreeningQuery(ctx, April).text()))), expected);
+        QCOMPARE(resultRows(h.select(MiscodedScreeningCountQuery(ctx, April).text())),
+                 QStringList(QStringLiteral("3")));
     }
 
     // ---- I01 / I02
@@ -307,12 +319,12 @@ private slots:
         QFETCH(int, form);
         QFETCH(int, groupType);
         QFETCH(QStringList, rows);
-        Context ctx;
-        ctx.groupType = groupType;
+        const IndicatorContext ctx = context(1, groupType);
         SqliteHost &h = host(m_cohort, form);
         const QString first = QStringLiteral("'2021.05.'");
+        const Period period{first, April};
 
-        const QueryResult cohort = h.select(FillingCohortQuery(ctx, first, April, first, April));
+        const QueryResult cohort = h.select(FillingCohortQuery(ctx, FillingWindow{first, April}, period).text());
         QStringList got;
         for (const QString &r : resultRows(cohort))
             got << r.section(QLatin1Char('|'), 1); // without betegid
@@ -320,7 +332,7 @@ private slots:
 
         // The tooth lists: all, then those with a root-canal treatment, then
         // those with an extraction.
-        QCOMPARE(resultRows(h.select(Indikator12ToothList(ctx, first, April, QString()))), rows);
+        QCOMPARE(resultRows(h.select(Indikator12ToothListQuery(ctx, period, QString()).text())), rows);
         QStringList gyoker, huzas;
         for (const QString &r : rows) {
             if (r.section(QLatin1Char('|'), 4, 4) != QLatin1String("\\N"))
@@ -328,15 +340,11 @@ private slots:
             if (r.section(QLatin1Char('|'), 5, 5) != QLatin1String("\\N"))
                 huzas << r;
         }
-        QCOMPARE(resultRows(h.select(
-                     Indikator12ToothList(ctx, first, April, QStringLiteral("where ja.datum_gyoker <> '' ")))),
-                 gyoker);
-        QCOMPARE(resultRows(h.select(
-                     Indikator12ToothList(ctx, first, April, QStringLiteral("where c.datum_huzas <> '' ")))),
-                 huzas);
+        QCOMPARE(resultRows(h.select(Indikator12ToothListQuery(ctx, period, RootCanalTail()).text())), gyoker);
+        QCOMPARE(resultRows(h.select(Indikator12ToothListQuery(ctx, period, ExtractionTail()).text())), huzas);
 
         QCOMPARE(
-            resultRows(h.select(Indikator12StatusList(ctx, first, April))),
+            resultRows(h.select(Indikator12StatusListQuery(ctx, period).text())),
             QStringList({QStringLiteral("200000001|Apró Ági|3-1-1"), QStringLiteral("200000002|Bódi Bea|1-1-1"),
                          groupType == 1 ? QStringLiteral("200000004|Dóra Dél|2-1-0")
                                         : QStringLiteral("200000004|Dóra Dél|2-0-0")}));
@@ -375,10 +383,9 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, last);
         QFETCH(QString, expected);
-        Context ctx;
+        IndicatorContext ctx = context(1, groupType);
         ctx.groupCodeList = groups;
-        ctx.groupType = groupType;
-        const QueryResult r = host(m_cohort, form).select(Indikator12Summary(ctx, first, last));
+        const QueryResult r = host(m_cohort, form).select(Indikator12Query(ctx, Period{first, last}).text());
         QCOMPARE(r.columns,
                  QStringList({QStringLiteral("tomes"), QStringLiteral("gyoker"), QStringLiteral("huzas")}));
         QCOMPARE(resultRows(r), QStringList(expected));
@@ -386,66 +393,87 @@ private slots:
 
     // ---- patient advice, login, surgeries
 
-    void scalarQueries_data()
+    // The advice lookups as the patient page runs them, on the program's
+    // connection opened on the practice.
+    void adviceRecords_data()
+    {
+        QTest::addColumn<int>("form");
+        for (int form = 0; form < 2; ++form)
+            QTest::newRow(form == 0 ? "typed" : "plain") << form;
+    }
+
+    void adviceRecords()
+    {
+        QFETCH(int, form);
+        TestSeams seams;
+        ConnectTestDatabase(m_dir.filePath(form == 0 ? QStringLiteral("typed-patient.db")
+                                                     : QStringLiteral("plain-patient.db")));
+        const QString taj = QStringLiteral("300000001");
+
+        auto tooth = [&](const char *number) {
+            ToothRecords r;
+            if (!QueryToothRecords(Groups, taj, QString::fromLatin1(number), 0, r))
+                r.filling = QStringLiteral("failed");
+            return QStringList{r.filling, r.rootCanal, r.extraction, r.statusCount};
+        };
+        // Tooth 11: filled, then root-canal treated, marked missing in the
+        // status column 8; 21 extracted (the status is not asked then); 12 untouched.
+        QCOMPARE(tooth("11"), QStringList({QStringLiteral("2022.05.05."), QStringLiteral("2022.07.07."), QString(),
+                                           QStringLiteral("1")}));
+        QCOMPARE(tooth("21"), QStringList({QString(), QString(), QStringLiteral("2020.01.01."), QStringLiteral("0")}));
+        QCOMPARE(tooth("12"), QStringList({QString(), QString(), QString(), QStringLiteral("0")}));
+
+        auto prevention = [&](int ageClass, const QString &who) {
+            PreventionRecords r;
+            if (!QueryPreventionRecords(ageClass, Groups, who, QDate(2023, 5, 15), r))
+                r.treatment = QStringLiteral("failed");
+            return QStringList{r.treatment, r.screening, r.pregnancy, r.previousPregnancy};
+        };
+        // 7S visits do not count; pregnancy care within nine months and the one before.
+        QCOMPARE(prevention(1, taj), QStringList({QStringLiteral("2023.01.10."), QStringLiteral("2022.12.12."),
+                                                  QStringLiteral("2023.02.20."), QStringLiteral("2022.01.01.")}));
+        QCOMPARE(prevention(2, taj), QStringList({QString(), QStringLiteral("2023.02.02."),
+                                                  QStringLiteral("2023.02.20."), QStringLiteral("2022.01.01.")}));
+        QCOMPARE(prevention(1, QStringLiteral("999999999")), QStringList({QString(), QString(), QString(), QString()}));
+
+        QString value;
+        QVERIFY(QueryPatientName(taj, value));
+        QCOMPARE(value, QStringLiteral("Kovács Réka"));
+        QVERIFY(QueryPatientName(QStringLiteral("300000002"), value));
+        QCOMPARE(value, QString()); // deleted
+        QVERIFY(QueryBirthDate(taj, value));
+        QCOMPARE(value, QStringLiteral("1990.01.01."));
+        DisconnectTestDatabase();
+    }
+
+    void mainWindowQueries_data()
     {
         QTest::addColumn<int>("form");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("expected");
-        const Context ctx;
-        const QString taj = QStringLiteral("300000001");
-        const QString filling = QStringLiteral("('TA100', 'TA101', 'TA102', 'TA103')");
-        const QString rootCanal = QStringLiteral("('FA098', 'TA107', 'TA110')");
-        const QString extraction = QStringLiteral("('TA130', 'TB131')");
-        const QString prevention = QStringLiteral("datum_fogko");
-        const QString screening = QStringLiteral("datum_szures");
+        auto login = [](const QString &user, const QString &password) {
+            return FormatSql(LoginSql, {QuoteText(user), QuoteText(password)});
+        };
         for (int form = 0; form < 2; ++form) {
             const QByteArray tag(form == 0 ? "typed-" : "plain-");
             auto row = [&](const char *name, const QString &sql, const QStringList &expected) {
                 QTest::newRow(tag + name) << form << sql << expected;
             };
-            row("last-filling", LastTreatment(ctx, taj, QStringLiteral("11"), filling),
-                {QStringLiteral("2022.05.05.")});
-            row("last-root-canal", LastTreatment(ctx, taj, QStringLiteral("11"), rootCanal),
-                {QStringLiteral("2022.07.07.")});
-            row("no-extraction", LastTreatment(ctx, taj, QStringLiteral("11"), extraction),
-                {QStringLiteral("\\N")});
-            row("extraction", LastTreatment(ctx, taj, QStringLiteral("21"), extraction),
-                {QStringLiteral("2020.01.01.")});
-            row("tooth-missing", ToothStatusCount(taj, 8), {QStringLiteral("1")});
-            row("tooth-present", ToothStatusCount(taj, 9), {QStringLiteral("0")});
-            row("tartar", LastPrevention(ctx, taj, prevention, QStringLiteral("('TA111', 'TA112')")),
-                {QStringLiteral("2023.01.10.")});
-            row("fissure", LastPrevention(ctx, taj, prevention, QStringLiteral("('TA190')")),
-                {QStringLiteral("\\N")});
-            row("screening-adult", LastPrevention(ctx, taj, screening, QStringLiteral("('TA186')")),
-                {QStringLiteral("2022.12.12.")});
-            row("screening-child", LastPrevention(ctx, taj, screening, QStringLiteral("('TA185')")),
-                {QStringLiteral("2023.02.02.")});
-            row("pregnancy-window", PregnancyCare(ctx, taj, QStringLiteral(">="), QStringLiteral("2022.08.15.")),
-                {QStringLiteral("2023.02.20.")});
-            row("pregnancy-before", PregnancyCare(ctx, taj, QStringLiteral("<"), QStringLiteral("2023.02.20.")),
-                {QStringLiteral("2022.01.01.")});
-            row("unknown-patient",
-                LastPrevention(ctx, QStringLiteral("999999999"), prevention, QStringLiteral("('TA111', 'TA112')")),
-                {QStringLiteral("\\N")});
-            row("name", PatientName(taj), {QStringLiteral("Kovács Réka")});
-            row("name-deleted", PatientName(QStringLiteral("300000002")), {});
-            row("birth-date", PatientBirthDate(taj), {QStringLiteral("1990.01.01.")});
             // Hungarian order without regard to case; 'Admin' is 'admin' to Access.
-            row("users", UserList(),
+            row("users", UserListSql,
                 {QStringLiteral("Ádám"), QStringLiteral("Adorján"), QStringLiteral("Cecil"),
                  QStringLiteral("csaba"), QStringLiteral("Oszkár"), QStringLiteral("Ödön"),
                  QStringLiteral("Zoltán")});
-            row("login", LoginCheck(QStringLiteral("CSABA"), QStringLiteral("b")), {QStringLiteral("1")});
-            row("login-wrong", LoginCheck(QStringLiteral("csaba"), QStringLiteral("x")), {QStringLiteral("0")});
-            row("login-quote", LoginCheck(QStringLiteral("O'Neil"), QStringLiteral("b")), {QStringLiteral("0")});
-            row("surgeries", SurgeryCodes(),
+            row("login", login(QStringLiteral("CSABA"), QStringLiteral("b")), {QStringLiteral("1")});
+            row("login-wrong", login(QStringLiteral("csaba"), QStringLiteral("x")), {QStringLiteral("0")});
+            row("login-quote", login(QStringLiteral("O'Neil"), QStringLiteral("b")), {QStringLiteral("0")});
+            row("surgeries", SurgeryCodesSql,
                 {QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("10"), QStringLiteral("a1"),
                  QStringLiteral("B2")});
         }
     }
 
-    void scalarQueries()
+    void mainWindowQueries()
     {
         QFETCH(int, form);
         QFETCH(QString, sql);
@@ -470,9 +498,8 @@ private slots:
         visit(f, patient(f, "400000001", "Jó Jenő", "1980.01.01."), "2023.04.03.", "01");
         // No birth date at all: the age is unknown and the patient is left out.
         visit(f, patient(f, "400000002", "Nincs Nóra", nullptr), "2023.04.04.", "01");
-        Context ctx;
-        ctx.dateFormatMode = mode;
-        QCOMPARE(resultRows(f.host().select(CareCountQuery(Care::Fogko, ctx, April, QString()))),
+        const IndicatorContext ctx = context(mode);
+        QCOMPARE(resultRows(f.host().select(CareCountQuery(CareKind::Fogko, ctx, April, QString()).text())),
                  QStringList(QStringLiteral("1")));
     }
 
@@ -484,10 +511,9 @@ private slots:
         QTemporaryDir dir;
         DialectFixture f(dir.filePath(QStringLiteral("bad.db")), DialectFixture::Typed);
         visit(f, patient(f, "400000003", "Rossz Rudolf", "ismeretlen"), "2023.04.05.", "01");
-        Context ctx;
-        ctx.dateFormatMode = mode;
+        const IndicatorContext ctx = context(mode);
         try {
-            f.host().select(CareCountQuery(Care::Fogko, ctx, April, QString()));
+            f.host().select(CareCountQuery(CareKind::Fogko, ctx, April, QString()).text());
             QFAIL("an unreadable birth date gave a count");
         } catch (const DatabaseError &e) {
             QVERIFY2(e.message().contains(QLatin1String("'ismeretlen'")), qPrintable(e.message()));

@@ -1,0 +1,180 @@
+#include "details/ListExport.h"
+
+#include "data/Clock.h"
+#include "data/MessageBox.h"
+#include "data/uPontar_Adat.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStandardPaths>
+
+namespace {
+
+enum class CellType { Plain, Text, Date, Number };
+
+CellType TypeOf(const QString &field)
+{
+    if (field == QLatin1String("taj1") || field == QLatin1String("telefon1"))
+        return CellType::Text;
+    if (field.startsWith(QLatin1String("datum")) || field == QLatin1String("utolso1"))
+        return CellType::Date;
+    if (field == QLatin1String("eletkor1") || field == QLatin1String("fog_tomes1"))
+        return CellType::Number;
+    return CellType::Plain;
+}
+
+QVariant Typed(CellType type, const QVariant &v)
+{
+    const QString text = TUniQuery::ValueText(v);
+    if (text.isEmpty())
+        return QVariant();
+    switch (type) {
+    case CellType::Date: {
+        if (v.typeId() == QMetaType::QDate)
+            return v;
+        const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy.MM.dd"));
+        return d.isValid() ? QVariant(d) : QVariant(text);
+    }
+    case CellType::Number: {
+        bool ok = false;
+        const double n = text.toDouble(&ok);
+        return ok ? QVariant(n) : QVariant(text);
+    }
+    default: return text;
+    }
+}
+
+TableExport::Table Shape(const TReszletekTable &columns)
+{
+    TableExport::Table t;
+    for (const TReszletek &c : columns)
+        t.columns.push_back({c.TC, TypeOf(c.F) == CellType::Text, c.A});
+    return t;
+}
+
+} // namespace
+
+TableExport::Table ListTable(const TReszletekTable &columns, const TDataSource *rows)
+{
+    TableExport::Table t = Shape(columns);
+    const int n = rows->totalRows();
+    t.rows.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        QVector<QVariant> row;
+        for (int c = 0; c < columns.size(); ++c)
+            row << Typed(TypeOf(columns[c].F), rows->value(r, c));
+        t.rows << row;
+    }
+    return t;
+}
+
+TableExport::Table ListTable(const TReszletekTable &columns, const QueryResult &rows)
+{
+    TableExport::Table t = Shape(columns);
+    QVector<int> index;
+    for (const TReszletek &c : columns)
+        index << int(rows.columns.indexOf(c.F));
+    for (int r = 0; r < rows.rows; ++r) {
+        QVector<QVariant> row;
+        for (int c = 0; c < columns.size(); ++c)
+            row << (index[c] >= 0 ? Typed(TypeOf(columns[c].F), rows.at(r, index[c])) : QVariant());
+        t.rows << row;
+    }
+    return t;
+}
+
+namespace ListExport {
+
+std::function<QString(QWidget *, const QString &, const QString &)> AskSaveFileName =
+    [](QWidget *parent, const QString &proposed, const QString &filter) {
+        // Replacing is asked through the program's own message box.
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Mentés"), proposed, filter, nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
+    };
+
+std::function<bool(QPrinter *, QWidget *)> ChoosePrinter = [](QPrinter *printer, QWidget *parent) {
+    QPrintDialog dialog(printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+};
+
+QString DefaultFolder()
+{
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return docs.isEmpty() ? QDir::homePath() : docs;
+}
+
+QString Extension(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Csv: return QStringLiteral("csv");
+    case ExportFormat::Xlsx: return QStringLiteral("xlsx");
+    case ExportFormat::Pdf: break;
+    }
+    return QStringLiteral("pdf");
+}
+
+QString Write(const TableExport::Table &table, ExportFormat format, const QString &path)
+{
+    switch (format) {
+    case ExportFormat::Csv: return TableExport::WriteCsv(table, path);
+    case ExportFormat::Xlsx: return TableExport::WriteXlsx(table, path);
+    case ExportFormat::Pdf: break;
+    }
+    return TableExport::WritePdf(table, path, Clock::now());
+}
+
+QString SaveWith(QWidget *parent, ExportFormat format, const QString &stem,
+                 const std::function<QString(const QString &path)> &write)
+{
+    const QString ext = Extension(format);
+    const QString filter = format == ExportFormat::Csv    ? QStringLiteral("CSV (pontosvesszővel) (*.csv)")
+                           : format == ExportFormat::Xlsx ? QStringLiteral("Excel-munkafüzet (*.xlsx)")
+                                                          : QStringLiteral("PDF-dokumentum (*.pdf)");
+    QString path = AskSaveFileName(parent, QDir(DefaultFolder()).filePath(stem + QLatin1Char('.') + ext), filter);
+    if (path.isEmpty())
+        return {};
+    if (QFileInfo(path).suffix().compare(ext, Qt::CaseInsensitive) != 0)
+        path += QLatin1Char('.') + ext;
+    if (QFileInfo::exists(path)
+        && !MessageBox::question(QStringLiteral("Mentés"),
+                                 QStringLiteral("A(z) %1 fájl már létezik.\nLecseréli?")
+                                     .arg(QDir::toNativeSeparators(path))))
+        return {};
+    const QString problem = write(path);
+    if (!problem.isEmpty()) {
+        MessageBox::warning(QStringLiteral("Mentés"), problem);
+        return {};
+    }
+    return path;
+}
+
+QString SaveAs(QWidget *parent, const TableExport::Table &table, ExportFormat format, const QString &stem)
+{
+    return SaveWith(parent, format, stem, [&](const QString &path) { return Write(table, format, path); });
+}
+
+bool PrintPages(QWidget *parent, const QString &docName, const std::function<bool(QPrinter *)> &paint)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    printer.setDocName(docName);
+    if (!ChoosePrinter(&printer, parent))
+        return false;
+    if (!paint(&printer)) {
+        MessageBox::warning(QStringLiteral("Nyomtatás"), QStringLiteral("A nyomtató nem érhető el."));
+        return false;
+    }
+    return true;
+}
+
+bool Print(QWidget *parent, const TableExport::Table &table)
+{
+    return PrintPages(parent, table.title,
+                      [&table](QPrinter *printer) { return TableExport::PaintTable(table, printer, Clock::now()) > 0; });
+}
+
+} // namespace ListExport

@@ -1,0 +1,53 @@
+#pragma once
+
+// A list of the details window as a table of typed values, and the ways it
+// leaves the window: a file (CSV, XLSX, PDF), the printer, the clipboard.
+
+#include "details/DetailLists.h"
+#include "details/TableExport.h"
+
+#include <QDateTime>
+#include <functional>
+
+class QPrinter;
+class QWidget;
+class TDataSource;
+struct QueryResult;
+
+// The cells of a list, typed by their column: TAJ numbers stay text, dates
+// become dates, ages and tooth numbers numbers. Rows in the order shown.
+TableExport::Table ListTable(const TReszletekTable &columns, const TDataSource *rows);
+// The same from a query result in its own order (the command-line tool).
+TableExport::Table ListTable(const TReszletekTable &columns, const QueryResult &rows);
+
+enum class ExportFormat { Csv, Xlsx, Pdf };
+
+namespace ListExport {
+
+// Seams: the file dialog (returns "" when cancelled) and the print dialog
+// (returns false when cancelled). Tests replace them.
+extern std::function<QString(QWidget *parent, const QString &proposedPath, const QString &filter)> AskSaveFileName;
+extern std::function<bool(QPrinter *printer, QWidget *parent)> ChoosePrinter;
+
+// Where the file dialog opens: the user's documents, never the program's folder.
+QString DefaultFolder();
+QString Extension(ExportFormat format); // "csv"
+
+// Asks for a file (proposing stem + extension), asks before replacing an
+// existing one, writes it safely and reports a failure in a message box.
+// Returns the path written, or "".
+QString SaveAs(QWidget *parent, const TableExport::Table &table, ExportFormat format, const QString &stem);
+
+// The same for any writer: write(path) returns "" or the problem.
+QString SaveWith(QWidget *parent, ExportFormat format, const QString &stem,
+                 const std::function<QString(const QString &path)> &write);
+
+// Writes without asking: the command-line tool's --output.
+QString Write(const TableExport::Table &table, ExportFormat format, const QString &path);
+
+// Prints the table after the print dialog; false when cancelled.
+bool Print(QWidget *parent, const TableExport::Table &table);
+// Any drawing: paint(printer) returns false when nothing could be drawn.
+bool PrintPages(QWidget *parent, const QString &docName, const std::function<bool(QPrinter *)> &paint);
+
+} // namespace ListExport

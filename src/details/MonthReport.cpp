@@ -1,0 +1,164 @@
+#include "details/MonthReport.h"
+
+#include "data/Clock.h"
+#include "details/TableExport.h"
+
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+
+MonthReport ComputeMonthReport(const IndicatorContext &ctx, const QString &group, int year, int month)
+{
+    MonthReport r;
+    r.group = group;
+    r.groupType = ctx.groupType;
+    r.year = year;
+    r.month = month;
+    r.i12 = ComputeIndikator12(ctx, year, month);
+    r.i03 = ComputeCareMember(I03Member(ctx.groupType), ctx, year, month);
+    r.i04 = ComputeCareMember(I04Member(ctx.groupType), ctx, year, month);
+    if (ctx.groupType == 1)
+        r.miscoded = CountMiscodedScreenings(ctx, year, month);
+    r.madeAt = Clock::now();
+    return r;
+}
+
+QString MonthName(int month)
+{
+    static const char *const names[] = {"január", "február", "március",   "április", "május",    "június",
+                                        "július", "augusztus", "szeptember", "október", "november", "december"};
+    return month >= 1 && month <= 12 ? QString::fromUtf8(names[month - 1]) : QString();
+}
+
+QString MonthReportFileStem(int year, int month)
+{
+    return QStringLiteral("Havi_jelentes_%1_%2").arg(year).arg(month, 2, 10, QLatin1Char('0'));
+}
+
+namespace {
+
+QString CareTitle(CareKind kind)
+{
+    switch (kind) {
+    case CareKind::Fogko: return QStringLiteral("I03 – Fogkő-eltávolítás (18 év felett)");
+    case CareKind::Barazda: return QStringLiteral("I03 – Barázdazárás (18 év alatt)");
+    case CareKind::Szures: return QStringLiteral("I04 – Szűrővizsgálat (18 év felett)");
+    case CareKind::Szures2: break;
+    }
+    return QStringLiteral("I04 – Szűrővizsgálat (18 év alatt)");
+}
+
+QString NeedText(const TargetNeed &need)
+{
+    if (need.reached)
+        return QStringLiteral("elérve");
+    return QStringLiteral("még %1 ellátás, vagy %2 új páciens").arg(need.withoutNew).arg(need.withNew);
+}
+
+} // namespace
+
+bool PaintMonthReport(const MonthReport &r, QPagedPaintDevice *device)
+{
+    QPainter p;
+    if (!p.begin(device))
+        return false;
+    const qreal w = device->width();
+    const qreal h = device->height();
+    const QString family = QStringLiteral("DejaVu Sans");
+    const QFont title(family, 18, QFont::Bold), head(family, 11, QFont::Bold), body(family, 10),
+        small(family, 8);
+    const qreal line = QFontMetricsF(body, device).height() * 1.5;
+    qreal y = 0;
+    auto text = [&](const QFont &f, qreal x, qreal width, const QString &s, Qt::Alignment a = Qt::AlignLeft) {
+        p.setFont(f);
+        p.drawText(QRectF(x, y, width, line), a | Qt::AlignVCenter, s);
+    };
+
+    text(title, 0, w, QStringLiteral("Havi indikátorjelentés"));
+    y += line * 1.6;
+    text(body, 0, w, QStringLiteral("Csoport: ") + r.group);
+    text(body, 0, w, r.groupType == 1 ? QStringLiteral("felnőtt") : QStringLiteral("gyermek"), Qt::AlignRight);
+    y += line;
+    text(body, 0, w, QStringLiteral("Időszak: %1. %2").arg(r.year).arg(MonthName(r.month)));
+    y += line * 1.2;
+    p.setPen(QPen(Qt::black, w / 1000.0));
+    p.drawLine(QPointF(0, y), QPointF(w, y));
+    y += line * 0.6;
+
+    // Columns of the figures table.
+    const qreal c0 = 0, c1 = w * 0.46, c2 = w * 0.66, c3 = w * 0.80;
+    text(head, c0, c1, QStringLiteral("Indikátor"));
+    text(head, c1 - w * 0.15, c2 - c1 + w * 0.15, QStringLiteral("Teljesült / célcsoport"), Qt::AlignRight);
+    text(head, c2, c3 - c2, QStringLiteral("Arány"), Qt::AlignRight);
+    y += line;
+    p.drawLine(QPointF(0, y), QPointF(w, y));
+    y += line * 0.3;
+
+    auto row = [&](const QString &name, int part, int whole, const QString &unit, const QString &percent) {
+        text(body, c0, c1, name);
+        text(body, c1, c2 - c1, QStringLiteral("%1 / %2 %3").arg(part).arg(whole).arg(unit), Qt::AlignRight);
+        text(body, c2, c3 - c2, percent + QStringLiteral(" %"), Qt::AlignRight);
+        y += line;
+    };
+    row(QStringLiteral("I01 – Gyökérkezelés tömés után"), r.i12.R, r.i12.N, QStringLiteral("fog"), r.i12.rootCanalPercent);
+    row(QStringLiteral("I02 – Fogeltávolítás tömés után"), r.i12.E, r.i12.N, QStringLiteral("fog"),
+        r.i12.extractionPercent);
+    for (const CareFigures *f : {&r.i03, &r.i04})
+        row(CareTitle(f->kind), f->D, f->N, QStringLiteral("fő"), f->percent);
+    y += line * 0.5;
+    p.drawLine(QPointF(0, y), QPointF(w, y));
+    y += line * 0.8;
+
+    text(head, 0, w, QStringLiteral("Célok a hónapban"));
+    y += line * 1.2;
+    for (const CareFigures *f : {&r.i03, &r.i04}) {
+        text(body, c0, w, CareTitle(f->kind));
+        y += line;
+        const qreal indent = w * 0.04;
+        text(body, indent, w * 0.2, QStringLiteral("80 % (1 pont):"));
+        text(body, indent + w * 0.2, w * 0.76, NeedText(f->target80));
+        y += line;
+        text(body, indent, w * 0.2, QStringLiteral("90 % (2 pont):"));
+        text(body, indent + w * 0.2, w * 0.76, NeedText(f->target90));
+        y += line * 1.2;
+    }
+    y += line * 0.3;
+    text(small, 0, w, QStringLiteral("„ellátás”: a hónap már megjelent páciensei közül ennyinek kell még megkapnia az ellátást;"));
+    y += line * 0.8;
+    text(small, 0, w, QStringLiteral("„új páciens”: vagy ennyi új páciens, mindegyik az ellátással."));
+    y += line * 1.5;
+
+    if (r.miscoded >= 0) {
+        text(head, 0, w, QStringLiteral("Hibás kódolás"));
+        y += line * 1.2;
+        text(body, 0, w,
+             r.miscoded == 0 ? QStringLiteral("Nincs TA185 kóddal rögzített szűrés 18 év feletti páciensnél.")
+                             : QStringLiteral("%1 szűrés TA185 kóddal rögzítve 18 év feletti páciensnél "
+                                              "(az I04-ben nem számít).")
+                                   .arg(r.miscoded));
+        y += line * 1.5;
+    }
+
+    y = h - line * 1.2;
+    p.drawLine(QPointF(0, y - line * 0.2), QPointF(w, y - line * 0.2));
+    text(small, 0, w, QStringLiteral("Készült: ") + r.madeAt.toString(QStringLiteral("yyyy.MM.dd. HH:mm")));
+    text(small, 0, w, QStringLiteral("Pontar – tájékoztató adatok"), Qt::AlignRight);
+    p.end();
+    return true;
+}
+
+QString WriteMonthReportPdf(const MonthReport &report, const QString &path)
+{
+    return TableExport::WriteFileSafely(path, [&report](const QString &temp) -> QString {
+        QPdfWriter pdf(temp);
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
+                                      QPageLayout::Millimeter));
+        pdf.setResolution(300);
+        pdf.setTitle(QStringLiteral("Havi indikátorjelentés"));
+        pdf.setCreator(QStringLiteral("Pontar"));
+        return PaintMonthReport(report, &pdf) ? QString() : QStringLiteral("A PDF nem készíthető el.");
+    });
+}

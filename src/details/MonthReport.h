@@ -1,0 +1,36 @@
+#pragma once
+
+// The month report: one A4 page with the group's standing on I01–I04, the
+// targets and what is still needed, to hand on or keep for the insurer's review.
+
+#include "indicators/Indicators.h"
+
+#include <QDateTime>
+#include <QString>
+
+class QPagedPaintDevice;
+
+struct MonthReport
+{
+    QString group; // the group's name (or its surgery codes)
+    int groupType = 1;
+    int year = 0;
+    int month = 0;
+    Indikator12Figures i12;
+    CareFigures i03;
+    CareFigures i04;
+    int miscoded = -1; // adult groups only; -1 for none counted
+    QDateTime madeAt;
+};
+
+// Runs the month's queries on dmAdat->UniQuery; database errors reach the caller.
+MonthReport ComputeMonthReport(const IndicatorContext &ctx, const QString &group, int year, int month);
+
+QString MonthName(int month); // "április"
+
+// Draws the report on the first page of device; false when it cannot be drawn.
+bool PaintMonthReport(const MonthReport &report, QPagedPaintDevice *device);
+// A4 PDF written safely; returns "" or the reason in Hungarian.
+QString WriteMonthReportPdf(const MonthReport &report, const QString &path);
+// "Havi_jelentes_2026_11"
+QString MonthReportFileStem(int year, int month);

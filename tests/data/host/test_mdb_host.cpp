@@ -1,0 +1,351 @@
+// The Access-file backend on the fixtures: the same values as the embedded
+// database they were made from, the password as Access checks it, the file
+// left as it was, and a clear error for every file it cannot read.
+
+#include "DatabaseError.h"
+#include "SqliteHost.h"
+#include "TestSupport.h"
+#include "data/ConnectionString.h"
+#include "data/AdminSettings.h"
+#include "host/AccessHeader.h"
+#include "host/MdbHost.h"
+#include "uPontar_Adat.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString fixture(const QString &name) { return QStringLiteral(HOST_FIXTURES "/") + name; }
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// A copy in a folder of its own, so that anything written beside it shows.
+QString copyTo(const QTemporaryDir &dir, const QString &name, const QString &as = {})
+{
+    const QString target = dir.filePath(as.isEmpty() ? name : as);
+    QFile::remove(target);
+    if (!QFile::copy(fixture(name), target))
+        return {};
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return target;
+}
+
+QString errorOf(const QString &path, const QString &password)
+{
+    try {
+        MdbHost host(path, password);
+    } catch (const DatabaseError &e) {
+        return e.message();
+    }
+    return QStringLiteral("(opened)");
+}
+
+// Every column the program reads, every row, in a fixed order.
+const QStringList &tableQueries()
+{
+    static const QStringList q = [] {
+        QStringList teeth;
+        for (int i = 1; i <= 32; ++i)
+            teeth << QStringLiteral("fog%1").arg(i);
+        return QStringList{
+            QStringLiteral("select azonosito, taj, tajtip, nev, szuldatum, torolve, %1 from betegtorzs "
+                           "order by azonosito")
+                .arg(teeth.join(QStringLiteral(", "))),
+            QStringLiteral("select esetid, betegid, taj, felvdatum, rendelokod, terites from eset order by esetid"),
+            QStringLiteral("select esetid, beavkod, fogszam from vegzettbeav order by esetid, beavkod, fogszam"),
+            QStringLiteral("select user, pass, torolve from user order by user, torolve"),
+            QStringLiteral("select kod, torolve from rendelo order by kod, torolve"),
+        };
+    }();
+    return q;
+}
+
+} // namespace
+
+class TestMdbHost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameValuesAsTheEmbeddedDatabase_data()
+    {
+        QTest::addColumn<QString>("access");
+        QTest::addColumn<QString>("embedded");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("edge mdb") << "edge.mdb" << "edge.db" << "";
+        QTest::newRow("edge accdb") << "edge.accdb" << "edge.db" << "";
+        QTest::newRow("demo mdb") << "demo-small.mdb" << "demo-small.db" << "m3062x";
+        QTest::newRow("demo accdb") << "demo-small.accdb" << "demo-small.db" << "m3062x";
+        QTest::newRow("demo mdb with password") << "demo-small-pw.mdb" << "demo-small.db" << "m3062x";
+        QTest::newRow("demo accdb with password") << "demo-small-pw.accdb" << "demo-small.db" << "m3062x";
+    }
+
+    // Values compared with their types: Null is not '', -1 is not "-1".
+    void sameValuesAsTheEmbeddedDatabase()
+    {
+        QFETCH(QString, access);
+        QFETCH(QString, embedded);
+        QFETCH(QString, password);
+        MdbHost mdb(fixture(access), password);
+        SqliteHost db(fixture(embedded), password);
+        for (const QString &sql : tableQueries()) {
+            const QueryResult a = mdb.select(sql);
+            const QueryResult e = db.select(sql);
+            QCOMPARE(a.columns, e.columns);
+            QCOMPARE(a.rows, e.rows);
+            QVERIFY(a.rows > 0);
+            for (int i = 0; i < a.cells.size(); ++i) {
+                if (a.cells[i] != e.cells[i] || a.cells[i].isNull() != e.cells[i].isNull()
+                    || a.cells[i].typeId() != e.cells[i].typeId())
+                    QFAIL(qPrintable(QStringLiteral("%1, row %2: %3 (%4) instead of %5 (%6)")
+                                         .arg(sql.left(40))
+                                         .arg(i / a.columns.size())
+                                         .arg(a.cells[i].toString(), a.cells[i].typeName(),
+                                              e.cells[i].toString(), e.cells[i].typeName())));
+            }
+        }
+    }
+
+    void textAsStored_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        // The edge practice as its writer describes it.
+        QTest::newRow("empty name is not Null")
+            << "select count(*) from betegtorzs where nev = '' and not isnull(nev)" << "1";
+        QTest::newRow("Null birth dates") << "select count(*) from betegtorzs where szuldatum is null" << "1";
+        QTest::newRow("letters beyond Latin-1") << "select nev from betegtorzs where azonosito = 1"
+                                                << "Őz Ödön Űrhajós";
+        QTest::newRow("Latin-1 and beyond, compressed or not")
+            << "select nev from betegtorzs where azonosito = 10" << "Łukasz Żółć Zoë 😀";
+        QTest::newRow("longest name") << "select left(nev, 7) from betegtorzs where azonosito = 2"
+                                      << "Hosszúa";
+        QTest::newRow("Yes/No as Access gives it") << "select min(torolve) & '/' & max(torolve) from betegtorzs"
+                                                   << "-1/0";
+        QTest::newRow("largest id") << "select max(azonosito) from betegtorzs" << "2147483647";
+    }
+
+    void textAsStored()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        for (const QString &file : {QStringLiteral("edge.mdb"), QStringLiteral("edge.accdb")}) {
+            MdbHost host(fixture(file), QString());
+            const QueryResult r = host.select(sql);
+            QCOMPARE(r.rows, 1);
+            QCOMPARE(TUniQuery::ValueText(r.at(0, 0)), expected);
+        }
+    }
+
+    // A character outside the basic plane is a surrogate pair in the file;
+    // converted through a narrow character set it would come out as '?'.
+    void charactersOutsideTheBasicPlane()
+    {
+        SqliteHost db(fixture(QStringLiteral("edge.db")), QString());
+        const QueryResult e = db.select(QStringLiteral("select nev from betegtorzs order by azonosito"));
+        QString expected;
+        for (int i = 0; i < e.rows; ++i) {
+            const QString name = e.at(i, 0).toString();
+            for (const QChar c : name)
+                if (c.isHighSurrogate())
+                    expected = name;
+        }
+        QVERIFY2(!expected.isEmpty(), "the fixture holds a name outside the basic plane");
+        for (const QString &file : {QStringLiteral("edge.mdb"), QStringLiteral("edge.accdb")}) {
+            MdbHost host(fixture(file), QString());
+            const QueryResult r = host.select(QStringLiteral("select nev from betegtorzs where nev = '%1'")
+                                                  .arg(QString(expected).replace(QLatin1Char('\''), QStringLiteral("''"))));
+            QCOMPARE(r.rows, 1);
+            QCOMPARE(r.at(0, 0).toString(), expected);
+        }
+    }
+
+    void passwordAsAccessChecksIt_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("error");
+        for (const char *file : {"demo-small-pw.mdb", "demo-small-pw.accdb"}) {
+            const QString f = QLatin1String(file);
+            QTest::newRow(qPrintable(f + " right")) << f << "m3062x" << "(opened)";
+            QTest::newRow(qPrintable(f + " case differs")) << f << "M3062X" << "Not a valid password.";
+            QTest::newRow(qPrintable(f + " empty")) << f << "" << "Not a valid password.";
+            QTest::newRow(qPrintable(f + " longer")) << f << "m3062x " << "Not a valid password.";
+        }
+        // A file without a password opens whatever password is configured.
+        QTest::newRow("no password, one given") << "demo-small.mdb" << "m3062x" << "(opened)";
+        QTest::newRow("no password, none given") << "edge.accdb" << "" << "(opened)";
+    }
+
+    void passwordAsAccessChecksIt()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, password);
+        QFETCH(QString, error);
+        QCOMPARE(errorOf(fixture(file), password), error);
+    }
+
+    void headerPassword()
+    {
+        QCOMPARE(AccessHeader::check(fixture(QStringLiteral("demo-small-pw.mdb")), QStringLiteral("m3062x")).password,
+                 QStringLiteral("m3062x"));
+        QCOMPARE(AccessHeader::check(fixture(QStringLiteral("demo-small.accdb")), QString()).password, QString());
+        QVERIFY(AccessHeader::check(fixture(QStringLiteral("edge.accdb")), QString()).format
+                == AccessHeader::Format::Ace);
+        QVERIFY(AccessHeader::check(fixture(QStringLiteral("edge.mdb")), QString()).format
+                == AccessHeader::Format::Jet4);
+    }
+
+    void unreadableFiles_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not an Access file") << "text" << "Unrecognized database format";
+        QTest::newRow("empty file") << "empty" << "Unrecognized database format";
+        QTest::newRow("cut inside a page") << "cut-odd" << "is damaged or cut short";
+        QTest::newRow("cut at a page boundary") << "cut-page" << "could not be read: table";
+        QTest::newRow("a table missing") << "rename-table" << "table vegzettbeav is missing";
+        QTest::newRow("a column missing") << "rename-column" << "column betegtorzs.szuldatum is missing";
+    }
+
+    // Every one gives a message naming the problem; none crashes.
+    void unreadableFiles()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = copyTo(dir, QStringLiteral("edge.mdb"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        // Names in the catalog and the table definitions are stored as UCS-2
+        // or compressed; change both forms.
+        auto rename = [&bytes](const QString &from, const QString &to) {
+            for (const QByteArray &enc : {QByteArray(reinterpret_cast<const char *>(from.utf16()), from.size() * 2),
+                                          from.toLatin1()}) {
+                const QByteArray repl = enc.size() == from.size()
+                                            ? to.toLatin1()
+                                            : QByteArray(reinterpret_cast<const char *>(to.utf16()), to.size() * 2);
+                bytes.replace(enc, repl);
+            }
+        };
+        if (damage == QLatin1String("text"))
+            bytes = "Dentora\r\n[Database]\r\npath=x\r\n";
+        else if (damage == QLatin1String("empty"))
+            bytes.clear();
+        else if (damage == QLatin1String("cut-odd"))
+            bytes.truncate(bytes.size() / 2 + 100);
+        else if (damage == QLatin1String("cut-page"))
+            bytes.truncate(bytes.size() - 4096 * 8);
+        else if (damage == QLatin1String("rename-table"))
+            rename(QStringLiteral("vegzettbeav"), QStringLiteral("vegzettbeax"));
+        else if (damage == QLatin1String("rename-column"))
+            rename(QStringLiteral("szuldatum"), QStringLiteral("szuldatux"));
+        f.resize(0);
+        f.seek(0);
+        f.write(bytes);
+        f.close();
+        const QString message = errorOf(path, QString());
+        QVERIFY2(message.contains(error), qPrintable(message));
+        if (damage != QLatin1String("rename-column") && damage != QLatin1String("rename-table"))
+            QVERIFY2(message.contains(QDir::toNativeSeparators(path)) || message.contains(QLatin1String("cut short"))
+                         || message.contains(QLatin1String("format")),
+                     qPrintable(message));
+    }
+
+    // Read only: the bytes stay, nothing appears beside the file, and a
+    // write-protected file reads the same.
+    void leavesTheFileAsItWas()
+    {
+        QTemporaryDir dir;
+        const QString path = copyTo(dir, QStringLiteral("demo-small-pw.accdb"), QStringLiteral("dentora.accdb"));
+        const QByteArray before = fileHash(path);
+        const QDateTime modified = QFileInfo(path).lastModified();
+        QFile::setPermissions(path, QFileDevice::ReadOwner);
+        {
+            MdbHost host(path, QStringLiteral("m3062x"));
+            QVERIFY(host.select(QStringLiteral("select count(*) from eset")).rows == 1);
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{QStringLiteral("dentora.accdb")});
+        }
+        QCOMPARE(fileHash(path), before);
+        QCOMPARE(QFileInfo(path).lastModified(), modified);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("dentora.accdb")});
+    }
+
+    // Dentora writes the file while the program runs: a change shows in the
+    // next query, and an unchanged file is not read again.
+    void readsAgainAfterAChange()
+    {
+        QTemporaryDir dir;
+        const QString path = copyTo(dir, QStringLiteral("edge.mdb"), QStringLiteral("dentora.mdb"));
+        const QString count = QStringLiteral("select count(*) from betegtorzs");
+        MdbHost host(path, QString());
+        const QString edgeCount = TUniQuery::ValueText(host.select(count).at(0, 0));
+        host.select(count);
+        QCOMPARE(host.readCount(), 1);
+
+        copyTo(dir, QStringLiteral("demo-small.mdb"), QStringLiteral("dentora.mdb"));
+        const QString demoCount = TUniQuery::ValueText(host.select(count).at(0, 0));
+        QCOMPARE(host.readCount(), 2);
+        QVERIFY(demoCount != edgeCount);
+        SqliteHost db(fixture(QStringLiteral("demo-small.db")), QStringLiteral("m3062x"));
+        QCOMPARE(demoCount, TUniQuery::ValueText(db.select(count).at(0, 0)));
+
+        // A file that became unreadable gives an error, and reads again once whole.
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.resize(f.size() - 4096 * 8);
+        }
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, host.select(count));
+        copyTo(dir, QStringLiteral("edge.mdb"), QStringLiteral("dentora.mdb"));
+        QCOMPARE(TUniQuery::ValueText(host.select(count).at(0, 0)), edgeCount);
+    }
+
+    void engineSetting_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("mdb");
+        QTest::newRow("platform default") << "" << true;
+        QTest::newRow("mdb") << "mdb" << true;
+        QTest::newRow("odbc") << "odbc" << false;
+        QTest::newRow("unknown") << "jet" << false;
+    }
+
+    void engineSetting()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, mdb);
+        TestSeams seams;
+        if (!engine.isEmpty()) {
+            QFile admin(AdminSettings::filePath());
+            QVERIFY(admin.open(QIODevice::WriteOnly));
+            admin.write("[Connection]\r\nengine=" + engine.toUtf8() + "\r\n");
+        }
+        TUniConnection connection;
+        connection.ConnectString = HostConnectString(DefaultDatabasePassword, fixture(QStringLiteral("demo-small-pw.mdb")));
+        if (mdb) {
+            connection.Open();
+            QVERIFY(dynamic_cast<MdbHost *>(connection.backend()));
+        } else {
+            // Without the Access driver here, the ODBC path can only fail.
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, connection.Open());
+            QVERIFY(!connection.Connected());
+        }
+    }
+};
+
+QTEST_MAIN(TestMdbHost)
+#include "test_mdb_host.moc"
