@@ -108,7 +108,7 @@ TfrmMain::~TfrmMain()
 void TfrmMain::FormCreate()
 {
     setFont(ProgramFont(15));
-    setFixedSize(367, 217);
+    setFixedSize(451, 217);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
@@ -134,7 +134,7 @@ void TfrmMain::FormCreate()
     ui->btnBejelentkezes->setEnabled(false);
     for (int i : {1, 2, 3})
         ui->pcPontar->setTabVisible(i, false);
-    ui->pKeremVarjon->move(39, 85);
+    ui->pKeremVarjon->move(80, 85);
     ui->lNevjegyVerzio->setText(QStringLiteral(PONTAR_VERSION " verzió"));
     ui->lNevjegyDatum->setText(QStringLiteral("2023. május 24."));
     QFont about = font();

@@ -96,7 +96,7 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
 {
     ui->setupUi(this);
     setFont(ProgramFont(15));
-    setFixedSize(721, 630);
+    setFixedSize(761, 630);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 

@@ -15,7 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QComboBox>
+#include <QListWidget>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 #include <QtTest>
 
 class TestMainWindow : public QObject
@@ -528,6 +531,126 @@ private slots:
         }
         QCOMPARE(m->lRendelo_FogkoCimke->text(),
                  type == QLatin1String("Gyermek") ? QStringLiteral("Barázdazárás") : QStringLiteral("Fogkő-eltávolítás"));
+    }
+
+    // Every page filled with the widest texts a large practice produces: each
+    // text must show whole in its control, in the control's own font, and no
+    // two controls of a page may cover each other. A fill "name=text" puts the
+    // text into a label, adds it to a drop-down, or (comma-separated) fills a list.
+    void pagesShowTheWidestTextsWhole_data()
+    {
+        QTest::addColumn<bool>("details");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("fills");
+        const QString ab = QStringLiteral("=99999 / 99999");
+        const QString pct = QStringLiteral("=100,00%");
+        QStringList rendelo{QStringLiteral("cbCsoportok=Gyermekfogászat délután")};
+        for (const char *row : {"Gyoker", "Huzas", "Fogko", "Szures"}) {
+            const QString cell = QStringLiteral("lRendelo_") + QLatin1String(row);
+            rendelo << cell + pct << cell + QStringLiteral("80") + ab << cell + QStringLiteral("90") + ab;
+        }
+        QStringList paciens;
+        for (const char *row : {"Gyoker", "Huzas", "Fogko", "Szures"}) {
+            const QString cell = QStringLiteral("lPaciens_") + QLatin1String(row);
+            paciens << cell + QStringLiteral("=Nem finanszírozott") << cell + QStringLiteral("_Viszonyitas=2026.12.31.");
+        }
+        QTest::newRow("Bejelentkezés") << false << "tsBejelentkezes" << QStringList{};
+        QTest::newRow("Rendelő") << false << "tsRendelo" << rendelo;
+        QTest::newRow("Páciens") << false << "tsPaciens" << paciens;
+        QTest::newRow("Csoportok") << false << "tsCsoportok"
+                                   << QStringList{QStringLiteral("clbRendelesek=01,02,03,04,05")};
+        QTest::newRow("Beállítás") << false << "tsBeallitas" << QStringList{};
+
+        // The still-needed hints as the summaries write them, with the widest count.
+        auto summary = [](const QString &p, const QString &care, const QString &hint) {
+            QStringList fills{QStringLiteral("l%1_CelcsoportDb=99999").arg(p),
+                              QStringLiteral("l%1_%2Db=99999").arg(p, care),
+                              QStringLiteral("l%1_%2Szazalek=100,00").arg(p, care)};
+            for (const char *level : {"80", "90"})
+                fills << QStringLiteral("l%1_Szukseges%2=- 99999 db %3 (új ellátás nélkül)").arg(p, QLatin1String(level), hint)
+                      << QStringLiteral("l%1_Szukseges%2Uj=- 99999 db %3 (új ellátással)").arg(p, QLatin1String(level), hint);
+            return fills;
+        };
+        QTest::newRow("I01-I02") << true << "TabSheet1"
+                                 << QStringList{QStringLiteral("lIndikator12_CelcsoportDb=99999"),
+                                                QStringLiteral("lIndikator12_GyokerDb=99999"),
+                                                QStringLiteral("lIndikator12_GyokerSzazalek=100,00"),
+                                                QStringLiteral("lIndikator12_HuzasDb=99999"),
+                                                QStringLiteral("lIndikator12_HuzasSzazalek=100,00")};
+        QTest::newRow("I03 fogkő") << true << "TabSheet2"
+                                   << summary(QStringLiteral("Fogko"), QStringLiteral("Fogko"), QStringLiteral("fogkő-eltáv."));
+        QTest::newRow("I04 felnőtt") << true << "TabSheet3"
+                                     << summary(QStringLiteral("Szures"), QStringLiteral("Szures"), QStringLiteral("szűrés"));
+        QTest::newRow("I03 barázda") << true << "TabSheet4"
+                                     << summary(QStringLiteral("Barazda"), QStringLiteral("Barazda"), QStringLiteral("barázdazárás"));
+        QTest::newRow("I04 gyermek") << true << "TabSheet5"
+                                     << summary(QStringLiteral("Szures2"), QStringLiteral("Szures"), QStringLiteral("szűrés"));
+    }
+    void pagesShowTheWidestTextsWhole()
+    {
+        QFETCH(bool, details);
+        QFETCH(QString, page);
+        QFETCH(QStringList, fills);
+        start();
+        login();
+        QWidget *window = details ? static_cast<QWidget *>(frmReszletek) : static_cast<QWidget *>(frmMain);
+        QTabWidget *tabs = details ? d->pcReszletek : m->pcPontar;
+        auto *sheet = window->findChild<QWidget *>(page);
+        QVERIFY(sheet);
+        tabs->setTabVisible(tabs->indexOf(sheet), true);
+        tabs->setCurrentWidget(sheet);
+        window->show();
+        for (const QString &fill : fills) {
+            const QString name = fill.section(QLatin1Char('='), 0, 0);
+            const QString text = fill.section(QLatin1Char('='), 1);
+            QWidget *w = sheet->findChild<QWidget *>(name);
+            QVERIFY2(w, qPrintable(name));
+            if (auto *label = qobject_cast<QLabel *>(w))
+                label->setText(text);
+            else if (auto *combo = qobject_cast<QComboBox *>(w))
+                combo->addItem(text);
+            else if (auto *list = qobject_cast<QListWidget *>(w))
+                list->addItems(text.split(QLatin1Char(',')));
+        }
+        QApplication::processEvents();
+
+        const QList<QWidget *> controls = sheet->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (QWidget *w : controls) {
+            const QString what = w->objectName();
+            QVERIFY2(sheet->rect().contains(w->geometry()), qPrintable(what + QStringLiteral(" leaves its page")));
+            for (QWidget *other : controls)
+                if (other != w && other->objectName() > what)
+                    QVERIFY2(!w->geometry().intersects(other->geometry()),
+                             qPrintable(what + QStringLiteral(" covers ") + other->objectName()));
+            if (auto *label = qobject_cast<QLabel *>(w); label && !label->wordWrap()) {
+                const int need = label->fontMetrics().horizontalAdvance(label->text());
+                QVERIFY2(need <= label->contentsRect().width(),
+                         qPrintable(QStringLiteral("%1: \"%2\" needs %3 px, has %4")
+                                        .arg(what, label->text())
+                                        .arg(need)
+                                        .arg(label->contentsRect().width())));
+            }
+            if (auto *combo = qobject_cast<QComboBox *>(w)) {
+                QStyleOptionComboBox opt;
+                opt.initFrom(combo);
+                opt.editable = combo->isEditable();
+                const int room = combo->style()
+                                     ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo)
+                                     .width();
+                for (int i = 0; i < combo->count(); ++i) {
+                    const int need = combo->fontMetrics().horizontalAdvance(combo->itemText(i));
+                    QVERIFY2(need <= room, qPrintable(QStringLiteral("%1: \"%2\" needs %3 px, has %4")
+                                                          .arg(what, combo->itemText(i))
+                                                          .arg(need)
+                                                          .arg(room)));
+                }
+            }
+            // The first five rows show whole, top to bottom.
+            if (auto *list = qobject_cast<QListWidget *>(w))
+                for (int i = 0; i < qMin(list->count(), 5); ++i)
+                    QVERIFY2(list->visualItemRect(list->item(i)).bottom() <= list->viewport()->rect().bottom(),
+                             qPrintable(QStringLiteral("%1: item %2 cut off").arg(what).arg(i + 1)));
+        }
     }
 
     void detailsDoNotOpenWithoutGroup()

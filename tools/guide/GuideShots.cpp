@@ -1,8 +1,9 @@
 // pontar-guide-shots: starts the program's windows offscreen on a demo
 // practice, goes to each page the user guide shows and saves it as a PNG, so
-// the guide's pictures follow the windows.
+// the guide's pictures follow the windows. Pointed at a large practice with
+// --scale 1, it takes the repository's screenshots.
 //
-//   pontar-guide-shots DEMO_FOLDER OUT_FOLDER
+//   pontar-guide-shots [--scale N] PRACTICE_FOLDER OUT_FOLDER
 
 #include "app/ProgramFont.h"
 #include "app/Startup.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
@@ -70,15 +72,21 @@ void detailsShot(Ui::TfrmReszletek *d, int page, const char *radio, const QStrin
 
 int main(int argc, char *argv[])
 {
-    // Twice the screen's scale, so the pictures stay sharp on paper.
-    qputenv("QT_SCALE_FACTOR", "2");
+    // Twice the screen's scale by default, so the pictures stay sharp on paper.
+    QByteArray scale("2");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "--scale") == 0)
+            scale = argv[i + 1];
+    qputenv("QT_SCALE_FACTOR", scale);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pontar"));
     QApplication::setOrganizationName(QStringLiteral("MERIDON"));
     QApplication::setFont(ProgramFont(15));
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--scale")); at > 0 && at + 1 < args.size())
+        args.remove(at, 2);
     if (args.size() != 3) {
-        std::fprintf(stderr, "usage: pontar-guide-shots DEMO_FOLDER OUT_FOLDER\n");
+        std::fprintf(stderr, "usage: pontar-guide-shots [--scale N] PRACTICE_FOLDER OUT_FOLDER\n");
         return 2;
     }
     AppDir::setOverride(QDir(args.at(1)).absolutePath());
@@ -134,8 +142,8 @@ int main(int argc, char *argv[])
     save(frmMain, QStringLiteral("paciens"));
 
     m->pcPontar->setCurrentIndex(3);
-    if (auto *lb = frmMain->findChild<QWidget *>(QStringLiteral("lbCsoportok")))
-        QTest::mouseClick(lb, Qt::LeftButton, {}, QPoint(20, 8));
+    if (auto *lb = frmMain->findChild<QListWidget *>(QStringLiteral("lbCsoportok")); lb && lb->count() > 0)
+        QTest::mouseClick(lb->viewport(), Qt::LeftButton, {}, lb->visualItemRect(lb->item(0)).center());
     save(frmMain, QStringLiteral("csoportok"));
     m->pcPontar->setCurrentIndex(4);
     save(frmMain, QStringLiteral("beallitas"));
@@ -150,7 +158,25 @@ int main(int argc, char *argv[])
     detailsShot(d, 0, "rbIndikator12_Osszesites", QStringLiteral("reszletek_i01"));
     detailsShot(d, 1, "rbFogkoMind", QStringLiteral("reszletek_i03"));
     detailsShot(d, 2, "rbSzuresMind", QStringLiteral("reszletek_i04"));
+    // A list in the grid ("Lista 1.", the default) and, in the list view
+    // ("Lista 2."), a long list scrolled to its end.
+    detailsShot(d, 0, "rbIndikator12_Mind", QStringLiteral("reszletek_i01_grid"));
     frmReszletek->hide();
+    settle();
+    m->pcPontar->setCurrentIndex(4);
+    m->cbReszletekMod->setCurrentIndex(1);
+    m->pcPontar->setCurrentIndex(1);
+    settle();
+    clickLabel(m->lRendelo_Fogko);
+    d->pcReszletek->setCurrentIndex(1);
+    settle();
+    if (auto *rb = frmReszletek->findChild<QRadioButton *>(QStringLiteral("rbFogkoMind")))
+        rb->click();
+    settle();
+    d->lvReszletek->scrollToBottom();
+    save(frmReszletek, QStringLiteral("reszletek_i03_lista2_gorgetve"));
+    frmReszletek->hide();
+    m->cbReszletekMod->setCurrentIndex(0);
 
     DestroyForms();
     return g_failures == 0 ? 0 : 1;
