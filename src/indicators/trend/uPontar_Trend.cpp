@@ -112,7 +112,10 @@ TfrmTrend::TfrmTrend(QWidget *parent) : QWidget(parent, Qt::Window), m_computer(
     chartFogkoSzures->setObjectName(QStringLiteral("chartFogkoSzures"));
     for (QChartView *v : {chartIndikator12, chartFogkoSzures}) {
         v->setRenderHint(QPainter::Antialiasing);
+        // A view starts with a chart of its own, which setChart lets go of.
+        QChart *own = v->chart();
         v->setChart(NewChart(QString()));
+        delete own;
     }
     auto *charts = new QVBoxLayout(pCharts);
     charts->setContentsMargins(0, 0, 0, 0);
