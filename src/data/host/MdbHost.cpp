@@ -19,22 +19,22 @@
 
 namespace {
 
-struct TableSpec
+struct HostTable
 {
     const char *name;
     QStringList columns; // as the snapshot holds them, in this order
     QString ddl;         // column definitions
 };
 
-const QVector<TableSpec> &tableSpecs()
+const QVector<HostTable> &hostTables()
 {
-    static const QVector<TableSpec> specs = [] {
+    static const QVector<HostTable> tables = [] {
         QStringList teeth, teethDdl;
         for (int i = 1; i <= 32; ++i) {
             teeth << QStringLiteral("fog%1").arg(i);
             teethDdl << QStringLiteral("fog%1 text").arg(i);
         }
-        return QVector<TableSpec>{
+        return QVector<HostTable>{
             {"betegtorzs",
              QStringList{QStringLiteral("azonosito"), QStringLiteral("taj"), QStringLiteral("tajtip"),
                          QStringLiteral("nev"), QStringLiteral("szuldatum"), QStringLiteral("torolve")}
@@ -60,7 +60,7 @@ const QVector<TableSpec> &tableSpecs()
              QStringLiteral("kod text, torolve integer not null default 0")},
         };
     }();
-    return specs;
+    return tables;
 }
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
@@ -163,28 +163,28 @@ bool listed(MdbHandle *mdb, const QByteArray &name)
 }
 
 // Copies one table of the open file into the snapshot.
-void copyTable(MdbHandle *mdb, sqlite3 *db, const TableSpec &spec, const QString &path, bool jet3)
+void copyTable(MdbHandle *mdb, sqlite3 *db, const HostTable &wanted, const QString &path, bool jet3)
 {
-    QByteArray name(spec.name);
+    QByteArray name(wanted.name);
     MdbTable t;
     t.table = mdb_read_table_by_name(mdb, name.data(), MDB_TABLE);
     if (!t.table && listed(mdb, name))
-        throw Inconsistent{QStringLiteral("table %1 could not be read").arg(QLatin1String(spec.name))};
+        throw Inconsistent{QStringLiteral("table %1 could not be read").arg(QLatin1String(wanted.name))};
     if (!t.table)
         throw DatabaseError(QStringLiteral("Not a Dentora database: table %1 is missing in '%2'.")
-                                .arg(QLatin1String(spec.name), native(path)));
+                                .arg(QLatin1String(wanted.name), native(path)));
     MdbTableDef *table = t.table;
     if (!mdb_read_columns(table))
-        throw Inconsistent{QStringLiteral("the columns of table %1 could not be read").arg(QLatin1String(spec.name))};
+        throw Inconsistent{QStringLiteral("the columns of table %1 could not be read").arg(QLatin1String(wanted.name))};
 
     // Column of the file -> parameter of the insert (0 = not read).
     std::vector<int> param(table->num_cols, 0);
     std::vector<int> type(table->num_cols, 0);
-    for (int c = 0; c < spec.columns.size(); ++c) {
+    for (int c = 0; c < wanted.columns.size(); ++c) {
         bool found = false;
         for (unsigned i = 0; i < table->num_cols; ++i) {
             auto *col = static_cast<MdbColumn *>(g_ptr_array_index(table->columns, i));
-            if (spec.columns[c].compare(QString::fromUtf8(col->name), Qt::CaseInsensitive) == 0) {
+            if (wanted.columns[c].compare(QString::fromUtf8(col->name), Qt::CaseInsensitive) == 0) {
                 param[i] = c + 1;
                 type[i] = col->col_type;
                 found = true;
@@ -194,7 +194,7 @@ void copyTable(MdbHandle *mdb, sqlite3 *db, const TableSpec &spec, const QString
                     break;
                 default:
                     throw DatabaseError(QStringLiteral("Column %1.%2 of '%3' has a type the program cannot read (%4).")
-                                            .arg(QLatin1String(spec.name), spec.columns[c], native(path))
+                                            .arg(QLatin1String(wanted.name), wanted.columns[c], native(path))
                                             .arg(col->col_type));
                 }
                 break;
@@ -202,15 +202,15 @@ void copyTable(MdbHandle *mdb, sqlite3 *db, const TableSpec &spec, const QString
         }
         if (!found)
             throw DatabaseError(QStringLiteral("Not a Dentora database: column %1.%2 is missing in '%3'.")
-                                    .arg(QLatin1String(spec.name), spec.columns[c], native(path)));
+                                    .arg(QLatin1String(wanted.name), wanted.columns[c], native(path)));
     }
 
     QStringList marks;
-    for (int c = 0; c < spec.columns.size(); ++c)
+    for (int c = 0; c < wanted.columns.size(); ++c)
         marks << QStringLiteral("?");
     Statement ins;
     const QByteArray sql = QStringLiteral("insert into \"%1\" (\"%2\") values (%3)")
-                               .arg(QLatin1String(spec.name), spec.columns.join(QStringLiteral("\", \"")),
+                               .arg(QLatin1String(wanted.name), wanted.columns.join(QStringLiteral("\", \"")),
                                     marks.join(QStringLiteral(", ")))
                                .toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &ins.stmt, nullptr) != SQLITE_OK)
@@ -226,10 +226,10 @@ void copyTable(MdbHandle *mdb, sqlite3 *db, const TableSpec &spec, const QString
         int start = 0;
         size_t len = 0;
         if (mdb_find_row(mdb, int(table->cur_row) - 1, &start, &len) != 0 || len == 0)
-            throw Inconsistent{QStringLiteral("a row of table %1 could not be found").arg(QLatin1String(spec.name))};
+            throw Inconsistent{QStringLiteral("a row of table %1 could not be found").arg(QLatin1String(wanted.name))};
         const int n = mdb_crack_row(table, start & 0x1fff, len, fields.data());
         if (n < int(table->num_cols))
-            throw Inconsistent{QStringLiteral("a row of table %1 could not be decoded").arg(QLatin1String(spec.name))};
+            throw Inconsistent{QStringLiteral("a row of table %1 could not be decoded").arg(QLatin1String(wanted.name))};
         sqlite3_reset(ins.stmt);
         for (unsigned f = 0; f < table->num_cols; ++f) {
             const MdbField &field = fields[f];
@@ -249,7 +249,7 @@ void copyTable(MdbHandle *mdb, sqlite3 *db, const TableSpec &spec, const QString
                 continue;
             }
             if (field.start < 0 || field.siz < 0 || field.start + field.siz > int(mdb->fmt->pg_size))
-                throw Inconsistent{QStringLiteral("a value of table %1 lies outside its page").arg(QLatin1String(spec.name))};
+                throw Inconsistent{QStringLiteral("a value of table %1 lies outside its page").arg(QLatin1String(wanted.name))};
             v = mdb->pg_buf + field.start;
             switch (ty) {
             case MDB_BYTE:
@@ -257,12 +257,12 @@ void copyTable(MdbHandle *mdb, sqlite3 *db, const TableSpec &spec, const QString
                 break;
             case MDB_INT:
                 if (field.siz < 2)
-                    throw Inconsistent{QStringLiteral("a short value in table %1").arg(QLatin1String(spec.name))};
+                    throw Inconsistent{QStringLiteral("a short value in table %1").arg(QLatin1String(wanted.name))};
                 sqlite3_bind_int(ins.stmt, p, qint16(quint16(v[0] | v[1] << 8)));
                 break;
             case MDB_LONGINT:
                 if (field.siz < 4)
-                    throw Inconsistent{QStringLiteral("a short value in table %1").arg(QLatin1String(spec.name))};
+                    throw Inconsistent{QStringLiteral("a short value in table %1").arg(QLatin1String(wanted.name))};
                 sqlite3_bind_int64(ins.stmt, p, int32At(v));
                 break;
             case MDB_FLOAT: {
@@ -292,14 +292,14 @@ void copyTable(MdbHandle *mdb, sqlite3 *db, const TableSpec &spec, const QString
         }
         if (sqlite3_step(ins.stmt) != SQLITE_DONE)
             throw DatabaseError(QStringLiteral("Table %1 of '%2' cannot be copied: %3")
-                                    .arg(QLatin1String(spec.name), native(path),
+                                    .arg(QLatin1String(wanted.name), native(path),
                                          QString::fromUtf8(sqlite3_errmsg(db))));
         ++rows;
     }
     // A page that could not be read ends the scan early, silently.
     if (rows != table->num_rows)
         throw Inconsistent{QStringLiteral("table %1 gave %2 of its %3 rows")
-                               .arg(QLatin1String(spec.name))
+                               .arg(QLatin1String(wanted.name))
                                .arg(rows)
                                .arg(table->num_rows)};
 }
@@ -317,8 +317,8 @@ sqlite3 *readFile(const QString &path, bool jet3)
         // and statistics from a sample of each index (the plans need only their shape).
         exec(db, QStringLiteral("PRAGMA journal_mode = off; PRAGMA synchronous = off; PRAGMA temp_store = memory; "
                                 "PRAGMA analysis_limit = 1000; begin"));
-        for (const TableSpec &spec : tableSpecs())
-            exec(db, QStringLiteral("create table \"%1\" (%2)").arg(QLatin1String(spec.name), spec.ddl));
+        for (const HostTable &wanted : hostTables())
+            exec(db, QStringLiteral("create table \"%1\" (%2)").arg(QLatin1String(wanted.name), wanted.ddl));
 
         MdbFile file;
         // Read only: mdbtools then opens the file with O_RDONLY and writes nothing.
@@ -327,8 +327,8 @@ sqlite3 *readFile(const QString &path, bool jet3)
             throw DatabaseError(QStringLiteral("Unrecognized database format '%1'.").arg(native(path)));
         if (!mdb_read_catalog(file.mdb, MDB_TABLE))
             throw Inconsistent{QStringLiteral("the list of tables could not be read")};
-        for (const TableSpec &spec : tableSpecs())
-            copyTable(file.mdb, db, spec, path, jet3);
+        for (const HostTable &wanted : hostTables())
+            copyTable(file.mdb, db, wanted, path, jet3);
 
         exec(db, QStringLiteral("commit"));
         HostSchema::createIndexes(db);
