@@ -1,12 +1,12 @@
 // Prints how long the Access dialect takes to translate each query text the
 // program sends: the first time (parse, resolve, emit) and from the cache.
 
-#include "HostSchema.h"
-#include "access/AccessDialect.h"
+#include "data/host/HostSchema.h"
+#include "data/access/AccessDialect.h"
 #include "app/MainQueries.h"
 #include "details/DetailLists.h"
 #include "indicators/QueryBlocks.h"
-#include "uPontar_Global.h"
+#include "data/uPontar_Global.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

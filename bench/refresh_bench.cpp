@@ -12,17 +12,17 @@
 // directory) and reused while the seed, the size and the indexes are the same.
 // An Access file made from one (same name, ".mdb") is measured too.
 
-#include "ConnectionString.h"
-#include "DatabaseError.h"
-#include "DemoPractice.h"
-#include "HostSchema.h"
-#include "SqliteHost.h"
-#include "access/AccessDialect.h"
-#include "host/MdbHost.h"
+#include "data/host/ConnectionString.h"
+#include "data/DatabaseError.h"
+#include "data/demo/DemoPractice.h"
+#include "data/host/HostSchema.h"
+#include "data/host/SqliteHost.h"
+#include "data/access/AccessDialect.h"
+#include "data/host/MdbHost.h"
 #include "groups/GroupDefinition.h"
 #include "indicators/Indicators.h"
-#include "uPontar_Adat.h"
-#include "uPontar_Global.h"
+#include "data/uPontar_Adat.h"
+#include "data/uPontar_Global.h"
 
 #include "app/uPontar_Main.h"
 #include "details/uPontar_Reszletek.h"

@@ -8,11 +8,11 @@
 // build directory): typical (8,000 patients, 6 years) and large (50,000
 // patients, 10 years; left out with --quick). They are reused while present.
 
-#include "DatabaseError.h"
+#include "data/DatabaseError.h"
 #include "groups/GroupDefinition.h"
 #include "indicators/Indicators.h"
-#include "indicators/trend/uPontar_Trend.h"
-#include "uPontar_Adat.h"
+#include "details/trend/uPontar_Trend.h"
+#include "data/uPontar_Adat.h"
 
 #include <QApplication>
 #include <QDate>

@@ -2,9 +2,9 @@
 // run for a bounded number of steps. A DatabaseError is an answer; a crash,
 // a sanitizer report or a hang is a finding.
 
-#include "DatabaseError.h"
-#include "HostSchema.h"
-#include "access/AccessDialect.h"
+#include "data/DatabaseError.h"
+#include "data/host/HostSchema.h"
+#include "data/access/AccessDialect.h"
 
 #include <QString>
 #include <cstdint>

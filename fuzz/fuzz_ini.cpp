@@ -1,6 +1,6 @@
 // Any bytes as an INI file: read, looked through, written back and read again.
 
-#include "IniFile.h"
+#include "data/settings/IniFile.h"
 
 #include <cstdint>
 

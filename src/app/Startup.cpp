@@ -1,10 +1,10 @@
 #include "app/Startup.h"
 
-#include "app/ProgramFont.h"
+#include "data/ui/ProgramFont.h"
 #include "app/UpdateCheck.h"
 
 #include "app/uPontar_Main.h"
-#include "data/AppDir.h"
+#include "data/platform/AppDir.h"
 #include "data/uPontar_Adat.h"
 #include "details/uPontar_Reszletek.h"
 

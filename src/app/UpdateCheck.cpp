@@ -1,11 +1,11 @@
 #include "app/UpdateCheck.h"
 
 #include "app/Version.h"
-#include "data/AdminSettings.h"
-#include "data/Clock.h"
-#include "data/Http.h"
-#include "data/MessageBox.h"
-#include "data/Shell.h"
+#include "data/settings/AdminSettings.h"
+#include "data/platform/Clock.h"
+#include "data/platform/Http.h"
+#include "data/platform/MessageBox.h"
+#include "data/platform/Shell.h"
 
 #include <QRegularExpression>
 #include <QStringList>

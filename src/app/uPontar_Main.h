@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/IniFile.h"
+#include "data/settings/IniFile.h"
 
 #include <QWidget>
 #include <memory>

@@ -1,12 +1,12 @@
-#include "uPontar_Adat.h"
+#include "data/uPontar_Adat.h"
 
-#include "AdminSettings.h"
-#include "ConnectionString.h"
-#include "DatabaseError.h"
-#include "OdbcHost.h"
-#include "SqliteHost.h"
-#include "access/AccessCollation.h"
-#include "host/MdbHost.h"
+#include "data/settings/AdminSettings.h"
+#include "data/host/ConnectionString.h"
+#include "data/DatabaseError.h"
+#include "data/host/OdbcHost.h"
+#include "data/host/SqliteHost.h"
+#include "data/access/AccessCollation.h"
+#include "data/host/MdbHost.h"
 
 #include <QDate>
 #include <QDateTime>

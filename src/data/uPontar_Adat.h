@@ -4,7 +4,7 @@
 // slots the summaries, lists and lookups run on, and the data source of the
 // details grid.
 
-#include "HostBackend.h"
+#include "data/HostBackend.h"
 
 #include <QAbstractTableModel>
 #include <QObject>

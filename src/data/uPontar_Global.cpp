@@ -1,9 +1,9 @@
-#include "uPontar_Global.h"
+#include "data/uPontar_Global.h"
 
-#include "Clock.h"
-#include "DatabaseError.h"
-#include "MessageBox.h"
-#include "uPontar_Adat.h"
+#include "data/platform/Clock.h"
+#include "data/DatabaseError.h"
+#include "data/platform/MessageBox.h"
+#include "data/uPontar_Adat.h"
 
 #include <QComboBox>
 #include <QListWidget>

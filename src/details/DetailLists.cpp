@@ -1,6 +1,6 @@
 #include "details/DetailLists.h"
 
-#include "data/AdminSettings.h"
+#include "data/settings/AdminSettings.h"
 #include "data/DatabaseError.h"
 #include "data/uPontar_Adat.h"
 

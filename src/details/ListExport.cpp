@@ -1,7 +1,7 @@
 #include "details/ListExport.h"
 
-#include "data/Clock.h"
-#include "data/MessageBox.h"
+#include "data/platform/Clock.h"
+#include "data/platform/MessageBox.h"
 #include "data/uPontar_Adat.h"
 
 #include <QDir>

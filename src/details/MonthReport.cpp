@@ -1,6 +1,6 @@
 #include "details/MonthReport.h"
 
-#include "data/Clock.h"
+#include "data/platform/Clock.h"
 #include "details/TableExport.h"
 
 #include <QFontMetricsF>

@@ -1,9 +1,9 @@
 #include "details/uPontar_Reszletek.h"
 
-#include "app/FindControl.h"
-#include "app/ProgramFont.h"
+#include "data/ui/FindControl.h"
+#include "data/ui/ProgramFont.h"
 #include "app/uPontar_Main.h"
-#include "data/Clock.h"
+#include "data/platform/Clock.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "indicators/Indicators.h"

@@ -2,7 +2,7 @@
 
 #include "details/DetailLists.h"
 #include "details/ListExport.h"
-#include "details/ReportErrors.h"
+#include "data/ui/ReportErrors.h"
 #include "indicators/QueryBlocks.h"
 
 #include <QDialog>

@@ -1,8 +1,8 @@
 #include "groups/GroupsEditor.h"
 
-#include "app/ClickLabel.h"
-#include "app/FindControl.h"
-#include "data/MessageBox.h"
+#include "data/ui/ClickLabel.h"
+#include "data/ui/FindControl.h"
+#include "data/platform/MessageBox.h"
 #include "data/uPontar_Global.h"
 #include "groups/GroupDefinition.h"
 

@@ -1,9 +1,9 @@
 #include "patient/PatientPage.h"
 
-#include "app/ClickLabel.h"
-#include "app/FindControl.h"
-#include "data/Clock.h"
-#include "data/MessageBox.h"
+#include "data/ui/ClickLabel.h"
+#include "data/ui/FindControl.h"
+#include "data/platform/Clock.h"
+#include "data/platform/MessageBox.h"
 #include "data/uPontar_Global.h"
 #include "patient/Advice.h"
 

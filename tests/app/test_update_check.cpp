@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 
 #include "app/UpdateCheck.h"
-#include "data/AdminSettings.h"
-#include "data/IniFile.h"
-#include "data/Clock.h"
-#include "data/MessageBox.h"
-#include "data/Shell.h"
+#include "data/settings/AdminSettings.h"
+#include "data/settings/IniFile.h"
+#include "data/platform/Clock.h"
+#include "data/platform/MessageBox.h"
+#include "data/platform/Shell.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>

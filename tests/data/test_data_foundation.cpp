@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 
-#include "ConnectionString.h"
-#include "DatabaseError.h"
-#include "MessageBox.h"
-#include "OdbcHost.h"
-#include "uPontar_Adat.h"
-#include "uPontar_Global.h"
+#include "data/host/ConnectionString.h"
+#include "data/DatabaseError.h"
+#include "data/platform/MessageBox.h"
+#include "data/host/OdbcHost.h"
+#include "data/uPontar_Adat.h"
+#include "data/uPontar_Global.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
 #include "app/uPontar_Main.h"
-#include "data/MessageBox.h"
+#include "data/platform/MessageBox.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "details/DetailLists.h"

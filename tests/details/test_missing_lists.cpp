@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "data/AdminSettings.h"
+#include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
 #include "details/DetailLists.h"
 

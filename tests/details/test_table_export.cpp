@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "data/MessageBox.h"
+#include "data/platform/MessageBox.h"
 #include "details/ListExport.h"
 #include "details/MonthReport.h"
 #include "details/TableExport.h"

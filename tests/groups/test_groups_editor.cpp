@@ -5,8 +5,8 @@
 #include "TestSupport.h"
 
 #include "app/uPontar_Main.h"
-#include "data/MessageBox.h"
-#include "data/SettingsStore.h"
+#include "data/platform/MessageBox.h"
+#include "data/settings/SettingsStore.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "groups/GroupDefinition.h"

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
 #include "app/uPontar_Main.h"
-#include "data/AppDir.h"
-#include "data/MessageBox.h"
-#include "data/Shell.h"
+#include "data/platform/AppDir.h"
+#include "data/platform/MessageBox.h"
+#include "data/platform/Shell.h"
 #include "ui_uPontar_Main.h"
 
 #include <QDir>

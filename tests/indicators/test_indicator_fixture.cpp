@@ -4,7 +4,7 @@
 
 #include "TestSupport.h"
 #include "indicators/Indicators.h"
-#include "uPontar_Global.h"
+#include "data/uPontar_Global.h"
 
 #include <QtTest>
 

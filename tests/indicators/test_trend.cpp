@@ -4,10 +4,10 @@
 
 #include "TestSupport.h"
 #include "indicators/trend/TrendComputer.h"
-#include "indicators/trend/TrendExport.h"
-#include "indicators/trend/uPontar_Trend.h"
-#include "uPontar_Adat.h"
-#include "uPontar_Global.h"
+#include "details/trend/TrendExport.h"
+#include "details/trend/uPontar_Trend.h"
+#include "data/uPontar_Adat.h"
+#include "data/uPontar_Global.h"
 
 #include <QChart>
 #include <QChartView>

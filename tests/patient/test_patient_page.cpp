@@ -3,12 +3,12 @@
 
 #include "TestSupport.h"
 
-#include "Clock.h"
-#include "MessageBox.h"
+#include "data/platform/Clock.h"
+#include "data/platform/MessageBox.h"
 #include "patient/PatientPage.h"
 #include "ui_uPontar_Main.h"
-#include "uPontar_Adat.h"
-#include "uPontar_Global.h"
+#include "data/uPontar_Adat.h"
+#include "data/uPontar_Global.h"
 
 #include <QtTest>
 

@@ -1,14 +1,14 @@
 #include "TestSupport.h"
 
-#include "AppDir.h"
-#include "Clock.h"
-#include "ConnectionString.h"
-#include "DatabaseError.h"
-#include "HostSchema.h"
-#include "MessageBox.h"
-#include "Shell.h"
-#include "uPontar_Adat.h"
-#include "uPontar_Global.h"
+#include "data/platform/AppDir.h"
+#include "data/platform/Clock.h"
+#include "data/host/ConnectionString.h"
+#include "data/DatabaseError.h"
+#include "data/host/HostSchema.h"
+#include "data/platform/MessageBox.h"
+#include "data/platform/Shell.h"
+#include "data/uPontar_Adat.h"
+#include "data/uPontar_Global.h"
 
 #include <QSettings>
 #include <sqlite3.h>

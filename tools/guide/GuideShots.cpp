@@ -5,12 +5,12 @@
 //
 //   pontar-guide-shots [--scale N] PRACTICE_FOLDER OUT_FOLDER
 
-#include "app/ProgramFont.h"
+#include "data/ui/ProgramFont.h"
 #include "app/Startup.h"
 #include "app/uPontar_Main.h"
-#include "data/AppDir.h"
-#include "data/MessageBox.h"
-#include "data/Shell.h"
+#include "data/platform/AppDir.h"
+#include "data/platform/MessageBox.h"
+#include "data/platform/Shell.h"
 #include "data/uPontar_Global.h"
 #include "details/uPontar_Reszletek.h"
 #include "ui_uPontar_Main.h"

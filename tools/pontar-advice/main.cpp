@@ -1,15 +1,15 @@
 // pontar-advice: the "Páciens" page's advice for one patient (and tooth) as a
 // JSON object, computed by the page's own functions on a host database.
 
-#include "AdminSettings.h"
-#include "Clock.h"
-#include "ConnectionString.h"
-#include "DatabaseError.h"
-#include "MessageBox.h"
+#include "data/settings/AdminSettings.h"
+#include "data/platform/Clock.h"
+#include "data/host/ConnectionString.h"
+#include "data/DatabaseError.h"
+#include "data/platform/MessageBox.h"
 #include "groups/GroupDefinition.h"
 #include "patient/Advice.h"
-#include "uPontar_Adat.h"
-#include "uPontar_Global.h"
+#include "data/uPontar_Adat.h"
+#include "data/uPontar_Global.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,17 +1,17 @@
 // pontar-demo: writes a demo practice database and the dentora.ini that
 // points the program at it.
 
-#include "AppDir.h"
-#include "Clock.h"
-#include "DatabaseError.h"
-#include "DemoPractice.h"
+#include "data/platform/AppDir.h"
+#include "data/platform/Clock.h"
+#include "data/DatabaseError.h"
+#include "data/demo/DemoPractice.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include "IniFile.h"
-#include "SettingsStore.h"
+#include "data/settings/IniFile.h"
+#include "data/settings/SettingsStore.h"
 #include <cstdio>
 
 namespace {

@@ -1,17 +1,17 @@
 // pontar-report: the month's indicator figures of a group of surgeries, as one
 // JSON object, computed by the very functions the program's windows use.
 
-#include "AdminSettings.h"
-#include "ConnectionString.h"
-#include "DatabaseError.h"
+#include "data/settings/AdminSettings.h"
+#include "data/host/ConnectionString.h"
+#include "data/DatabaseError.h"
 #include "details/DetailLists.h"
 #include "details/ListExport.h"
 #include "details/MonthReport.h"
 #include "groups/GroupDefinition.h"
 #include "indicators/Indicators.h"
-#include "indicators/trend/TrendExport.h"
-#include "uPontar_Adat.h"
-#include "uPontar_Global.h"
+#include "details/trend/TrendExport.h"
+#include "data/uPontar_Adat.h"
+#include "data/uPontar_Global.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

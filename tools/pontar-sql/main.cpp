@@ -1,13 +1,13 @@
 // pontar-sql: runs one Access SQL text on a host database file through the
 // program's own connection and translation, and prints the result.
 
-#include "ConnectionString.h"
-#include "AdminSettings.h"
-#include "DatabaseError.h"
-#include "SqliteHost.h"
-#include "host/MdbHost.h"
-#include "uPontar_Adat.h"
-#include "uPontar_Global.h"
+#include "data/host/ConnectionString.h"
+#include "data/settings/AdminSettings.h"
+#include "data/DatabaseError.h"
+#include "data/host/SqliteHost.h"
+#include "data/host/MdbHost.h"
+#include "data/uPontar_Adat.h"
+#include "data/uPontar_Global.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

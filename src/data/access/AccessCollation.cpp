@@ -1,4 +1,4 @@
-#include "access/AccessCollation.h"
+#include "data/access/AccessCollation.h"
 
 #include <QChar>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "access/AccessDialect.h"
+#include "data/access/AccessDialect.h"
 
-#include "access/AccessEmitter.h"
-#include "access/AccessFunctions.h"
-#include "access/AccessSyntax.h"
+#include "data/access/AccessEmitter.h"
+#include "data/access/AccessFunctions.h"
+#include "data/access/AccessSyntax.h"
 
-#include "DatabaseError.h"
-#include "SqliteStatement.h"
+#include "data/DatabaseError.h"
+#include "data/host/SqliteStatement.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
-#include "access/AccessEmitter.h"
+#include "data/access/AccessEmitter.h"
 
-#include "access/AccessFunctions.h"
+#include "data/access/AccessFunctions.h"
 
-#include "DatabaseError.h"
+#include "data/DatabaseError.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "access/AccessFunctions.h"
+#include "data/access/AccessFunctions.h"
 
-#include "access/AccessCollation.h"
+#include "data/access/AccessCollation.h"
 
-#include "DatabaseError.h"
-#include "SqliteStatement.h"
+#include "data/DatabaseError.h"
+#include "data/host/SqliteStatement.h"
 
 #include <QByteArray>
 #include <QStringList>

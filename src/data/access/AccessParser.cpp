@@ -1,7 +1,7 @@
-#include "access/AccessFunctions.h"
-#include "access/AccessSyntax.h"
+#include "data/access/AccessFunctions.h"
+#include "data/access/AccessSyntax.h"
 
-#include "DatabaseError.h"
+#include "data/DatabaseError.h"
 
 #include <QSet>
 

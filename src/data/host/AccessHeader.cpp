@@ -1,6 +1,6 @@
-#include "AccessHeader.h"
+#include "data/host/AccessHeader.h"
 
-#include "DatabaseError.h"
+#include "data/DatabaseError.h"
 
 #include <QDir>
 #include <QFile>

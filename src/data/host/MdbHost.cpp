@@ -1,10 +1,10 @@
-#include "MdbHost.h"
+#include "data/host/MdbHost.h"
 
-#include "AccessHeader.h"
-#include "DatabaseError.h"
-#include "HostSchema.h"
-#include "SqliteHost.h"
-#include "access/AccessDialect.h"
+#include "data/host/AccessHeader.h"
+#include "data/DatabaseError.h"
+#include "data/host/HostSchema.h"
+#include "data/host/SqliteHost.h"
+#include "data/access/AccessDialect.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HostBackend.h"
+#include "data/HostBackend.h"
 
 #include <QString>
 #include <memory>

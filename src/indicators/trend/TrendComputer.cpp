@@ -1,8 +1,8 @@
 #include "indicators/trend/TrendComputer.h"
 
-#include "ConnectionString.h"
-#include "DatabaseError.h"
-#include "uPontar_Adat.h"
+#include "data/host/ConnectionString.h"
+#include "data/DatabaseError.h"
+#include "data/uPontar_Adat.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "DialectFixture.h"
 
-#include "DatabaseError.h"
-#include "HostSchema.h"
-#include "SqliteHost.h"
-#include "uPontar_Adat.h"
-#include "uPontar_Global.h"
+#include "data/DatabaseError.h"
+#include "data/host/HostSchema.h"
+#include "data/host/SqliteHost.h"
+#include "data/uPontar_Adat.h"
+#include "data/uPontar_Global.h"
 
 #include <sqlite3.h>
 

@@ -5,7 +5,7 @@
 // (no declared collations, loose column types, Yes stored as 1, no indexes,
 // no password).
 
-#include "HostBackend.h"
+#include "data/HostBackend.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,10 +4,10 @@
 
 #include "DialectFixture.h"
 
-#include "DatabaseError.h"
-#include "SqliteHost.h"
-#include "access/AccessCollation.h"
-#include "access/AccessDialect.h"
+#include "data/DatabaseError.h"
+#include "data/host/SqliteHost.h"
+#include "data/access/AccessCollation.h"
+#include "data/access/AccessDialect.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

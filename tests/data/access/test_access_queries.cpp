@@ -5,12 +5,12 @@
 #include "DialectFixture.h"
 #include "TestSupport.h"
 
-#include "DatabaseError.h"
-#include "SqliteHost.h"
+#include "data/DatabaseError.h"
+#include "data/host/SqliteHost.h"
 #include "app/MainQueries.h"
 #include "indicators/QueryBlocks.h"
 #include "patient/Advice.h"
-#include "uPontar_Global.h"
+#include "data/uPontar_Global.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "DatabaseError.h"
-#include "DemoPractice.h"
-#include "uPontar_Adat.h"
+#include "data/DatabaseError.h"
+#include "data/demo/DemoPractice.h"
+#include "data/uPontar_Adat.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +11,8 @@
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
-#include "IniFile.h"
-#include "SettingsStore.h"
+#include "data/settings/IniFile.h"
+#include "data/settings/SettingsStore.h"
 #include <QtTest>
 #include <algorithm>
 #include <limits>

@@ -2,14 +2,14 @@
 // database they were made from, the password as Access checks it, the file
 // left as it was, and a clear error for every file it cannot read.
 
-#include "DatabaseError.h"
-#include "SqliteHost.h"
+#include "data/DatabaseError.h"
+#include "data/host/SqliteHost.h"
 #include "TestSupport.h"
-#include "data/ConnectionString.h"
-#include "data/AdminSettings.h"
-#include "host/AccessHeader.h"
-#include "host/MdbHost.h"
-#include "uPontar_Adat.h"
+#include "data/host/ConnectionString.h"
+#include "data/settings/AdminSettings.h"
+#include "data/host/AccessHeader.h"
+#include "data/host/MdbHost.h"
+#include "data/uPontar_Adat.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "data/IniFile.h"
+#include "data/settings/IniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "data/AppDir.h"
-#include "data/IniFile.h"
-#include "data/SettingsStore.h"
+#include "data/platform/AppDir.h"
+#include "data/settings/IniFile.h"
+#include "data/settings/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>

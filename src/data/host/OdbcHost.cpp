@@ -1,7 +1,7 @@
-#include "OdbcHost.h"
+#include "data/host/OdbcHost.h"
 
-#include "ConnectionString.h"
-#include "DatabaseError.h"
+#include "data/host/ConnectionString.h"
+#include "data/DatabaseError.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,8 +1,8 @@
-#include "AdminSettings.h"
+#include "data/settings/AdminSettings.h"
 
-#include "AppDir.h"
-#include "ConnectionString.h"
-#include "IniFile.h"
+#include "data/platform/AppDir.h"
+#include "data/host/ConnectionString.h"
+#include "data/settings/IniFile.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Http.h"
+#include "data/platform/Http.h"
 
 #include <QEventLoop>
 #include <QHostAddress>

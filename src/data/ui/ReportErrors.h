@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/DatabaseError.h"
-#include "data/MessageBox.h"
+#include "data/platform/MessageBox.h"
 
 #include <QCoreApplication>
 

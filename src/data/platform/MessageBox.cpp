@@ -1,4 +1,4 @@
-#include "MessageBox.h"
+#include "data/platform/MessageBox.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "AppDir.h"
+#include "data/platform/AppDir.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "DemoPractice.h"
+#include "data/demo/DemoPractice.h"
 
-#include "DatabaseError.h"
-#include "HostSchema.h"
+#include "data/DatabaseError.h"
+#include "data/host/HostSchema.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConnectionString.h"
+#include "data/host/ConnectionString.h"
 
 #include <QDate>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "indicators/trend/TrendExport.h"
+#include "details/trend/TrendExport.h"
 
 #include "details/TableExport.h"
 

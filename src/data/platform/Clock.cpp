@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "data/platform/Clock.h"
 
 namespace {
 QDateTime g_fixed;

@@ -3,7 +3,7 @@
 // The per-user settings in the program's INI file: one section per host user
 // with the group definitions and the four options of the "Beállítás" page.
 
-#include "IniFile.h"
+#include "data/settings/IniFile.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HostBackend.h"
+#include "data/HostBackend.h"
 
 // Dentora's own Access database through ODBC and the Access driver (the Windows
 // build). The Access texts go to the driver unchanged.

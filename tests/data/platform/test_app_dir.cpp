@@ -1,4 +1,4 @@
-#include "data/AppDir.h"
+#include "data/platform/AppDir.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Registry.h"
+#include "data/settings/Registry.h"
 
 #include <QSettings>
 #include <memory>

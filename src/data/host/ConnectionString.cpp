@@ -1,4 +1,4 @@
-#include "ConnectionString.h"
+#include "data/host/ConnectionString.h"
 
 #include <QList>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "SqliteStatement.h"
+#include "data/host/SqliteStatement.h"
 
 #include <sqlite3.h>
 

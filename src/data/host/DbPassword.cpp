@@ -1,4 +1,4 @@
-#include "DbPassword.h"
+#include "data/host/DbPassword.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>

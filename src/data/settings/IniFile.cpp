@@ -1,4 +1,4 @@
-#include "IniFile.h"
+#include "data/settings/IniFile.h"
 
 #include <QByteArrayView>
 #include <QFile>

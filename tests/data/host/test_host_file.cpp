@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 
-#include "ConnectionString.h"
-#include "DatabaseError.h"
-#include "SqliteHost.h"
-#include "SqliteStatement.h"
-#include "access/AccessFunctions.h"
-#include "uPontar_Adat.h"
+#include "data/host/ConnectionString.h"
+#include "data/DatabaseError.h"
+#include "data/host/SqliteHost.h"
+#include "data/host/SqliteStatement.h"
+#include "data/access/AccessFunctions.h"
+#include "data/uPontar_Adat.h"
 
 #include <QDir>
 #include <QFile>

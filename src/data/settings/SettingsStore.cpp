@@ -1,7 +1,7 @@
-#include "SettingsStore.h"
+#include "data/settings/SettingsStore.h"
 
-#include "AppDir.h"
-#include "IniFile.h"
+#include "data/platform/AppDir.h"
+#include "data/settings/IniFile.h"
 
 namespace {
 

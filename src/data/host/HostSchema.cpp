@@ -1,7 +1,7 @@
-#include "HostSchema.h"
+#include "data/host/HostSchema.h"
 
-#include "DatabaseError.h"
-#include "DbPassword.h"
+#include "data/DatabaseError.h"
+#include "data/host/DbPassword.h"
 
 #include <QStringList>
 #include <sqlite3.h>

@@ -1,4 +1,4 @@
-#include "Shell.h"
+#include "data/platform/Shell.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

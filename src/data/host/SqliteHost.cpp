@@ -1,9 +1,9 @@
-#include "SqliteHost.h"
+#include "data/host/SqliteHost.h"
 
-#include "DatabaseError.h"
-#include "DbPassword.h"
-#include "SqliteStatement.h"
-#include "access/AccessDialect.h"
+#include "data/DatabaseError.h"
+#include "data/host/DbPassword.h"
+#include "data/host/SqliteStatement.h"
+#include "data/access/AccessDialect.h"
 
 #include <QDate>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "indicators/trend/uPontar_Trend.h"
+#include "details/trend/uPontar_Trend.h"
 
-#include "indicators/trend/TrendExport.h"
-#include "uPontar_Adat.h"
-#include "uPontar_Global.h"
+#include "details/trend/TrendExport.h"
+#include "data/uPontar_Adat.h"
+#include "data/uPontar_Global.h"
 
 #include <QCategoryAxis>
 #include <QChart>
