@@ -26,16 +26,16 @@ std::vector<std::pair<QString, QString>> programTexts()
     ctx.dateFormatMode = 1;
     IndicatorContext tenChars = ctx;
     tenChars.dateFormatMode = 0;
-    const Period period = PeriodRange(2023, 4, 24);
+    const Period period = periodRange(2023, 4, 24);
     std::vector<std::pair<QString, QString>> texts = {
         {QStringLiteral("users"), UserListSql},
         {QStringLiteral("login"),
-         FormatSql(LoginSql, {QuoteText(QStringLiteral("Kovács")), QuoteText(QStringLiteral("titok"))})},
+         formatSql(LoginSql, {QuoteText(QStringLiteral("Kovács")), QuoteText(QStringLiteral("titok"))})},
         {QStringLiteral("surgeries"), SurgeryCodesSql},
-        {QStringLiteral("I01-I02 summary"), Indikator12Query(ctx, period).text()},
-        {QStringLiteral("I01-I02 status list"), Indikator12StatusListQuery(ctx, period).text()},
-        {QStringLiteral("I01-I02 tooth list"), Indikator12ToothListQuery(ctx, period, QString()).text()},
-        {QStringLiteral("mis-coded count"), MiscodedScreeningCountQuery(ctx, month).text()},
+        {QStringLiteral("I01-I02 summary"), indikator12Query(ctx, period).text()},
+        {QStringLiteral("I01-I02 status list"), indikator12StatusListQuery(ctx, period).text()},
+        {QStringLiteral("I01-I02 tooth list"), indikator12ToothListQuery(ctx, period, QString()).text()},
+        {QStringLiteral("mis-coded count"), miscodedScreeningCountQuery(ctx, month).text()},
     };
     const std::pair<CareKind, const char *> cares[] = {{CareKind::Fogko, "Fogko"},
                                                        {CareKind::Barazda, "Barazda"},

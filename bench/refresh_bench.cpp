@@ -223,28 +223,28 @@ struct Query
 std::vector<Query> summaryQueries(const IndicatorContext &ctx, int year = Year, int month = Month)
 {
     std::vector<Query> q;
-    q.push_back({QStringLiteral("I01-I02"), Indikator12Query(ctx, PeriodRange(year, month, 24)).text()});
-    for (const CareKind kind : {I03Member(ctx.groupType), I04Member(ctx.groupType)}) {
-        const CareInstance &care = Care(kind);
-        const QString last = PeriodRange(year, month, care.span).LastMonth;
+    q.push_back({QStringLiteral("I01-I02"), indikator12Query(ctx, periodRange(year, month, 24)).text()});
+    for (const CareKind kind : {i03Member(ctx.groupType), i04Member(ctx.groupType)}) {
+        const CareInstance &care = careOf(kind);
+        const QString last = periodRange(year, month, care.span).LastMonth;
         q.push_back({care.suffix + QStringLiteral(" N"), CareCountQuery(kind, ctx, last, QString()).text()});
         q.push_back(
             {care.suffix + QStringLiteral(" D"), CareCountQuery(kind, ctx, last, DoneFilter()).text()});
     }
     if (ctx.groupType == 1)
         q.push_back({QStringLiteral("miscoded"),
-                     MiscodedScreeningCountQuery(ctx, PeriodRange(year, month, 12).LastMonth).text()});
+                     miscodedScreeningCountQuery(ctx, periodRange(year, month, 12).LastMonth).text()});
     return q;
 }
 
 // What the refresh computes, apart from the windows.
 void refresh(const IndicatorContext &ctx, int year = Year, int month = Month)
 {
-    ComputeIndikator12(ctx, year, month);
-    ComputeCareMember(I03Member(ctx.groupType), ctx, year, month);
-    ComputeCareMember(I04Member(ctx.groupType), ctx, year, month);
+    computeIndikator12(ctx, year, month);
+    computeCareMember(i03Member(ctx.groupType), ctx, year, month);
+    computeCareMember(i04Member(ctx.groupType), ctx, year, month);
     if (ctx.groupType == 1)
-        CountMiscodedScreenings(ctx, year, month);
+        countMiscodedScreenings(ctx, year, month);
 }
 
 void runRaw(sqlite3 *db, const char *sql)
@@ -261,7 +261,7 @@ void runRaw(sqlite3 *db, const char *sql)
 IndicatorContext groupContext(int groupType)
 {
     IndicatorContext ctx;
-    ctx.groupCodeList = GroupCodeListOf(QString(AllSurgeries).replace(QLatin1Char(','), QLatin1Char('|')));
+    ctx.groupCodeList = groupCodeListOf(QString(AllSurgeries).replace(QLatin1Char(','), QLatin1Char('|')));
     ctx.groupType = groupType;
     ctx.dateFormatMode = 0;
     return ctx;
@@ -295,9 +295,9 @@ void explainOpen()
 
 int explain(const QString &path)
 {
-    dmAdat->UniConnection->ConnectString =
-        HostConnectString(Password, path);
-    dmAdat->UniConnection->Open();
+    dmAdat->UniConnection->connectString =
+        hostConnectString(Password, path);
+    dmAdat->UniConnection->open();
     explainOpen();
     return 0;
 }
@@ -337,10 +337,10 @@ struct SizeResult
 SizeResult measure(const Size &size, const QString &path, int runs, bool verbose)
 {
     resetPeak();
-    dmAdat->UniConnection->Close();
-    dmAdat->UniConnection->ConnectString =
-        HostConnectString(Password, path);
-    dmAdat->UniConnection->Open();
+    dmAdat->UniConnection->close();
+    dmAdat->UniConnection->connectString =
+        hostConnectString(Password, path);
+    dmAdat->UniConnection->open();
     sqlite3 *db = static_cast<SqliteHost *>(dmAdat->UniConnection->backend())->handle();
     const QString name = QLatin1String(size.name);
     if (verbose)
@@ -366,9 +366,9 @@ SizeResult measure(const Size &size, const QString &path, int runs, bool verbose
         for (const Query &q : summaryQueries(ctx)) {
             const double alone = timeIt(runs, [&q] {
                 TUniQuery *slot = dmAdat->UniQuery;
-                slot->Close();
-                slot->SQL = q.sql;
-                slot->Open();
+                slot->close();
+                slot->sql = q.sql;
+                slot->open();
             });
             add(name, group + QStringLiteral(" ") + q.name, alone, result.floor);
         }
@@ -398,7 +398,7 @@ SizeResult measure(const Size &size, const QString &path, int runs, bool verbose
                 double(t.nsecsElapsed()) / 1e9 / rounds, -1);
         }
     }
-    dmAdat->UniConnection->Close();
+    dmAdat->UniConnection->close();
     return result;
 }
 
@@ -413,10 +413,10 @@ int listOnScreen(int argc, char *argv[])
     QApplication app(argc, argv);
     const QString path = app.arguments().at(2);
     dmAdat = new TdmAdat(&app);
-    dmAdat->UniConnection->ConnectString =
-        HostConnectString(Password, path);
+    dmAdat->UniConnection->connectString =
+        hostConnectString(Password, path);
     try {
-        dmAdat->UniConnection->Open();
+        dmAdat->UniConnection->open();
         frmMain = new TfrmMain;
         frmReszletek = new TfrmReszletek;
         const IndicatorContext ctx = groupContext(1);
@@ -437,13 +437,13 @@ int listOnScreen(int argc, char *argv[])
             QElapsedTimer sinceQuery;
             auto c = QObject::connect(dmAdat->UniQuery_Indikator12_Reszletes, &TUniQuery::opened,
                                       [&sinceQuery] { sinceQuery.start(); });
-            frmReszletek->BuildList(ListKind::Indikator12_Mind);
+            frmReszletek->buildList(ListKind::Indikator12_Mind);
             frmReszletek->repaint();
             QCoreApplication::processEvents();
             const double s = double(sinceQuery.nsecsElapsed()) / 1e9;
             QObject::disconnect(c);
             std::fprintf(stderr, "  %s: %d rows, %.3f s after the query\n", grid ? "grid" : "list view",
-                         dmAdat->UniQuery_Indikator12_Reszletes->RecordCount(), s);
+                         dmAdat->UniQuery_Indikator12_Reszletes->recordCount(), s);
             figures << QString::number(s, 'f', 3);
             frmReszletek->hide();
         }
@@ -494,10 +494,10 @@ MdbResult measureMdb(const Size &size, const QString &path, int runs, double dbR
     result.read = timeIt(runs, [&path] { MdbHost host(path, Password); });
     add(name, QStringLiteral("mdb read"), result.read, -1);
 
-    dmAdat->UniConnection->Close();
-    dmAdat->UniConnection->ConnectString =
-        HostConnectString(Password, path);
-    dmAdat->UniConnection->Open();
+    dmAdat->UniConnection->close();
+    dmAdat->UniConnection->connectString =
+        hostConnectString(Password, path);
+    dmAdat->UniConnection->open();
     for (const int groupType : {1, 2}) {
         const IndicatorContext ctx = groupContext(groupType);
         const QString group = groupType == 1 ? QStringLiteral("adult") : QStringLiteral("child");
@@ -511,7 +511,7 @@ MdbResult measureMdb(const Size &size, const QString &path, int runs, double dbR
         result.unchanged = std::max(result.unchanged, unchanged);
         result.changed = std::max(result.changed, changed);
     }
-    dmAdat->UniConnection->Close();
+    dmAdat->UniConnection->close();
     return result;
 }
 

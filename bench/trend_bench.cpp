@@ -156,7 +156,7 @@ int main(int argc, char *argv[])
             r.connectString =
                 QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False")
                     .arg(Password, path);
-            r.ctx.groupCodeList = GroupCodeListOf(AllSurgeries);
+            r.ctx.groupCodeList = groupCodeListOf(AllSurgeries);
             r.ctx.groupType = 1;
             r.ctx.dateFormatMode = 0;
             r.year = last.year();
@@ -164,20 +164,20 @@ int main(int argc, char *argv[])
 
             // For comparison: one month as the refresh computes it, on the
             // program's own slot.
-            dmAdat->UniConnection->Close();
-            dmAdat->UniConnection->ConnectString = r.connectString;
-            dmAdat->UniConnection->Open();
+            dmAdat->UniConnection->close();
+            dmAdat->UniConnection->connectString = r.connectString;
+            dmAdat->UniConnection->open();
             QElapsedTimer one;
             one.start();
-            ComputeIndikator12(r.ctx, r.year, r.month);
-            ComputeCareMember(I03Member(1), r.ctx, r.year, r.month);
-            ComputeCareMember(I04Member(1), r.ctx, r.year, r.month);
-            CountMiscodedScreenings(r.ctx, r.year, r.month);
+            computeIndikator12(r.ctx, r.year, r.month);
+            computeCareMember(i03Member(1), r.ctx, r.year, r.month);
+            computeCareMember(i04Member(1), r.ctx, r.year, r.month);
+            countMiscodedScreenings(r.ctx, r.year, r.month);
             Measure refresh;
             refresh.seconds = double(one.nsecsElapsed()) / 1e9;
             refresh.computed = 1;
             print(size.name, QStringLiteral("one month, refresh (UI thread)"), refresh);
-            dmAdat->UniConnection->Close();
+            dmAdat->UniConnection->close();
 
             TfrmTrend w;
             w.resize(920, 720);

@@ -23,7 +23,7 @@ int main(int argc, char **argv)
         if (f.open(QIODevice::WriteOnly))
             f.write(sql.toUtf8());
     };
-    const Period period = PeriodRange(2023, 4, 24);
+    const Period period = periodRange(2023, 4, 24);
     for (int groupType : {1, 2}) {
         for (int mode : {0, 1}) {
             IndicatorContext ctx;
@@ -31,9 +31,9 @@ int main(int argc, char **argv)
             ctx.groupType = groupType;
             ctx.dateFormatMode = mode;
             for (int k = int(ListKind::Indikator12_Osszesites); k <= int(ListKind::Szures2Szures); ++k)
-                write(ListQuery(ListKind(k), ctx, PeriodRange(2023, 4, ListSpan(ListKind(k)))));
-            write(Indikator12Query(ctx, period).text());
-            write(MiscodedScreeningCountQuery(ctx, period.LastMonth).text());
+                write(listQuery(ListKind(k), ctx, periodRange(2023, 4, listSpan(ListKind(k)))));
+            write(indikator12Query(ctx, period).text());
+            write(miscodedScreeningCountQuery(ctx, period.LastMonth).text());
             for (CareKind kind : {CareKind::Fogko, CareKind::Barazda, CareKind::Szures, CareKind::Szures2}) {
                 write(CareCountQuery(kind, ctx, period.LastMonth, QString()).text());
                 write(CareCountQuery(kind, ctx, period.LastMonth, DoneFilter()).text());

@@ -6,6 +6,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    ParseVersionReply(QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)));
+    parseVersionReply(QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)));
     return 0;
 }

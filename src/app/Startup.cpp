@@ -35,17 +35,17 @@ public:
 } // namespace
 
 namespace Application {
-void Terminate()
+void terminate()
 {
     g_terminate = true;
     if (QCoreApplication::instance())
         QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
 }
-bool TerminateRequested() { return g_terminate; }
-void ResetTerminate() { g_terminate = false; }
+bool terminateRequested() { return g_terminate; }
+void resetTerminate() { g_terminate = false; }
 } // namespace Application
 
-int RunPontar(int argc, char *argv[])
+int runPontar(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pontar"));
@@ -64,20 +64,20 @@ int RunPontar(int argc, char *argv[])
     }
     QApplication::setStyle(new HintStyle);
     // Style sheets resolve fonts against the application's, so set it there.
-    QApplication::setFont(ProgramFont(15));
+    QApplication::setFont(programFont(15));
 
     // Before any window: a user who goes to download the new version ends here.
     if (!CheckForUpdate())
         return 0;
 
-    CreateForms();
+    createForms();
     frmMain->show();
-    const int rc = Application::TerminateRequested() ? 1 : app.exec();
-    DestroyForms();
-    return Application::TerminateRequested() ? 1 : rc;
+    const int rc = Application::terminateRequested() ? 1 : app.exec();
+    destroyForms();
+    return Application::terminateRequested() ? 1 : rc;
 }
 
-void CreateForms()
+void createForms()
 {
     // The data module comes last, so neither window touches the connection
     // while it is being created.
@@ -86,7 +86,7 @@ void CreateForms()
     dmAdat = new TdmAdat;
 }
 
-void DestroyForms()
+void destroyForms()
 {
     delete frmReszletek;
     frmReszletek = nullptr;

@@ -21,7 +21,7 @@ const QString CheckFailedText = QStringLiteral(
     "Az új verzió ellenőrzése nem sikerült, valószínűleg Internet kapcsolódási probléma miatt.");
 const QString NewVersionTitle = QStringLiteral("Új verzió elérhető");
 
-QString NewVersionText(const QString &version, const QString &page)
+QString newVersionText(const QString &version, const QString &page)
 {
     return QStringLiteral("FIGYELEM! Elérhető a program ") + version + QStringLiteral(" verziója!")
            + QStringLiteral("\r\n\r\n") + QStringLiteral("Kérjük, töltse le a ") + page
@@ -45,7 +45,7 @@ QString HttpGetText(const QString &url)
     return reply.text();
 }
 
-VersionReply ParseVersionReply(const QString &reply)
+VersionReply parseVersionReply(const QString &reply)
 {
     VersionReply out;
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
@@ -77,7 +77,7 @@ bool CheckForUpdate()
         server.chop(1);
 
     bool result = true;
-    const VersionReply reply = ParseVersionReply(HttpGetText(server + VersionFilePath));
+    const VersionReply reply = parseVersionReply(HttpGetText(server + VersionFilePath));
     // The reply is only read for its version text: the page offered is always
     // our own setting, never an address from the server.
     const QString page = AdminSettings::productPage();
@@ -87,7 +87,7 @@ bool CheckForUpdate()
             continue;
         asked = true;
         const MessageBox::Button answer =
-            MessageBox::show(MessageBox::Warning, NewVersionTitle, NewVersionText(version, page),
+            MessageBox::show(MessageBox::Warning, NewVersionTitle, newVersionText(version, page),
                              MessageBox::Buttons(MessageBox::Yes) | MessageBox::No);
         if (answer == MessageBox::Yes) {
             Shell::open(page);

@@ -21,4 +21,4 @@ struct VersionReply
     bool valid = true;
     QStringList versions;
 };
-VersionReply ParseVersionReply(const QString &reply);
+VersionReply parseVersionReply(const QString &reply);

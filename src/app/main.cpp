@@ -2,5 +2,5 @@
 
 int main(int argc, char *argv[])
 {
-    return RunPontar(argc, argv);
+    return runPontar(argc, argv);
 }

@@ -57,7 +57,7 @@ const QString RefreshTimeText = QStringLiteral("Frissítve: %1");
 const QString SaveFailTitle = QStringLiteral("Beállítások mentése");
 const QString SaveFailText = QStringLiteral("A beállítások mentése nem sikerült!\r\n\r\n");
 
-QString SaveFailureReason(IniFile::SaveFailure failure, const QString &file)
+QString saveFailureReason(IniFile::SaveFailure failure, const QString &file)
 {
     const QString name = QDir::toNativeSeparators(file);
     switch (failure) {
@@ -79,7 +79,7 @@ QString SaveFailureReason(IniFile::SaveFailure failure, const QString &file)
 }
 } // namespace
 
-int WindowEdge(const QString &stored, int screenSize, int windowSize)
+int windowEdge(const QString &stored, int screenSize, int windowSize)
 {
     bool ok = false;
     const int value = stored.trimmed().toInt(&ok);
@@ -107,14 +107,14 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::FormCreate()
 {
-    setFont(ProgramFont(15));
+    setFont(programFont(15));
     setFixedSize(451, 217);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
 
     // Five tabs must fit the narrow window.
-    QFont tabs = ProgramFont(13);
+    QFont tabs = programFont(13);
     ui->pcPontar->tabBar()->setFont(tabs);
     ui->lRendelo_Frissitve->setFont(tabs); // beside the group caption, in the page's last pixels
     ui->pcPontar->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { color: navy; padding: 3px 5px; }"));
@@ -176,15 +176,15 @@ void TfrmMain::FormCreate()
     names.setColor(QPalette::Base, names.color(QPalette::Button));
     ui->ePaciensNev->setPalette(names);
 
-    SetInitialHints();
-    SetInitialPatientHints(this);
-    ConnectHandlers();
-    AttachTrend(this);
+    setInitialHints();
+    setInitialPatientHints(this);
+    connectHandlers();
+    attachTrend(this);
     new PatientPage(this);
     new GroupsEditor(this, [this] { return SaveSettings(); }, [this](bool on) { SetGroupEditing(on); });
 }
 
-void TfrmMain::SetInitialHints()
+void TfrmMain::setInitialHints()
 {
     ui->lRendelo_Fogko80->setToolTip(QStringLiteral(
         "80% eléréséhez szükséges a hónapban:\r\n- 25 fogkő-eltávolítás a meglévő ellátásokon, "
@@ -200,12 +200,12 @@ void TfrmMain::SetInitialHints()
         "VAGY\r\n- 170 új ellátás, mindegyikben szűrővizsgálattal"));
 }
 
-void TfrmMain::ConnectHandlers()
+void TfrmMain::connectHandlers()
 {
     // Every entry point that can run a query reports a database error itself,
     // so that nothing escapes into the event loop.
     const auto guarded = [this](void (TfrmMain::*handler)()) {
-        return [this, handler] { RunReportingErrors([this, handler] { (this->*handler)(); }); };
+        return [this, handler] { runReportingErrors([this, handler] { (this->*handler)(); }); };
     };
     connect(ui->cbIdozito, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbIdozitoChange));
     connect(ui->cbReszletekMod, &QComboBox::currentIndexChanged, this,
@@ -273,7 +273,7 @@ void TfrmMain::FormShow()
                              ? QGuiApplication::primaryScreen()->geometry()
                              : QRect(0, 0, 1024, 768);
     const QSize outer = frameGeometry().size();
-    move(WindowEdge(x, screen.width(), outer.width()), WindowEdge(y, screen.height(), outer.height()));
+    move(windowEdge(x, screen.width(), outer.width()), windowEdge(y, screen.height(), outer.height()));
 
     if (!ConnectDatabase())
         return;
@@ -294,26 +294,26 @@ bool TfrmMain::ConnectDatabase()
         // The window vanishes until the termination request is processed.
         setMinimumSize(0, 0);
         setMaximumSize(0, 0);
-        Application::Terminate();
+        Application::terminate();
         return false;
     }
     // Dentora's own INI: Windows profile-file rules (raw values, names without
     // regard to case), so a path with backslashes or commas reads as written.
     DatabasePath = IniFile::read(hostIni).value(QStringLiteral("Database"), QStringLiteral("path"));
-    dmAdat->UniConnection->Close();
-    dmAdat->UniConnection->ConnectString = HostConnectString(AdminSettings::databasePassword(), DatabasePath);
+    dmAdat->UniConnection->close();
+    dmAdat->UniConnection->connectString = hostConnectString(AdminSettings::databasePassword(), DatabasePath);
     try {
-        dmAdat->UniConnection->Open();
+        dmAdat->UniConnection->open();
     } catch (const HostFileStateError &e) {
         // The user can do something about this one: say what.
         MessageBox::error(ConnectFailTitle, ConnectFailText + QStringLiteral("\r\n\r\n") + e.message());
         m_startupFailed = true;
-        Application::Terminate();
+        Application::terminate();
         return false;
     } catch (const DatabaseError &) {
         MessageBox::error(ConnectFailTitle, ConnectFailText);
         m_startupFailed = true;
-        Application::Terminate();
+        Application::terminate();
         return false;
     }
     return true;
@@ -344,7 +344,7 @@ void TfrmMain::LoadSettings()
     ui->cbCsoportok->clear();
     GroupDefinitions.clear();
 
-    const UserSettings us = LoadUserSettings(SettingsFilePath(), SettingsSection);
+    const UserSettings us = loadUserSettings(settingsFilePath(), SettingsSection);
     for (const QString &definition : us.groups) {
         GroupDefinitions << definition;
         QString rest = definition;
@@ -357,19 +357,19 @@ void TfrmMain::LoadSettings()
         QComboBox *list;
         const QStringList &items;
         const QString &value;
-    } lists[] = {{ui->cbIdozito, IdozitoItems(), us.timer},
-                 {ui->cbReszletekMod, ReszletekModItems(), us.details},
-                 {ui->cbDatumFormatum, DatumFormatumItems(), us.dateformat},
-                 {ui->cbKvadransSorrend, KvadransSorrendItems(), us.quadrant}};
+    } lists[] = {{ui->cbIdozito, idozitoItems(), us.timer},
+                 {ui->cbReszletekMod, reszletekModItems(), us.details},
+                 {ui->cbDatumFormatum, datumFormatumItems(), us.dateformat},
+                 {ui->cbKvadransSorrend, kvadransSorrendItems(), us.quadrant}};
     for (const auto &l : lists) {
         const QSignalBlocker b(l.list);
-        l.list->setCurrentIndex(SettingsItemIndex(l.items, l.value));
+        l.list->setCurrentIndex(settingsItemIndex(l.items, l.value));
     }
     ui->cbCsoportok->setCurrentIndex(ui->cbCsoportok->count() == 1 ? 0 : -1);
     SelectCurrentGroup();
     // The figures on screen belonged to the group that is gone.
-    if (!GroupSelected() && frmReszletek)
-        frmReszletek->ClearFigures();
+    if (!groupSelected() && frmReszletek)
+        frmReszletek->clearFigures();
 }
 
 bool TfrmMain::SaveSettings()
@@ -381,15 +381,15 @@ bool TfrmMain::SaveSettings()
     us.dateformat = ui->cbDatumFormatum->currentText();
     us.quadrant = ui->cbKvadransSorrend->currentText();
     IniFile::SaveFailure failure;
-    if (!SaveUserSettings(SettingsFilePath(), SettingsSection, us, &failure)) {
-        ReportSaveFailure(failure);
+    if (!saveUserSettings(settingsFilePath(), SettingsSection, us, &failure)) {
+        reportSaveFailure(failure);
         return false;
     }
     LoadSettings();
     return true;
 }
 
-void TfrmMain::ReportSaveFailure(IniFile::SaveFailure failure)
+void TfrmMain::reportSaveFailure(IniFile::SaveFailure failure)
 {
     // The login saves twice in a row; one message is enough for both.
     if (m_holdSaveFailure) {
@@ -397,17 +397,17 @@ void TfrmMain::ReportSaveFailure(IniFile::SaveFailure failure)
             m_heldSaveFailure = failure;
         return;
     }
-    MessageBox::warning(SaveFailTitle, SaveFailText + SaveFailureReason(failure, SettingsFilePath()));
+    MessageBox::warning(SaveFailTitle, SaveFailText + saveFailureReason(failure, settingsFilePath()));
 }
 
-bool TfrmMain::GroupSelected() const { return ui->cbCsoportok->currentIndex() >= 0; }
+bool TfrmMain::groupSelected() const { return ui->cbCsoportok->currentIndex() >= 0; }
 
 void TfrmMain::SelectCurrentGroup()
 {
     std::optional<QString> selected;
-    if (GroupSelected())
+    if (groupSelected())
         selected = ui->cbCsoportok->currentText();
-    const CurrentGroup now = CurrentGroupFor(selected, GroupDefinitions, {GroupType, GroupCodeList});
+    const CurrentGroup now = currentGroupFor(selected, GroupDefinitions, {GroupType, GroupCodeList});
     GroupType = now.groupType;
     GroupCodeList = now.groupCodeList;
     ApplyGroupType();
@@ -488,7 +488,7 @@ void TfrmMain::btnBejelentkezesClick()
         return;
     }
     QString count;
-    if (!ExecScalar(FormatSql(LoginSql, {QuoteText(user), QuoteText(password)}), count, true))
+    if (!ExecScalar(formatSql(LoginSql, {QuoteText(user), QuoteText(password)}), count, true))
         return;
     if (count == QLatin1String("0")) {
         MessageBox::warning(QStringLiteral("Sikertelen bejelentkezés"), QStringLiteral("Hibás jelszó!"));
@@ -501,16 +501,16 @@ void TfrmMain::btnBejelentkezesClick()
     m_holdSaveFailure = true;
     m_heldSaveFailure = IniFile::SaveFailure::None;
     IniFile::SaveFailure adoptFailure;
-    AdoptPasswordSection(SettingsFilePath(), user, password, loginUsers, &adoptFailure);
+    AdoptPasswordSection(settingsFilePath(), user, password, loginUsers, &adoptFailure);
     if (adoptFailure != IniFile::SaveFailure::None)
-        ReportSaveFailure(adoptFailure);
+        reportSaveFailure(adoptFailure);
     SettingsSection = user;
     LoadSettings();
     cbIdozitoChange();
     cbReszletekModChange();
     m_holdSaveFailure = false;
     if (m_heldSaveFailure != IniFile::SaveFailure::None)
-        ReportSaveFailure(m_heldSaveFailure);
+        reportSaveFailure(m_heldSaveFailure);
     if (ui->cbKvadransSorrend->currentIndex() >= 0)
         QuadrantOrder = ui->cbKvadransSorrend->currentIndex();
     LoadSurgeryCodes();
@@ -533,52 +533,52 @@ void TfrmMain::SetGroupEditing(bool on)
 
 // ---------------------------------------------------------------- refresh triggers
 
-void TfrmMain::ShowRefreshTime()
+void TfrmMain::showRefreshTime()
 {
     ui->lRendelo_Frissitve->setText(RefreshTimeText.arg(Clock::now().toString(QStringLiteral("HH:mm"))));
 }
 
 void TfrmMain::imgRendeloFrissitesClick()
 {
-    if (!GroupSelected() || frmReszletek->LoadForm)
+    if (!groupSelected() || frmReszletek->LoadForm)
         return;
     frmReszletek->tmrRefreshTimer();
 }
 
 void TfrmMain::imgRendeloJelentesClick()
 {
-    if (!GroupSelected())
+    if (!groupSelected())
         return;
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Havi jelentés mentése PDF-be…"), this, [this] { RunReportingErrors([this] { SaveMonthReport(); }); });
-    menu.addAction(QStringLiteral("Havi jelentés nyomtatása…"), this, [this] { RunReportingErrors([this] { PrintMonthReport(); }); });
+    menu.addAction(QStringLiteral("Havi jelentés mentése PDF-be…"), this, [this] { runReportingErrors([this] { saveMonthReport(); }); });
+    menu.addAction(QStringLiteral("Havi jelentés nyomtatása…"), this, [this] { runReportingErrors([this] { printMonthReport(); }); });
     menu.exec(ui->imgRendeloJelentes->mapToGlobal(QPoint(0, ui->imgRendeloJelentes->height())));
 }
 
 namespace {
-MonthReport CurrentMonthReport(Ui::TfrmMain *ui)
+MonthReport currentMonthReport(Ui::TfrmMain *ui)
 {
-    return ComputeMonthReport(frmReszletek->Context(), ui->cbCsoportok->currentText(), ui->cbEv->currentText().toInt(),
+    return computeMonthReport(frmReszletek->context(), ui->cbCsoportok->currentText(), ui->cbEv->currentText().toInt(),
                               ui->cbHonap->currentIndex() + 1);
 }
 } // namespace
 
-void TfrmMain::SaveMonthReport()
+void TfrmMain::saveMonthReport()
 {
-    if (!GroupSelected())
+    if (!groupSelected())
         return;
-    const MonthReport report = CurrentMonthReport(ui);
-    ListExport::SaveWith(this, ExportFormat::Pdf, MonthReportFileStem(report.year, report.month),
-                         [&report](const QString &path) { return WriteMonthReportPdf(report, path); });
+    const MonthReport report = currentMonthReport(ui);
+    ListExport::saveWith(this, ExportFormat::Pdf, monthReportFileStem(report.year, report.month),
+                         [&report](const QString &path) { return writeMonthReportPdf(report, path); });
 }
 
-void TfrmMain::PrintMonthReport()
+void TfrmMain::printMonthReport()
 {
-    if (!GroupSelected())
+    if (!groupSelected())
         return;
-    const MonthReport report = CurrentMonthReport(ui);
-    ListExport::PrintPages(this, QStringLiteral("Havi indikátorjelentés"),
-                           [&report](QPrinter *printer) { return PaintMonthReport(report, printer); });
+    const MonthReport report = currentMonthReport(ui);
+    ListExport::printPages(this, QStringLiteral("Havi indikátorjelentés"),
+                           [&report](QPrinter *printer) { return paintMonthReport(report, printer); });
 }
 
 void TfrmMain::cbCsoportokChange()
@@ -589,7 +589,7 @@ void TfrmMain::cbCsoportokChange()
 
 void TfrmMain::cbEvChange()
 {
-    if (!GroupSelected())
+    if (!groupSelected())
         return;
     {
         const QSignalBlocker b(frmReszletek->ui->cbEv);
@@ -601,7 +601,7 @@ void TfrmMain::cbEvChange()
 
 void TfrmMain::cbHonapChange()
 {
-    if (!GroupSelected())
+    if (!groupSelected())
         return;
     {
         const QSignalBlocker b(frmReszletek->ui->cbHonap);
@@ -613,20 +613,20 @@ void TfrmMain::cbHonapChange()
 
 // ---------------------------------------------------------------- details window
 
-void TfrmMain::OpenDetails(int page)
+void TfrmMain::openDetails(int page)
 {
-    if (!GroupSelected())
+    if (!groupSelected())
         return;
     {
         const QSignalBlocker b(frmReszletek->ui->pcReszletek);
         frmReszletek->ui->pcReszletek->setCurrentIndex(page);
     }
-    frmReszletek->ShowModal();
+    frmReszletek->showModal();
 }
 
-void TfrmMain::lRendelo_GyokerClick() { OpenDetails(0); }
-void TfrmMain::lRendelo_FogkoClick() { OpenDetails(GroupType == 1 ? 1 : 3); }
-void TfrmMain::lRendelo_SzuresClick() { OpenDetails(GroupType == 1 ? 2 : 4); }
+void TfrmMain::lRendelo_GyokerClick() { openDetails(0); }
+void TfrmMain::lRendelo_FogkoClick() { openDetails(GroupType == 1 ? 1 : 3); }
+void TfrmMain::lRendelo_SzuresClick() { openDetails(GroupType == 1 ? 2 : 4); }
 
 // ---------------------------------------------------------------- about and documentation
 

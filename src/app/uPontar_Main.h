@@ -17,7 +17,7 @@ extern QString DatabasePath; // the host database, as the host INI names it
 // Left (or top) edge of the main window from the stored text: "-1" (or a text
 // that is not a decimal integer) centres it; an edge that would push the far
 // border off the screen is pulled back; a negative edge is kept.
-int WindowEdge(const QString &stored, int screenSize, int windowSize);
+int windowEdge(const QString &stored, int screenSize, int windowSize);
 
 class TfrmMain : public QWidget
 {
@@ -37,7 +37,7 @@ public:
     bool SaveSettings();
     void SelectCurrentGroup();
     void ApplyGroupType();
-    bool GroupSelected() const;
+    bool groupSelected() const;
 
     // settings page
     void cbIdozitoChange();
@@ -61,12 +61,12 @@ public:
     void cbEvChange();
     void cbHonapChange();
     // the time of the last refresh whose figures all arrived
-    void ShowRefreshTime();
+    void showRefreshTime();
 
     // the month report, as a PDF or on paper
     void imgRendeloJelentesClick();
-    void SaveMonthReport();
-    void PrintMonthReport();
+    void saveMonthReport();
+    void printMonthReport();
 
     // details window entry points
     void lRendelo_GyokerClick();
@@ -88,11 +88,11 @@ private:
     void FormShow();
     void FormClose();
 
-    void OpenDetails(int page);
-    void ConnectHandlers();
-    void SetInitialHints();
+    void openDetails(int page);
+    void connectHandlers();
+    void setInitialHints();
 
-    void ReportSaveFailure(IniFile::SaveFailure failure);
+    void reportSaveFailure(IniFile::SaveFailure failure);
 
     bool m_shown = false;
     // While the login puts its settings in force, a failed save is told once.

@@ -29,7 +29,7 @@ public:
 
 // A value quoted in an error message, cut to a readable length: a field may
 // hold megabytes, and the message box would grow past the screen.
-inline QString MessageExcerpt(const QString &value, qsizetype limit = 60)
+inline QString messageExcerpt(const QString &value, qsizetype limit = 60)
 {
     if (value.size() <= limit)
         return value;

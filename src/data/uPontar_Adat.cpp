@@ -19,14 +19,14 @@ TdmAdat *dmAdat = nullptr;
 
 TUniConnection::~TUniConnection() = default;
 
-void TUniConnection::Open()
+void TUniConnection::open()
 {
-    Close();
+    close();
     bool readWhole = false;
-    const QString path = ConnectStringValue(ConnectString, QStringLiteral("Database"), &readWhole);
+    const QString path = connectStringValue(connectString, QStringLiteral("Database"), &readWhole);
     if (!readWhole)
         throw DatabaseError(QStringLiteral("The connection string is not valid."));
-    const QString password = ConnectStringValue(ConnectString, QStringLiteral("Password"));
+    const QString password = connectStringValue(connectString, QStringLiteral("Password"));
     if (path.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive)
         || path.endsWith(QLatin1String(".accdb"), Qt::CaseInsensitive)) {
         const QString engine = AdminSettings::connectionEngine();
@@ -41,7 +41,7 @@ void TUniConnection::Open()
         m_backend = std::make_unique<SqliteHost>(path, password);
 }
 
-void TUniConnection::Close() { m_backend.reset(); }
+void TUniConnection::close() { m_backend.reset(); }
 
 // ---------------------------------------------------------------- query slot
 
@@ -51,20 +51,20 @@ TUniQuery::TUniQuery(TUniConnection *connection, const QString &name, QObject *p
     setObjectName(name);
 }
 
-void TUniQuery::Open()
+void TUniQuery::open()
 {
-    Close();
-    if (!m_connection || !m_connection->Connected())
+    close();
+    if (!m_connection || !m_connection->isConnected())
         throw DatabaseError(QStringLiteral("No connection to the database."));
-    m_result = m_connection->backend()->select(SQL);
+    m_result = m_connection->backend()->select(sql);
     m_active = true;
     m_row = 0;
     emit opened();
 }
 
-void TUniQuery::Execute() { Open(); }
+void TUniQuery::execute() { open(); }
 
-void TUniQuery::Close()
+void TUniQuery::close()
 {
     if (!m_active)
         return;
@@ -74,7 +74,7 @@ void TUniQuery::Close()
     emit closed();
 }
 
-int TUniQuery::FieldIndex(const QString &name) const
+int TUniQuery::fieldIndex(const QString &name) const
 {
     for (int i = 0; i < m_result.columns.size(); ++i)
         if (m_result.columns[i].compare(name, Qt::CaseInsensitive) == 0)
@@ -82,7 +82,7 @@ int TUniQuery::FieldIndex(const QString &name) const
     return -1;
 }
 
-QVariant TUniQuery::Value(int field) const
+QVariant TUniQuery::value(int field) const
 {
     if (!m_active)
         throw DatabaseError(QStringLiteral("Dataset is closed."));
@@ -93,27 +93,27 @@ QVariant TUniQuery::Value(int field) const
     return m_result.at(m_row, field);
 }
 
-int TUniQuery::AsInteger(int field) const
+int TUniQuery::asInteger(int field) const
 {
-    const QVariant v = Value(field);
+    const QVariant v = value(field);
     if (v.isNull())
         return 0;
     bool ok = false;
     const double d = v.toDouble(&ok);
     if (!ok)
-        throw DatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(MessageExcerpt(v.toString())));
+        throw DatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(messageExcerpt(v.toString())));
     return int(d);
 }
 
-QString TUniQuery::FieldByNameAsString(const QString &name) const
+QString TUniQuery::fieldByNameAsString(const QString &name) const
 {
-    const int i = FieldIndex(name);
+    const int i = fieldIndex(name);
     if (i < 0)
         throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
-    return AsString(i);
+    return asString(i);
 }
 
-QString TUniQuery::ValueText(const QVariant &v)
+QString TUniQuery::valueText(const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
         return {};
@@ -157,7 +157,7 @@ void TDataSource::setSnapshot(const TUniQuery *query)
     disconnect(m_closeConn);
     m_query = nullptr;
     m_snapshot = true;
-    m_copy = query && query->Active() ? query->result() : QueryResult(); // shared until either side changes
+    m_copy = query && query->isActive() ? query->result() : QueryResult(); // shared until either side changes
     refresh();
 }
 
@@ -256,11 +256,11 @@ QVariant TDataSource::data(const QModelIndex &index, int role) const
         return QVariant(int(m_align.value(index.column(), Qt::AlignLeft) | Qt::AlignVCenter));
     if (role != Qt::DisplayRole)
         return {};
-    return TUniQuery::ValueText(value(index.row(), index.column()));
+    return TUniQuery::valueText(value(index.row(), index.column()));
 }
 
 namespace {
-bool WholeNumberText(const QVariant &v, qlonglong *n)
+bool wholeNumberText(const QVariant &v, qlonglong *n)
 {
     if (v.typeId() != QMetaType::QString)
         return false;
@@ -274,7 +274,7 @@ bool WholeNumberText(const QVariant &v, qlonglong *n)
     return true;
 }
 
-bool IsNumeric(const QVariant &v)
+bool isNumeric(const QVariant &v)
 {
     switch (v.typeId()) {
     case QMetaType::Int:
@@ -293,17 +293,17 @@ int TDataSource::compareValues(const QVariant &a, const QVariant &b)
     const bool emptyB = !b.isValid() || b.isNull() || (b.typeId() == QMetaType::QString && b.toString().isEmpty());
     if (emptyA || emptyB)
         return int(emptyB) - int(emptyA);
-    if (IsNumeric(a) && IsNumeric(b)) {
+    if (isNumeric(a) && isNumeric(b)) {
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : x > y ? 1 : 0;
     }
     if (a.typeId() == QMetaType::QDate && b.typeId() == QMetaType::QDate)
         return a.toDate() < b.toDate() ? -1 : a.toDate() > b.toDate() ? 1 : 0;
     qlonglong x = 0, y = 0;
-    if (WholeNumberText(a, &x) && WholeNumberText(b, &y))
+    if (wholeNumberText(a, &x) && wholeNumberText(b, &y))
         return x < y ? -1 : x > y ? 1 : 0;
     // Date texts "yyyy.mm.dd." fall here too: digits compare in order.
-    const QByteArray ua = TUniQuery::ValueText(a).toUtf8(), ub = TUniQuery::ValueText(b).toUtf8();
+    const QByteArray ua = TUniQuery::valueText(a).toUtf8(), ub = TUniQuery::valueText(b).toUtf8();
     return accsql::compareText(std::string_view(ua.constData(), size_t(ua.size())),
                                std::string_view(ub.constData(), size_t(ub.size())));
 }
@@ -369,6 +369,6 @@ TdmAdat::TdmAdat(QObject *parent) : QObject(parent)
 void TdmAdat::DataModuleCreate()
 {
     // Nothing set at design time (a path, a password) may take part at run time.
-    UniConnection->Close();
-    UniConnection->ConnectString.clear();
+    UniConnection->close();
+    UniConnection->connectString.clear();
 }

@@ -18,13 +18,13 @@ public:
     using QObject::QObject;
     ~TUniConnection() override;
 
-    QString ConnectString;
+    QString connectString;
 
     // Opens the host database named by ConnectString (built with
-    // HostConnectString); throws DatabaseError.
-    void Open();
-    void Close();
-    bool Connected() const { return m_backend != nullptr; }
+    // hostConnectString); throws DatabaseError.
+    void open();
+    void close();
+    bool isConnected() const { return m_backend != nullptr; }
     HostBackend *backend() const { return m_backend.get(); }
 
 private:
@@ -38,33 +38,33 @@ class TUniQuery : public QObject
 public:
     TUniQuery(TUniConnection *connection, const QString &name, QObject *parent = nullptr);
 
-    QString SQL;
+    QString sql;
 
-    void Open();    // runs SQL; throws DatabaseError
-    void Execute(); // the same for a SELECT
-    void Close();
-    bool Active() const { return m_active; }
+    void open();    // runs SQL; throws DatabaseError
+    void execute(); // the same for a SELECT
+    void close();
+    bool isActive() const { return m_active; }
 
-    void First() { m_row = 0; }
-    void Next() { ++m_row; }
-    bool Eof() const { return !m_active || m_row >= m_result.rows; }
-    int RecordCount() const { return m_active ? m_result.rows : 0; }
-    int FieldCount() const { return m_active ? int(m_result.columns.size()) : 0; }
-    QString FieldName(int i) const { return m_result.columns.value(i); }
-    int FieldIndex(const QString &name) const; // -1 when there is none
+    void first() { m_row = 0; }
+    void next() { ++m_row; }
+    bool eof() const { return !m_active || m_row >= m_result.rows; }
+    int recordCount() const { return m_active ? m_result.rows : 0; }
+    int fieldCount() const { return m_active ? int(m_result.columns.size()) : 0; }
+    QString fieldName(int i) const { return m_result.columns.value(i); }
+    int fieldIndex(const QString &name) const; // -1 when there is none
 
     // Field of the current row. Throws DatabaseError past the end or for an
     // unknown field, as reading a closed or empty dataset does.
-    QVariant Value(int field) const;
-    QString AsString(int field) const { return ValueText(Value(field)); }
-    int AsInteger(int field) const;
-    QString FieldByNameAsString(const QString &name) const;
+    QVariant value(int field) const;
+    QString asString(int field) const { return valueText(value(field)); }
+    int asInteger(int field) const;
+    QString fieldByNameAsString(const QString &name) const;
 
     const QueryResult &result() const { return m_result; }
 
     // The text form of a value as the program shows it: Null as "", whole
     // numbers without decimals, a date as "yyyy.mm.dd.".
-    static QString ValueText(const QVariant &v);
+    static QString valueText(const QVariant &v);
 
 signals:
     void opened();
@@ -91,9 +91,9 @@ public:
     static constexpr int FetchBatch = 256;
 
     void setDataSet(TUniQuery *query);
-    TUniQuery *DataSet() const { return m_query; }
+    TUniQuery *dataSet() const { return m_query; }
     void setEnabled(bool on);
-    bool Enabled() const { return m_enabled; }
+    bool isEnabled() const { return m_enabled; }
 
     // Holds a copy of query's current result and forgets any slot.
     void setSnapshot(const TUniQuery *query);
@@ -125,7 +125,7 @@ public:
 
 private:
     void refresh();
-    bool live() const { return m_snapshot || (m_enabled && m_query && m_query->Active()); }
+    bool live() const { return m_snapshot || (m_enabled && m_query && m_query->isActive()); }
     const QueryResult &rows() const { return m_snapshot ? m_copy : m_query->result(); }
     int sourceRow(int row) const { return m_order.isEmpty() ? row : m_order[row]; }
 

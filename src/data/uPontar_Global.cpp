@@ -23,7 +23,7 @@ const QString QueryFailed = QStringLiteral("A lekérdezés nem sikerült!\r\n\r\
 const QString QueryFailedTitle = QStringLiteral("Hiba");
 } // namespace
 
-void ResetGlobals()
+void resetGlobals()
 {
     SettingsSection.clear();
     GroupDefinitions.clear();
@@ -40,11 +40,11 @@ bool ExecScalar(const QString &sql, QString &value, bool hideSql)
     value.clear();
     try {
         TUniQuery *q = dmAdat->UniQuery;
-        q->Close();
-        q->SQL = sql;
-        q->Open();
-        q->First();
-        value = q->FieldCount() > 0 ? q->AsString(0) : QString();
+        q->close();
+        q->sql = sql;
+        q->open();
+        q->first();
+        value = q->fieldCount() > 0 ? q->asString(0) : QString();
         return true;
     } catch (const DatabaseError &e) {
         value.clear();
@@ -62,12 +62,12 @@ void FillFromQuery(QWidget *control, const QString &sql)
     auto *combo = qobject_cast<QComboBox *>(control);
     auto *list = qobject_cast<QListWidget *>(control);
     try {
-        q->Close();
-        q->SQL = sql;
-        q->Execute();
+        q->close();
+        q->sql = sql;
+        q->execute();
         QStringList items;
-        for (q->First(); !q->Eof(); q->Next())
-            items << q->AsString(0);
+        for (q->first(); !q->eof(); q->next())
+            items << q->asString(0);
         if (combo) {
             combo->setUpdatesEnabled(false);
             combo->clear();
@@ -87,9 +87,9 @@ void FillFromQuery(QWidget *control, const QString &sql)
             }
             list->setUpdatesEnabled(true);
         }
-        q->Close();
+        q->close();
     } catch (const DatabaseError &e) {
-        q->Close();
+        q->close();
         MessageBox::warning(QueryFailedTitle, QueryFailed + e.message());
     }
 }
@@ -107,7 +107,7 @@ QString CutFirst(QString &text, const QString &separator)
     return head;
 }
 
-QString TabField(const QString &text)
+QString tabField(const QString &text)
 {
     QString out;
     out.reserve(text.size());
@@ -131,7 +131,7 @@ QString QuoteText(const QString &value)
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
-QString FormatSql(const QString &tmpl, const QStringList &args)
+QString formatSql(const QString &tmpl, const QStringList &args)
 {
     QString out;
     out.reserve(tmpl.size() + 64 * args.size());

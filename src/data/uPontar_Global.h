@@ -44,12 +44,12 @@ QString QuoteText(const QString &value);
 // A cell of a tab-separated list as the tools print it: backslash, tab, line
 // breaks and NUL escaped (\\, \t, \n, \r, \0), so every cell keeps its row and
 // every row its line.
-QString TabField(const QString &text);
+QString tabField(const QString &text);
 
 // Fills the %s placeholders of an SQL template in order with the given texts
 // (and %d with decimal integers). Placeholders are filled in one pass, so a
 // filled-in text is never scanned again.
-QString FormatSql(const QString &tmpl, const QStringList &args);
+QString formatSql(const QString &tmpl, const QStringList &args);
 
 // Resets every shared global to its program-start value (tests).
-void ResetGlobals();
+void resetGlobals();

@@ -42,7 +42,7 @@ const KindRow Kinds[] = {
     {ListKind::Szures2Hianyzik, "Szures2Hianyzik", 4, 6},
 };
 
-const KindRow &RowOf(ListKind kind)
+const KindRow &rowOf(ListKind kind)
 {
     for (const KindRow &r : Kinds)
         if (r.kind == kind)
@@ -74,9 +74,9 @@ const TReszletekTable Oszlopok_Hianyzik = {{QStringLiteral("taj1"), 100, QString
 const TReszletekTable Oszlopok_Hianyzik_Telefon =
     Oszlopok_Hianyzik + TReszletekTable{{QStringLiteral("telefon1"), 130, QStringLiteral("Telefon")}};
 
-QString ListKindName(ListKind kind) { return QLatin1String(RowOf(kind).name); }
+QString listKindName(ListKind kind) { return QLatin1String(rowOf(kind).name); }
 
-bool ListKindFromName(const QString &name, ListKind *kind)
+bool listKindFromName(const QString &name, ListKind *kind)
 {
     for (const KindRow &r : Kinds) {
         if (name == QLatin1String(r.name)) {
@@ -87,17 +87,17 @@ bool ListKindFromName(const QString &name, ListKind *kind)
     return false;
 }
 
-int ListPage(ListKind kind) { return RowOf(kind).page; }
-int ListSpan(ListKind kind) { return RowOf(kind).span; }
-bool IsStatusList(ListKind kind) { return kind == ListKind::Indikator12_Osszesites; }
+int listPage(ListKind kind) { return rowOf(kind).page; }
+int listSpan(ListKind kind) { return rowOf(kind).span; }
+bool isStatusList(ListKind kind) { return kind == ListKind::Indikator12_Osszesites; }
 
-bool IsMissingList(ListKind kind)
+bool isMissingList(ListKind kind)
 {
     return kind == ListKind::FogkoHianyzik || kind == ListKind::SzuresHianyzik || kind == ListKind::BarazdaHianyzik
            || kind == ListKind::Szures2Hianyzik;
 }
 
-CareKind MissingListCare(ListKind kind)
+CareKind missingListCare(ListKind kind)
 {
     switch (kind) {
     case ListKind::SzuresHianyzik: return CareKind::Szures;
@@ -107,7 +107,7 @@ CareKind MissingListCare(ListKind kind)
     }
 }
 
-ListKind MissingListOf(CareKind care)
+ListKind missingListOf(CareKind care)
 {
     switch (care) {
     case CareKind::Szures: return ListKind::SzuresHianyzik;
@@ -118,10 +118,10 @@ ListKind MissingListOf(CareKind care)
     return ListKind::FogkoHianyzik;
 }
 
-QString ListFileStem(ListKind kind, int year, int month)
+QString listFileStem(ListKind kind, int year, int month)
 {
     // "Szures2Hianyzik" reads "Szures2_hianyzik": the family, then the kind in lower case.
-    QString name = ListKindName(kind);
+    QString name = listKindName(kind);
     static const QRegularExpression split(QStringLiteral("^(Indikator12|Fogko|Szures2|Szures|Barazda)_?(.*)$"));
     const QRegularExpressionMatch m = split.match(name);
     if (m.hasMatch())
@@ -129,7 +129,7 @@ QString ListFileStem(ListKind kind, int year, int month)
     return QStringLiteral("%1_%2_%3").arg(name).arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
 }
 
-QString MissingListTitle(const TargetNeed &need80, const TargetNeed &need90)
+QString missingListTitle(const TargetNeed &need80, const TargetNeed &need90)
 {
     auto part = [](int percent, const TargetNeed &need, bool first) {
         if (need.reached)
@@ -140,39 +140,39 @@ QString MissingListTitle(const TargetNeed &need80, const TargetNeed &need90)
     return part(80, need80, true) + QStringLiteral(", ") + part(90, need90, need80.reached);
 }
 
-bool IsPlainColumnName(const QString &name)
+bool isPlainColumnName(const QString &name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
     return plain.match(name).hasMatch();
 }
 
-PhoneColumn RecallPhoneColumn(TUniQuery *probe)
+PhoneColumn recallPhoneColumn(TUniQuery *probe)
 {
     const QString name = AdminSettings::recallPhone().trimmed();
     if (name.isEmpty())
         return {};
-    if (!IsPlainColumnName(name))
+    if (!isPlainColumnName(name))
         return {PhoneSetting::NotAPlainName, QString()};
     // The name is a plain identifier, so it may stand in the text as it is.
-    probe->Close();
-    probe->SQL = QStringLiteral("select b.%1 from betegtorzs b where b.azonosito = -1").arg(name);
+    probe->close();
+    probe->sql = QStringLiteral("select b.%1 from betegtorzs b where b.azonosito = -1").arg(name);
     try {
-        probe->Open();
-        probe->Close();
+        probe->open();
+        probe->close();
     } catch (const DatabaseError &) {
-        probe->Close();
+        probe->close();
         return {PhoneSetting::NoSuchColumn, QString()};
     }
     return {PhoneSetting::Valid, name};
 }
 
-const TReszletekTable &ListColumns(ListKind kind, bool withPhone)
+const TReszletekTable &listColumns(ListKind kind, bool withPhone)
 {
-    if (IsMissingList(kind))
+    if (isMissingList(kind))
         return withPhone ? Oszlopok_Hianyzik_Telefon : Oszlopok_Hianyzik;
-    switch (ListPage(kind)) {
+    switch (listPage(kind)) {
     case 0:
-        return IsStatusList(kind) ? Oszlopok_Indikator12_Osszesites : Oszlopok_Indikator12_Reszletes;
+        return isStatusList(kind) ? Oszlopok_Indikator12_Osszesites : Oszlopok_Indikator12_Reszletes;
     case 1: return Oszlopok_Fogko_Reszletes;
     case 2: return Oszlopok_Szures_Reszletes;
     case 3: return Oszlopok_Barazda_Reszletes;
@@ -180,10 +180,10 @@ const TReszletekTable &ListColumns(ListKind kind, bool withPhone)
     }
 }
 
-TUniQuery *ListSlot(ListKind kind, TdmAdat *dm)
+TUniQuery *listSlot(ListKind kind, TdmAdat *dm)
 {
-    switch (ListPage(kind)) {
-    case 0: return IsStatusList(kind) ? dm->UniQuery_Indikator12_Osszesites : dm->UniQuery_Indikator12_Reszletes;
+    switch (listPage(kind)) {
+    case 0: return isStatusList(kind) ? dm->UniQuery_Indikator12_Osszesites : dm->UniQuery_Indikator12_Reszletes;
     case 1: return dm->UniQuery_Fogko_Reszletes;
     case 2: return dm->UniQuery_Szures_Reszletes;
     case 3: return dm->UniQuery_Barazda_Reszletes;
@@ -191,21 +191,21 @@ TUniQuery *ListSlot(ListKind kind, TdmAdat *dm)
     }
 }
 
-QString ListPeriodText(ListKind kind, const Period &period)
+QString listPeriodText(ListKind kind, const Period &period)
 {
-    if (ListPage(kind) != 0)
+    if (listPage(kind) != 0)
         return period.FirstMonth + QStringLiteral(" - ") + period.LastMonth
                + QStringLiteral(" időszakban megjelent páciensek");
-    if (FillingWindowSpansPeriod(period))
+    if (fillingWindowSpansPeriod(period))
         return period.FirstMonth + QStringLiteral(" - ") + period.LastMonth
                + QStringLiteral(" időszakban betömött fogak");
     return period.FirstMonth + QStringLiteral(" hónapban betömött fogak");
 }
 
-SqlText MissingListQuery(CareKind kind, const IndicatorContext &ctx, const Period &period,
+SqlText missingListQuery(CareKind kind, const IndicatorContext &ctx, const Period &period,
                          const QString &phoneColumn, const QString &screeningCodes)
 {
-    const CareInstance &c = Care(kind);
+    const CareInstance &c = careOf(kind);
     const QDate month = QDate::fromString(QString(period.LastMonth).remove(QLatin1Char('\'')),
                                           QStringLiteral("yyyy.MM."));
     const QDate lastDay = month.addMonths(1).addDays(-1);
@@ -233,15 +233,15 @@ SqlText MissingListQuery(CareKind kind, const IndicatorContext &ctx, const Perio
     return s;
 }
 
-QString ListQuery(ListKind kind, const IndicatorContext &ctx, const Period &period,
+QString listQuery(ListKind kind, const IndicatorContext &ctx, const Period &period,
                   const QString &screeningCodes, const QString &phoneColumn)
 {
     const QString last = period.LastMonth;
     switch (kind) {
-    case ListKind::Indikator12_Osszesites: return Indikator12StatusListQuery(ctx, period).text();
-    case ListKind::Indikator12_Mind: return Indikator12ToothListQuery(ctx, period, QString()).text();
-    case ListKind::Indikator12_Gyoker: return Indikator12ToothListQuery(ctx, period, RootCanalTail()).text();
-    case ListKind::Indikator12_Huzas: return Indikator12ToothListQuery(ctx, period, ExtractionTail()).text();
+    case ListKind::Indikator12_Osszesites: return indikator12StatusListQuery(ctx, period).text();
+    case ListKind::Indikator12_Mind: return indikator12ToothListQuery(ctx, period, QString()).text();
+    case ListKind::Indikator12_Gyoker: return indikator12ToothListQuery(ctx, period, rootCanalTail()).text();
+    case ListKind::Indikator12_Huzas: return indikator12ToothListQuery(ctx, period, extractionTail()).text();
     case ListKind::FogkoMind: return CareListQuery(CareKind::Fogko, ctx, last, QString()).text();
     case ListKind::FogkoFogko: return CareListQuery(CareKind::Fogko, ctx, last, DoneFilter()).text();
     case ListKind::SzuresMind:
@@ -257,7 +257,7 @@ QString ListQuery(ListKind kind, const IndicatorContext &ctx, const Period &peri
     case ListKind::SzuresHianyzik:
     case ListKind::BarazdaHianyzik:
     case ListKind::Szures2Hianyzik:
-        return MissingListQuery(MissingListCare(kind), ctx, period, phoneColumn, screeningCodes).text();
+        return missingListQuery(missingListCare(kind), ctx, period, phoneColumn, screeningCodes).text();
     }
     return QString();
 }

@@ -55,23 +55,23 @@ enum class ListKind {
     Szures2Hianyzik,
 };
 
-QString ListKindName(ListKind kind);            // "FogkoMind"
-bool ListKindFromName(const QString &name, ListKind *kind);
-int ListPage(ListKind kind);                    // page of the details window
-int ListSpan(ListKind kind);                    // asked of GetPeriodRange
-const TReszletekTable &ListColumns(ListKind kind, bool withPhone = false);
-TUniQuery *ListSlot(ListKind kind, TdmAdat *dm);
-bool IsStatusList(ListKind kind);               // titled " - összesítés"
-bool IsMissingList(ListKind kind);              // a "still missing" list
-CareKind MissingListCare(ListKind kind);        // its indicator (for a missing list)
-ListKind MissingListOf(CareKind care);
+QString listKindName(ListKind kind);            // "FogkoMind"
+bool listKindFromName(const QString &name, ListKind *kind);
+int listPage(ListKind kind);                    // page of the details window
+int listSpan(ListKind kind);                    // asked of GetPeriodRange
+const TReszletekTable &listColumns(ListKind kind, bool withPhone = false);
+TUniQuery *listSlot(ListKind kind, TdmAdat *dm);
+bool isStatusList(ListKind kind);               // titled " - összesítés"
+bool isMissingList(ListKind kind);              // a "still missing" list
+CareKind missingListCare(ListKind kind);        // its indicator (for a missing list)
+ListKind missingListOf(CareKind care);
 
 // "Fogko_hianyzik_2026_11": the file name an export proposes, without extension.
-QString ListFileStem(ListKind kind, int year, int month);
+QString listFileStem(ListKind kind, int year, int month);
 
 // The title line of a "still missing" list: how many of its patients still need
 // the care for 80 % and for 90 % ("80 %-hoz még 12 kell, 90 %-hoz 16").
-QString MissingListTitle(const TargetNeed &need80, const TargetNeed &need90);
+QString missingListTitle(const TargetNeed &need80, const TargetNeed &need90);
 
 // The column of betegtorzs that [Recall] phone= in pontar-admin.ini names. The
 // host's schema beyond what the program reads is not known, so the setting must
@@ -82,21 +82,21 @@ struct PhoneColumn
     PhoneSetting state = PhoneSetting::Absent;
     QString column; // set only when Valid
 };
-bool IsPlainColumnName(const QString &name);
+bool isPlainColumnName(const QString &name);
 // Throws nothing: a failed probe means the column is not there.
-PhoneColumn RecallPhoneColumn(TUniQuery *probe);
+PhoneColumn recallPhoneColumn(TUniQuery *probe);
 
 // The period text above a list (month texts still quoted; the window drops the quotes).
-QString ListPeriodText(ListKind kind, const Period &period);
+QString listPeriodText(ListKind kind, const Period &period);
 
 // The Access SQL of a list. screeningCodes fills the care block of the adult
 // screening lists.
 // phoneColumn, a checked column name or "", adds telefon1 to a missing list.
-QString ListQuery(ListKind kind, const IndicatorContext &ctx, const Period &period,
+QString listQuery(ListKind kind, const IndicatorContext &ctx, const Period &period,
                   const QString &screeningCodes = AdultScreeningCodes(), const QString &phoneColumn = QString());
 
 // "still missing" list: the target group without the care in the window, with
 // the age on the last day of the month and the latest visit.
-SqlText MissingListQuery(CareKind kind, const IndicatorContext &ctx, const Period &period,
+SqlText missingListQuery(CareKind kind, const IndicatorContext &ctx, const Period &period,
                          const QString &phoneColumn = QString(),
                          const QString &screeningCodes = AdultScreeningCodes());

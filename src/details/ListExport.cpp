@@ -15,7 +15,7 @@ namespace {
 
 enum class CellType { Plain, Text, Date, Number };
 
-CellType TypeOf(const QString &field)
+CellType typeOf(const QString &field)
 {
     if (field == QLatin1String("taj1") || field == QLatin1String("telefon1"))
         return CellType::Text;
@@ -28,7 +28,7 @@ CellType TypeOf(const QString &field)
 
 QVariant Typed(CellType type, const QVariant &v)
 {
-    const QString text = TUniQuery::ValueText(v);
+    const QString text = TUniQuery::valueText(v);
     if (text.isEmpty())
         return QVariant();
     switch (type) {
@@ -47,40 +47,40 @@ QVariant Typed(CellType type, const QVariant &v)
     }
 }
 
-TableExport::Table Shape(const TReszletekTable &columns)
+TableExport::Table shape(const TReszletekTable &columns)
 {
     TableExport::Table t;
     for (const TReszletek &c : columns)
-        t.columns.push_back({c.TC, TypeOf(c.F) == CellType::Text, c.A});
+        t.columns.push_back({c.TC, typeOf(c.F) == CellType::Text, c.A});
     return t;
 }
 
 } // namespace
 
-TableExport::Table ListTable(const TReszletekTable &columns, const TDataSource *rows)
+TableExport::Table listTable(const TReszletekTable &columns, const TDataSource *rows)
 {
-    TableExport::Table t = Shape(columns);
+    TableExport::Table t = shape(columns);
     const int n = rows->totalRows();
     t.rows.reserve(n);
     for (int r = 0; r < n; ++r) {
         QVector<QVariant> row;
         for (int c = 0; c < columns.size(); ++c)
-            row << Typed(TypeOf(columns[c].F), rows->value(r, c));
+            row << Typed(typeOf(columns[c].F), rows->value(r, c));
         t.rows << row;
     }
     return t;
 }
 
-TableExport::Table ListTable(const TReszletekTable &columns, const QueryResult &rows)
+TableExport::Table listTable(const TReszletekTable &columns, const QueryResult &rows)
 {
-    TableExport::Table t = Shape(columns);
+    TableExport::Table t = shape(columns);
     QVector<int> index;
     for (const TReszletek &c : columns)
         index << int(rows.columns.indexOf(c.F));
     for (int r = 0; r < rows.rows; ++r) {
         QVector<QVariant> row;
         for (int c = 0; c < columns.size(); ++c)
-            row << (index[c] >= 0 ? Typed(TypeOf(columns[c].F), rows.at(r, index[c])) : QVariant());
+            row << (index[c] >= 0 ? Typed(typeOf(columns[c].F), rows.at(r, index[c])) : QVariant());
         t.rows << row;
     }
     return t;
@@ -100,13 +100,13 @@ std::function<bool(QPrinter *, QWidget *)> ChoosePrinter = [](QPrinter *printer,
     return dialog.exec() == QDialog::Accepted;
 };
 
-QString DefaultFolder()
+QString defaultFolder()
 {
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return docs.isEmpty() ? QDir::homePath() : docs;
 }
 
-QString Extension(ExportFormat format)
+QString extension(ExportFormat format)
 {
     switch (format) {
     case ExportFormat::Csv: return QStringLiteral("csv");
@@ -116,24 +116,24 @@ QString Extension(ExportFormat format)
     return QStringLiteral("pdf");
 }
 
-QString Write(const TableExport::Table &table, ExportFormat format, const QString &path)
+QString write(const TableExport::Table &table, ExportFormat format, const QString &path)
 {
     switch (format) {
-    case ExportFormat::Csv: return TableExport::WriteCsv(table, path);
-    case ExportFormat::Xlsx: return TableExport::WriteXlsx(table, path);
+    case ExportFormat::Csv: return TableExport::writeCsv(table, path);
+    case ExportFormat::Xlsx: return TableExport::writeXlsx(table, path);
     case ExportFormat::Pdf: break;
     }
-    return TableExport::WritePdf(table, path, Clock::now());
+    return TableExport::writePdf(table, path, Clock::now());
 }
 
-QString SaveWith(QWidget *parent, ExportFormat format, const QString &stem,
+QString saveWith(QWidget *parent, ExportFormat format, const QString &stem,
                  const std::function<QString(const QString &path)> &write)
 {
-    const QString ext = Extension(format);
+    const QString ext = extension(format);
     const QString filter = format == ExportFormat::Csv    ? QStringLiteral("CSV (pontosvesszővel) (*.csv)")
                            : format == ExportFormat::Xlsx ? QStringLiteral("Excel-munkafüzet (*.xlsx)")
                                                           : QStringLiteral("PDF-dokumentum (*.pdf)");
-    QString path = AskSaveFileName(parent, QDir(DefaultFolder()).filePath(stem + QLatin1Char('.') + ext), filter);
+    QString path = AskSaveFileName(parent, QDir(defaultFolder()).filePath(stem + QLatin1Char('.') + ext), filter);
     if (path.isEmpty())
         return {};
     if (QFileInfo(path).suffix().compare(ext, Qt::CaseInsensitive) != 0)
@@ -151,12 +151,12 @@ QString SaveWith(QWidget *parent, ExportFormat format, const QString &stem,
     return path;
 }
 
-QString SaveAs(QWidget *parent, const TableExport::Table &table, ExportFormat format, const QString &stem)
+QString saveAs(QWidget *parent, const TableExport::Table &table, ExportFormat format, const QString &stem)
 {
-    return SaveWith(parent, format, stem, [&](const QString &path) { return Write(table, format, path); });
+    return saveWith(parent, format, stem, [&](const QString &path) { return write(table, format, path); });
 }
 
-bool PrintPages(QWidget *parent, const QString &docName, const std::function<bool(QPrinter *)> &paint)
+bool printPages(QWidget *parent, const QString &docName, const std::function<bool(QPrinter *)> &paint)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
@@ -171,10 +171,10 @@ bool PrintPages(QWidget *parent, const QString &docName, const std::function<boo
     return true;
 }
 
-bool Print(QWidget *parent, const TableExport::Table &table)
+bool print(QWidget *parent, const TableExport::Table &table)
 {
-    return PrintPages(parent, table.title,
-                      [&table](QPrinter *printer) { return TableExport::PaintTable(table, printer, Clock::now()) > 0; });
+    return printPages(parent, table.title,
+                      [&table](QPrinter *printer) { return TableExport::paintTable(table, printer, Clock::now()) > 0; });
 }
 
 } // namespace ListExport

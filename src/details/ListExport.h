@@ -16,9 +16,9 @@ struct QueryResult;
 
 // The cells of a list, typed by their column: TAJ numbers stay text, dates
 // become dates, ages and tooth numbers numbers. Rows in the order shown.
-TableExport::Table ListTable(const TReszletekTable &columns, const TDataSource *rows);
+TableExport::Table listTable(const TReszletekTable &columns, const TDataSource *rows);
 // The same from a query result in its own order (the command-line tool).
-TableExport::Table ListTable(const TReszletekTable &columns, const QueryResult &rows);
+TableExport::Table listTable(const TReszletekTable &columns, const QueryResult &rows);
 
 enum class ExportFormat { Csv, Xlsx, Pdf };
 
@@ -30,24 +30,24 @@ extern std::function<QString(QWidget *parent, const QString &proposedPath, const
 extern std::function<bool(QPrinter *printer, QWidget *parent)> ChoosePrinter;
 
 // Where the file dialog opens: the user's documents, never the program's folder.
-QString DefaultFolder();
-QString Extension(ExportFormat format); // "csv"
+QString defaultFolder();
+QString extension(ExportFormat format); // "csv"
 
 // Asks for a file (proposing stem + extension), asks before replacing an
 // existing one, writes it safely and reports a failure in a message box.
 // Returns the path written, or "".
-QString SaveAs(QWidget *parent, const TableExport::Table &table, ExportFormat format, const QString &stem);
+QString saveAs(QWidget *parent, const TableExport::Table &table, ExportFormat format, const QString &stem);
 
 // The same for any writer: write(path) returns "" or the problem.
-QString SaveWith(QWidget *parent, ExportFormat format, const QString &stem,
+QString saveWith(QWidget *parent, ExportFormat format, const QString &stem,
                  const std::function<QString(const QString &path)> &write);
 
 // Writes without asking: the command-line tool's --output.
-QString Write(const TableExport::Table &table, ExportFormat format, const QString &path);
+QString write(const TableExport::Table &table, ExportFormat format, const QString &path);
 
 // Prints the table after the print dialog; false when cancelled.
-bool Print(QWidget *parent, const TableExport::Table &table);
+bool print(QWidget *parent, const TableExport::Table &table);
 // Any drawing: paint(printer) returns false when nothing could be drawn.
-bool PrintPages(QWidget *parent, const QString &docName, const std::function<bool(QPrinter *)> &paint);
+bool printPages(QWidget *parent, const QString &docName, const std::function<bool(QPrinter *)> &paint);
 
 } // namespace ListExport

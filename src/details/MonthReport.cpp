@@ -10,37 +10,37 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-MonthReport ComputeMonthReport(const IndicatorContext &ctx, const QString &group, int year, int month)
+MonthReport computeMonthReport(const IndicatorContext &ctx, const QString &group, int year, int month)
 {
     MonthReport r;
     r.group = group;
     r.groupType = ctx.groupType;
     r.year = year;
     r.month = month;
-    r.i12 = ComputeIndikator12(ctx, year, month);
-    r.i03 = ComputeCareMember(I03Member(ctx.groupType), ctx, year, month);
-    r.i04 = ComputeCareMember(I04Member(ctx.groupType), ctx, year, month);
+    r.i12 = computeIndikator12(ctx, year, month);
+    r.i03 = computeCareMember(i03Member(ctx.groupType), ctx, year, month);
+    r.i04 = computeCareMember(i04Member(ctx.groupType), ctx, year, month);
     if (ctx.groupType == 1)
-        r.miscoded = CountMiscodedScreenings(ctx, year, month);
+        r.miscoded = countMiscodedScreenings(ctx, year, month);
     r.madeAt = Clock::now();
     return r;
 }
 
-QString MonthName(int month)
+QString monthName(int month)
 {
     static const char *const names[] = {"január", "február", "március",   "április", "május",    "június",
                                         "július", "augusztus", "szeptember", "október", "november", "december"};
     return month >= 1 && month <= 12 ? QString::fromUtf8(names[month - 1]) : QString();
 }
 
-QString MonthReportFileStem(int year, int month)
+QString monthReportFileStem(int year, int month)
 {
     return QStringLiteral("Havi_jelentes_%1_%2").arg(year).arg(month, 2, 10, QLatin1Char('0'));
 }
 
 namespace {
 
-QString CareTitle(CareKind kind)
+QString careTitle(CareKind kind)
 {
     switch (kind) {
     case CareKind::Fogko: return QStringLiteral("I03 – Fogkő-eltávolítás (18 év felett)");
@@ -51,7 +51,7 @@ QString CareTitle(CareKind kind)
     return QStringLiteral("I04 – Szűrővizsgálat (18 év alatt)");
 }
 
-QString NeedText(const TargetNeed &need)
+QString needText(const TargetNeed &need)
 {
     if (need.reached)
         return QStringLiteral("elérve");
@@ -60,7 +60,7 @@ QString NeedText(const TargetNeed &need)
 
 } // namespace
 
-bool PaintMonthReport(const MonthReport &r, QPagedPaintDevice *device)
+bool paintMonthReport(const MonthReport &r, QPagedPaintDevice *device)
 {
     QPainter p;
     if (!p.begin(device))
@@ -82,7 +82,7 @@ bool PaintMonthReport(const MonthReport &r, QPagedPaintDevice *device)
     text(body, 0, w, QStringLiteral("Csoport: ") + r.group);
     text(body, 0, w, r.groupType == 1 ? QStringLiteral("felnőtt") : QStringLiteral("gyermek"), Qt::AlignRight);
     y += line;
-    text(body, 0, w, QStringLiteral("Időszak: %1. %2").arg(r.year).arg(MonthName(r.month)));
+    text(body, 0, w, QStringLiteral("Időszak: %1. %2").arg(r.year).arg(monthName(r.month)));
     y += line * 1.2;
     p.setPen(QPen(Qt::black, w / 1000.0));
     p.drawLine(QPointF(0, y), QPointF(w, y));
@@ -107,7 +107,7 @@ bool PaintMonthReport(const MonthReport &r, QPagedPaintDevice *device)
     row(QStringLiteral("I02 – Fogeltávolítás tömés után"), r.i12.E, r.i12.N, QStringLiteral("fog"),
         r.i12.extractionPercent);
     for (const CareFigures *f : {&r.i03, &r.i04})
-        row(CareTitle(f->kind), f->D, f->N, QStringLiteral("fő"), f->percent);
+        row(careTitle(f->kind), f->D, f->N, QStringLiteral("fő"), f->percent);
     y += line * 0.5;
     p.drawLine(QPointF(0, y), QPointF(w, y));
     y += line * 0.8;
@@ -115,14 +115,14 @@ bool PaintMonthReport(const MonthReport &r, QPagedPaintDevice *device)
     text(head, 0, w, QStringLiteral("Célok a hónapban"));
     y += line * 1.2;
     for (const CareFigures *f : {&r.i03, &r.i04}) {
-        text(body, c0, w, CareTitle(f->kind));
+        text(body, c0, w, careTitle(f->kind));
         y += line;
         const qreal indent = w * 0.04;
         text(body, indent, w * 0.2, QStringLiteral("80 % (1 pont):"));
-        text(body, indent + w * 0.2, w * 0.76, NeedText(f->target80));
+        text(body, indent + w * 0.2, w * 0.76, needText(f->target80));
         y += line;
         text(body, indent, w * 0.2, QStringLiteral("90 % (2 pont):"));
-        text(body, indent + w * 0.2, w * 0.76, NeedText(f->target90));
+        text(body, indent + w * 0.2, w * 0.76, needText(f->target90));
         y += line * 1.2;
     }
     y += line * 0.3;
@@ -150,15 +150,15 @@ bool PaintMonthReport(const MonthReport &r, QPagedPaintDevice *device)
     return true;
 }
 
-QString WriteMonthReportPdf(const MonthReport &report, const QString &path)
+QString writeMonthReportPdf(const MonthReport &report, const QString &path)
 {
-    return TableExport::WriteFileSafely(path, [&report](const QString &temp) -> QString {
+    return TableExport::writeFileSafely(path, [&report](const QString &temp) -> QString {
         QPdfWriter pdf(temp);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
                                       QPageLayout::Millimeter));
         pdf.setResolution(300);
         pdf.setTitle(QStringLiteral("Havi indikátorjelentés"));
         pdf.setCreator(QStringLiteral("Pontar"));
-        return PaintMonthReport(report, &pdf) ? QString() : QStringLiteral("A PDF nem készíthető el.");
+        return paintMonthReport(report, &pdf) ? QString() : QStringLiteral("A PDF nem készíthető el.");
     });
 }

@@ -24,13 +24,13 @@ struct MonthReport
 };
 
 // Runs the month's queries on dmAdat->UniQuery; database errors reach the caller.
-MonthReport ComputeMonthReport(const IndicatorContext &ctx, const QString &group, int year, int month);
+MonthReport computeMonthReport(const IndicatorContext &ctx, const QString &group, int year, int month);
 
-QString MonthName(int month); // "április"
+QString monthName(int month); // "április"
 
 // Draws the report on the first page of device; false when it cannot be drawn.
-bool PaintMonthReport(const MonthReport &report, QPagedPaintDevice *device);
+bool paintMonthReport(const MonthReport &report, QPagedPaintDevice *device);
 // A4 PDF written safely; returns "" or the reason in Hungarian.
-QString WriteMonthReportPdf(const MonthReport &report, const QString &path);
+QString writeMonthReportPdf(const MonthReport &report, const QString &path);
 // "Havi_jelentes_2026_11"
-QString MonthReportFileStem(int year, int month);
+QString monthReportFileStem(int year, int month);

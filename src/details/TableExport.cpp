@@ -22,7 +22,7 @@ namespace TableExport {
 
 namespace {
 
-bool IsNumber(const QVariant &v)
+bool isNumber(const QVariant &v)
 {
     switch (v.typeId()) {
     case QMetaType::Int:
@@ -34,9 +34,9 @@ bool IsNumber(const QVariant &v)
     }
 }
 
-QString DateText(const QDate &d) { return d.toString(QStringLiteral("yyyy.MM.dd.")); }
+QString dateToText(const QDate &d) { return d.toString(QStringLiteral("yyyy.MM.dd.")); }
 
-QString NoBreaks(QString s)
+QString noBreaks(QString s)
 {
     for (QChar &c : s)
         if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
@@ -44,7 +44,7 @@ QString NoBreaks(QString s)
     return s;
 }
 
-QString CsvCell(const QString &s)
+QString csvCell(const QString &s)
 {
     const bool quote = s.contains(QLatin1Char(';')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n'))
                        || s.contains(QLatin1Char('\r')) || (!s.isEmpty() && (s.front().isSpace() || s.back().isSpace()));
@@ -55,21 +55,21 @@ QString CsvCell(const QString &s)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-QString PrintedText(const QDateTime &at)
+QString printedText(const QDateTime &at)
 {
     return QStringLiteral("Nyomtatva: ") + at.toString(QStringLiteral("yyyy.MM.dd. HH:mm"));
 }
 
 } // namespace
 
-QString CellText(const QVariant &value)
+QString cellText(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return {};
     if (value.typeId() == QMetaType::QDate)
-        return DateText(value.toDate());
+        return dateToText(value.toDate());
     if (value.typeId() == QMetaType::QDateTime)
-        return DateText(value.toDateTime().date());
+        return dateToText(value.toDateTime().date());
     if (value.typeId() == QMetaType::Double) {
         const double d = value.toDouble();
         if (d == std::floor(d) && std::abs(d) < 1e15)
@@ -79,13 +79,13 @@ QString CellText(const QVariant &value)
     return value.toString();
 }
 
-QString ToTsv(const Table &table, bool withHeader)
+QString toTsv(const Table &table, bool withHeader)
 {
     QString out;
     auto line = [&out](const QStringList &cells) {
         QStringList clean;
         for (const QString &c : cells)
-            clean << NoBreaks(c);
+            clean << noBreaks(c);
         out += clean.join(QLatin1Char('\t')) + QLatin1Char('\n');
     };
     if (withHeader) {
@@ -97,19 +97,19 @@ QString ToTsv(const Table &table, bool withHeader)
     for (const auto &row : table.rows) {
         QStringList cells;
         for (const QVariant &v : row)
-            cells << CellText(v);
+            cells << cellText(v);
         line(cells);
     }
     return out;
 }
 
-QByteArray ToCsv(const Table &table)
+QByteArray toCsv(const Table &table)
 {
     QString out;
     auto line = [&out](const QStringList &cells) {
         QStringList quoted;
         for (const QString &c : cells)
-            quoted << CsvCell(c);
+            quoted << csvCell(c);
         out += quoted.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     };
     QStringList titles;
@@ -119,13 +119,13 @@ QByteArray ToCsv(const Table &table)
     for (const auto &row : table.rows) {
         QStringList cells;
         for (const QVariant &v : row)
-            cells << CellText(v);
+            cells << cellText(v);
         line(cells);
     }
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
 }
 
-QString WriteFileSafely(const QString &path, const std::function<QString(const QString &tempPath)> &writer)
+QString writeFileSafely(const QString &path, const std::function<QString(const QString &tempPath)> &writer)
 {
     const QFileInfo target(path);
     const QString cannot = QStringLiteral("A fájl nem írható:\n%1\n\n%2").arg(QDir::toNativeSeparators(path));
@@ -166,10 +166,10 @@ QString WriteFileSafely(const QString &path, const std::function<QString(const Q
     return {};
 }
 
-QString WriteCsv(const Table &table, const QString &path)
+QString writeCsv(const Table &table, const QString &path)
 {
-    const QByteArray bytes = ToCsv(table);
-    return WriteFileSafely(path, [&bytes](const QString &temp) {
+    const QByteArray bytes = toCsv(table);
+    return writeFileSafely(path, [&bytes](const QString &temp) {
         QFile f(temp);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return f.errorString();
@@ -180,9 +180,9 @@ QString WriteCsv(const Table &table, const QString &path)
     });
 }
 
-QString WriteXlsx(const Table &table, const QString &path)
+QString writeXlsx(const Table &table, const QString &path)
 {
-    return WriteFileSafely(path, [&table](const QString &temp) -> QString {
+    return writeFileSafely(path, [&table](const QString &temp) -> QString {
         lxw_workbook_options options{};
         options.constant_memory = LXW_FALSE;
         lxw_workbook *book = workbook_new_opt(QFile::encodeName(temp).constData(), &options);
@@ -209,7 +209,7 @@ QString WriteXlsx(const Table &table, const QString &path)
             const lxw_row_t xr = lxw_row_t(r + 1);
             for (int c = 0; c < cols && c < row.size(); ++c) {
                 const QVariant &v = row[c];
-                const QString shown = CellText(v);
+                const QString shown = cellText(v);
                 fit(c, shown);
                 const lxw_col_t xc = lxw_col_t(c);
                 if (shown.isEmpty())
@@ -220,7 +220,7 @@ QString WriteXlsx(const Table &table, const QString &path)
                     const QDate d = v.toDate();
                     lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
                     worksheet_write_datetime(sheet, xr, xc, &dt, date);
-                } else if (IsNumber(v)) {
+                } else if (isNumber(v)) {
                     worksheet_write_number(sheet, xr, xc, v.toDouble(), nullptr);
                 } else {
                     worksheet_write_string(sheet, xr, xc, shown.toUtf8().constData(), nullptr);
@@ -237,22 +237,22 @@ QString WriteXlsx(const Table &table, const QString &path)
     });
 }
 
-QString WritePdf(const Table &table, const QString &path, const QDateTime &printedAt)
+QString writePdf(const Table &table, const QString &path, const QDateTime &printedAt)
 {
-    return WriteFileSafely(path, [&](const QString &temp) -> QString {
+    return writeFileSafely(path, [&](const QString &temp) -> QString {
         QPdfWriter pdf(temp);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
                                       QPageLayout::Millimeter));
         pdf.setResolution(300);
         pdf.setTitle(table.title);
         pdf.setCreator(QStringLiteral("Pontar"));
-        if (PaintTable(table, &pdf, printedAt) <= 0)
+        if (paintTable(table, &pdf, printedAt) <= 0)
             return QStringLiteral("A PDF nem készíthető el.");
         return QString();
     });
 }
 
-int PaintTable(const Table &table, QPagedPaintDevice *device, const QDateTime &printedAt)
+int paintTable(const Table &table, QPagedPaintDevice *device, const QDateTime &printedAt)
 {
     QPainter p;
     if (!p.begin(device))
@@ -276,7 +276,7 @@ int PaintTable(const Table &table, QPagedPaintDevice *device, const QDateTime &p
         width[c] = headMetrics.horizontalAdvance(table.columns[c].title) + 2 * pad;
     for (const auto &row : table.rows)
         for (int c = 0; c < cols && c < row.size(); ++c)
-            width[c] = std::max(width[c], cellMetrics.horizontalAdvance(CellText(row[c])) + 2 * pad);
+            width[c] = std::max(width[c], cellMetrics.horizontalAdvance(cellText(row[c])) + 2 * pad);
     qreal total = 0;
     for (qreal w : width)
         total += w;
@@ -301,7 +301,7 @@ int PaintTable(const Table &table, QPagedPaintDevice *device, const QDateTime &p
         y += titleMetrics.height() * 1.3;
         p.setFont(smallFont);
         const qreal lineH = smallMetrics.height() * 1.2;
-        p.drawText(QRectF(0, y, page.width(), lineH), Qt::AlignRight | Qt::AlignVCenter, PrintedText(printedAt));
+        p.drawText(QRectF(0, y, page.width(), lineH), Qt::AlignRight | Qt::AlignVCenter, printedText(printedAt));
         for (const QString &line : table.subtitle) {
             p.drawText(QRectF(0, y, page.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter, line);
             y += lineH;
@@ -334,7 +334,7 @@ int PaintTable(const Table &table, QPagedPaintDevice *device, const QDateTime &p
             const auto &row = table.rows[r];
             for (int c = 0; c < cols; ++c) {
                 const QRectF cell(x + pad, y, width[c] - 2 * pad, rowHeight);
-                const QString s = c < row.size() ? CellText(row[c]) : QString();
+                const QString s = c < row.size() ? cellText(row[c]) : QString();
                 p.drawText(cell, Qt::AlignVCenter | table.columns[c].alignment,
                            cellMetrics.elidedText(s, Qt::ElideRight, cell.width()));
                 x += width[c];

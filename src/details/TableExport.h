@@ -35,32 +35,32 @@ struct Table
 };
 
 // The text of a cell as the lists show it (a date as "yyyy.mm.dd.").
-QString CellText(const QVariant &value);
+QString cellText(const QVariant &value);
 
 // Tab-separated, one line per row ("\n"), for the clipboard; tabs and line
 // breaks inside a cell become spaces.
-QString ToTsv(const Table &table, bool withHeader = true);
+QString toTsv(const Table &table, bool withHeader = true);
 
 // CSV as a Hungarian Excel opens it: UTF-8 with a byte-order mark, ';' between
 // cells, CRLF after every row, a cell quoted when it holds ';', '"', a line
 // break or leading/trailing spaces (a '"' inside doubled).
-QByteArray ToCsv(const Table &table);
+QByteArray toCsv(const Table &table);
 
 // The bytes of a file are written by writer into a file beside path, which then
 // replaces path: a failed write leaves neither a half file nor a changed one.
 // Returns "" or the reason in Hungarian.
-QString WriteFileSafely(const QString &path, const std::function<QString(const QString &tempPath)> &writer);
+QString writeFileSafely(const QString &path, const std::function<QString(const QString &tempPath)> &writer);
 
-QString WriteCsv(const Table &table, const QString &path);
+QString writeCsv(const Table &table, const QString &path);
 // XLSX: a bold header row frozen at the top, widths fitted to the contents,
 // dates as dates, text columns as text.
-QString WriteXlsx(const Table &table, const QString &path);
-// PDF on A4, the same layout as PaintTable.
-QString WritePdf(const Table &table, const QString &path, const QDateTime &printedAt);
+QString writeXlsx(const Table &table, const QString &path);
+// PDF on A4, the same layout as paintTable.
+QString writePdf(const Table &table, const QString &path, const QDateTime &printedAt);
 
 // Lays the table out over as many pages of device as it needs: the title, the
 // subtitle lines and the date of printing at the top of every page, the column
 // titles repeated, "n. / m. oldal" in the footer. Returns the number of pages.
-int PaintTable(const Table &table, QPagedPaintDevice *device, const QDateTime &printedAt);
+int paintTable(const Table &table, QPagedPaintDevice *device, const QDateTime &printedAt);
 
 } // namespace TableExport

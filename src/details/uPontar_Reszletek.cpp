@@ -31,17 +31,17 @@
 TfrmReszletek *frmReszletek = nullptr;
 std::function<void(QDialog *)> TfrmReszletek::ModalRunner = [](QDialog *d) { d->exec(); };
 
-void TfrmReszletek::ShowModal() { ModalRunner(this); }
+void TfrmReszletek::showModal() { ModalRunner(this); }
 
 namespace {
 
-void SetLabel(QLabel *label, const QString &text)
+void setLabel(QLabel *label, const QString &text)
 {
     label->setText(text);
     label->repaint(); // the user sees each value arrive while the next query runs
 }
 
-void SetBar(QProgressBar *bar, int value)
+void setBar(QProgressBar *bar, int value)
 {
     bar->setValue(value);
     // A progress bar skips its own repaint for a change narrower than a chunk,
@@ -57,21 +57,21 @@ struct CareControls
     QLabel *main, *main80, *main90;
 };
 
-CareControls CareControlsOf(QWidget *details, QWidget *main, CareKind kind)
+CareControls careControlsOf(QWidget *details, QWidget *main, CareKind kind)
 {
-    const QString p = Care(kind).suffix;
+    const QString p = careOf(kind).suffix;
     // The under-18 screening page names its care labels like the adult one.
     const QString careName = kind == CareKind::Szures2 ? QStringLiteral("Szures") : p;
     const QString mainRow = (kind == CareKind::Fogko || kind == CareKind::Barazda) ? QStringLiteral("Fogko")
                                                                                   : QStringLiteral("Szures");
-    auto label = [details](const QString &name) { return FindControl<QLabel>(details, name); };
+    auto label = [details](const QString &name) { return findControl<QLabel>(details, name); };
     auto mainCell = [main, &mainRow](const QString &end) {
-        return FindControl<QLabel>(main, QStringLiteral("lRendelo_") + mainRow + end);
+        return findControl<QLabel>(main, QStringLiteral("lRendelo_") + mainRow + end);
     };
     return {label(QStringLiteral("l") + p + QStringLiteral("_CelcsoportDb")),
             label(QStringLiteral("l") + p + QLatin1Char('_') + careName + QStringLiteral("Db")),
             label(QStringLiteral("l") + p + QLatin1Char('_') + careName + QStringLiteral("Szazalek")),
-            FindControl<QProgressBar>(details, QStringLiteral("pb") + p),
+            findControl<QProgressBar>(details, QStringLiteral("pb") + p),
             label(QStringLiteral("l") + p + QStringLiteral("_Szukseges80")),
             label(QStringLiteral("l") + p + QStringLiteral("_Szukseges80Uj")),
             label(QStringLiteral("l") + p + QStringLiteral("_Szukseges90")),
@@ -84,7 +84,7 @@ CareControls CareControlsOf(QWidget *details, QWidget *main, CareKind kind)
 // Runs f from the event loop's next turn, so that a closed drop-down is
 // repainted away before a long refresh blocks the window.
 template <typename F>
-auto NextTurn(QObject *context, F f)
+auto nextTurn(QObject *context, F f)
 {
     return [context, f] { QTimer::singleShot(0, context, f); };
 }
@@ -95,7 +95,7 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
     : QDialog(parent), ui(new Ui::TfrmReszletek), tmrRefresh(new QTimer(this)), tmrTimer(new QTimer(this))
 {
     ui->setupUi(this);
-    setFont(ProgramFont(15));
+    setFont(programFont(15));
     setFixedSize(761, 630);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -105,11 +105,11 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
     tmrTimer->setSingleShot(true);
     connect(tmrRefresh, &QTimer::timeout, this, &TfrmReszletek::tmrRefreshTick);
     connect(tmrTimer, &QTimer::timeout, this, [this] {
-        RunReportingErrors([this] { tmrTimerTimer(); });
+        runReportingErrors([this] { tmrTimerTimer(); });
     });
-    auto doRefresh = [this] { RunReportingErrors([this] { DoRefresh(); }); };
-    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, NextTurn(this, doRefresh));
-    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, NextTurn(this, doRefresh));
+    auto doRefresh = [this] { runReportingErrors([this] { DoRefresh(); }); };
+    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, nextTurn(this, doRefresh));
+    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, nextTurn(this, doRefresh));
     connect(ui->imgFrissites, &TClickLabel::clicked, this, doRefresh);
 
     ui->imgFrissites->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(22, 22));
@@ -150,8 +150,8 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
     ui->lvReszletek->setSortingEnabled(true);
     ui->dbgReszletek->setSortingEnabled(true);
     FillPeriodLists();
-    ConnectLists();
-    ConnectListActions();
+    connectLists();
+    connectListActions();
 }
 
 TfrmReszletek::~TfrmReszletek() { delete ui; }
@@ -160,10 +160,10 @@ void TfrmReszletek::FillPeriodLists() { ::FillPeriodLists(ui->cbEv, ui->cbHonap)
 
 Period TfrmReszletek::GetPeriodRange(int span) const
 {
-    return PeriodRange(ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1, span);
+    return periodRange(ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1, span);
 }
 
-IndicatorContext TfrmReszletek::Context() const
+IndicatorContext TfrmReszletek::context() const
 {
     IndicatorContext ctx;
     ctx.groupCodeList = GroupCodeList.isEmpty() ? QStringLiteral("''") : GroupCodeList;
@@ -190,27 +190,27 @@ void TfrmReszletek::ApplyGroupType(int groupType)
 void TfrmReszletek::GetOsszesites_Indikator12()
 {
     Ui::TfrmMain *m = frmMain->ui;
-    SetLabel(m->lRendelo_Gyoker, QString());
-    SetLabel(m->lRendelo_Huzas, QString());
-    SetBar(ui->pbIndikator12_Gyoker, 0);
-    SetBar(ui->pbIndikator12_Huzas, 0);
+    setLabel(m->lRendelo_Gyoker, QString());
+    setLabel(m->lRendelo_Huzas, QString());
+    setBar(ui->pbIndikator12_Gyoker, 0);
+    setBar(ui->pbIndikator12_Huzas, 0);
     for (QLabel *l : {ui->lIndikator12_CelcsoportDb, ui->lIndikator12_GyokerDb, ui->lIndikator12_HuzasDb,
                       ui->lIndikator12_GyokerSzazalek, ui->lIndikator12_HuzasSzazalek})
-        SetLabel(l, QString());
+        setLabel(l, QString());
 
-    const Indikator12Figures f = ComputeIndikator12(Context(), ui->cbEv->currentText().toInt(),
+    const Indikator12Figures f = computeIndikator12(context(), ui->cbEv->currentText().toInt(),
                                                     ui->cbHonap->currentIndex() + 1);
-    SetLabel(ui->lIndikator12_CelcsoportDb, QString::number(f.N));
-    SetLabel(ui->lIndikator12_GyokerDb, QString::number(f.R));
-    SetLabel(ui->lIndikator12_HuzasDb, QString::number(f.E));
+    setLabel(ui->lIndikator12_CelcsoportDb, QString::number(f.N));
+    setLabel(ui->lIndikator12_GyokerDb, QString::number(f.R));
+    setLabel(ui->lIndikator12_HuzasDb, QString::number(f.E));
 
-    SetLabel(ui->lIndikator12_GyokerSzazalek, f.rootCanalPercent);
-    SetBar(ui->pbIndikator12_Gyoker, f.rootCanalBar);
-    SetLabel(m->lRendelo_Gyoker, ui->lIndikator12_GyokerSzazalek->text() + QLatin1Char('%'));
+    setLabel(ui->lIndikator12_GyokerSzazalek, f.rootCanalPercent);
+    setBar(ui->pbIndikator12_Gyoker, f.rootCanalBar);
+    setLabel(m->lRendelo_Gyoker, ui->lIndikator12_GyokerSzazalek->text() + QLatin1Char('%'));
 
-    SetLabel(ui->lIndikator12_HuzasSzazalek, f.extractionPercent);
-    SetBar(ui->pbIndikator12_Huzas, f.extractionBar);
-    SetLabel(m->lRendelo_Huzas, ui->lIndikator12_HuzasSzazalek->text() + QLatin1Char('%'));
+    setLabel(ui->lIndikator12_HuzasSzazalek, f.extractionPercent);
+    setBar(ui->pbIndikator12_Huzas, f.extractionBar);
+    setLabel(m->lRendelo_Huzas, ui->lIndikator12_HuzasSzazalek->text() + QLatin1Char('%'));
 }
 
 void TfrmReszletek::GetOsszesites_Fogko() { GetOsszesites_Care(CareKind::Fogko); }
@@ -221,10 +221,10 @@ void TfrmReszletek::GetOsszesites_Szures()
 {
     GetOsszesites_Care(CareKind::Szures);
 
-    const int h = CountMiscodedScreenings(Context(), ui->cbEv->currentText().toInt(),
+    const int h = countMiscodedScreenings(context(), ui->cbEv->currentText().toInt(),
                                           ui->cbHonap->currentIndex() + 1);
     const bool warn = h > 0;
-    const QString hint = MiscodedWarningHint(h);
+    const QString hint = miscodedWarningHint(h);
     ui->imgWarning->setVisible(warn);
     ui->rbSzuresHibas->setEnabled(warn);
     ui->lSzuresHibasCimke->setEnabled(warn);
@@ -235,28 +235,28 @@ void TfrmReszletek::GetOsszesites_Szures()
 
 void TfrmReszletek::GetOsszesites_Care(CareKind kind)
 {
-    const CareControls c = CareControlsOf(this, frmMain, kind);
+    const CareControls c = careControlsOf(this, frmMain, kind);
 
-    SetLabel(c.main, QString());
-    SetLabel(c.main80, QString());
-    SetLabel(c.main90, QString());
-    SetBar(c.bar, 0);
-    SetLabel(c.celcsoportDb, QString());
-    SetLabel(c.careDb, QString());
-    SetLabel(c.szazalek, QString());
-    const NeededTexts waiting = WaitingLabels(kind);
-    SetLabel(c.szukseges80, waiting.withoutNewText);
-    SetLabel(c.szukseges90, waiting.withoutNewText);
-    SetLabel(c.szukseges80Uj, waiting.withNewText);
-    SetLabel(c.szukseges90Uj, waiting.withNewText);
+    setLabel(c.main, QString());
+    setLabel(c.main80, QString());
+    setLabel(c.main90, QString());
+    setBar(c.bar, 0);
+    setLabel(c.celcsoportDb, QString());
+    setLabel(c.careDb, QString());
+    setLabel(c.szazalek, QString());
+    const NeededTexts waiting = waitingLabels(kind);
+    setLabel(c.szukseges80, waiting.withoutNewText);
+    setLabel(c.szukseges90, waiting.withoutNewText);
+    setLabel(c.szukseges80Uj, waiting.withNewText);
+    setLabel(c.szukseges90Uj, waiting.withNewText);
 
-    const CareFigures f = ComputeCareMember(kind, Context(), ui->cbEv->currentText().toInt(),
+    const CareFigures f = computeCareMember(kind, context(), ui->cbEv->currentText().toInt(),
                                             ui->cbHonap->currentIndex() + 1,
-                                            [&c](int n) { SetLabel(c.celcsoportDb, QString::number(n)); });
-    SetLabel(c.careDb, QString::number(f.D));
-    SetLabel(c.szazalek, f.percent);
-    SetBar(c.bar, f.bar);
-    SetLabel(c.main, c.szazalek->text() + QLatin1Char('%'));
+                                            [&c](int n) { setLabel(c.celcsoportDb, QString::number(n)); });
+    setLabel(c.careDb, QString::number(f.D));
+    setLabel(c.szazalek, f.percent);
+    setBar(c.bar, f.bar);
+    setLabel(c.main, c.szazalek->text() + QLatin1Char('%'));
 
     const struct
     {
@@ -266,17 +266,17 @@ void TfrmReszletek::GetOsszesites_Care(CareKind kind)
     } targets[] = {{80, f.target80, c.szukseges80, c.szukseges80Uj, c.main80},
                    {90, f.target90, c.szukseges90, c.szukseges90Uj, c.main90}};
     for (const auto &t : targets) {
-        const NeededTexts texts = NeededLabels(kind, t.percent, t.need);
-        SetLabel(t.withoutNew, texts.withoutNewText);
-        SetLabel(t.withNew, texts.withNewText);
-        SetLabel(t.cell, texts.mainCellText);
+        const NeededTexts texts = neededLabels(kind, t.percent, t.need);
+        setLabel(t.withoutNew, texts.withoutNewText);
+        setLabel(t.withNew, texts.withNewText);
+        setLabel(t.cell, texts.mainCellText);
         t.cell->setToolTip(texts.mainCellHint);
     }
 }
 
 // ---------------------------------------------------------------- refresh cycle
 
-void TfrmReszletek::HideWarnings()
+void TfrmReszletek::hideWarnings()
 {
     ui->imgWarning->setVisible(false);
     ui->rbSzuresHibas->setEnabled(false);
@@ -284,28 +284,28 @@ void TfrmReszletek::HideWarnings()
     frmMain->ui->imgWarning->setVisible(false);
 }
 
-bool TfrmReszletek::GroupCurrent() const { return frmMain && frmMain->GroupSelected(); }
+bool TfrmReszletek::groupCurrent() const { return frmMain && frmMain->groupSelected(); }
 
-void TfrmReszletek::ClearFigures()
+void TfrmReszletek::clearFigures()
 {
-    HideWarnings();
+    hideWarnings();
     Ui::TfrmMain *m = frmMain->ui;
     for (QLabel *l : std::initializer_list<QLabel *>{m->lRendelo_Gyoker, m->lRendelo_Huzas, ui->lIndikator12_CelcsoportDb,
                       ui->lIndikator12_GyokerDb, ui->lIndikator12_HuzasDb, ui->lIndikator12_GyokerSzazalek,
                       ui->lIndikator12_HuzasSzazalek})
-        SetLabel(l, QString());
-    SetBar(ui->pbIndikator12_Gyoker, 0);
-    SetBar(ui->pbIndikator12_Huzas, 0);
+        setLabel(l, QString());
+    setBar(ui->pbIndikator12_Gyoker, 0);
+    setBar(ui->pbIndikator12_Huzas, 0);
     for (CareKind kind : {CareKind::Fogko, CareKind::Szures, CareKind::Barazda, CareKind::Szures2}) {
-        const CareControls c = CareControlsOf(this, frmMain, kind);
+        const CareControls c = careControlsOf(this, frmMain, kind);
         for (QLabel *l : {c.celcsoportDb, c.careDb, c.szazalek, c.szukseges80, c.szukseges80Uj, c.szukseges90,
                           c.szukseges90Uj, c.main, c.main80, c.main90})
-            SetLabel(l, QString());
-        SetBar(c.bar, 0);
+            setLabel(l, QString());
+        setBar(c.bar, 0);
     }
 }
 
-void TfrmReszletek::RunSummaries()
+void TfrmReszletek::runSummaries()
 {
     emit summariesStarted();
     GetOsszesites_Indikator12();
@@ -330,47 +330,47 @@ void TfrmReszletek::tmrRefreshTimer()
         tmrRefresh->start();
         LoadForm = false;
     });
-    HideWarnings();
+    hideWarnings();
     Ui::TfrmMain *m = frmMain->ui;
     for (QLabel *l : std::initializer_list<QLabel *>{m->lRendelo_Gyoker, m->lRendelo_Huzas, m->lRendelo_Fogko, m->lRendelo_Fogko80,
                       m->lRendelo_Fogko90, m->lRendelo_Szures, m->lRendelo_Szures80, m->lRendelo_Szures90})
-        SetLabel(l, QString());
+        setLabel(l, QString());
     // Figures of an empty code list would read as the practice's own.
-    if (!GroupCurrent()) {
-        ClearFigures();
+    if (!groupCurrent()) {
+        clearFigures();
         return;
     }
     m->pKeremVarjon->setVisible(true);
     m->pKeremVarjon->raise();
     m->pKeremVarjon->repaint();
-    RunSummaries();
+    runSummaries();
     pcReszletekChange();
-    frmMain->ShowRefreshTime();
+    frmMain->showRefreshTime();
 }
 
 void TfrmReszletek::tmrRefreshTick()
 {
-    RunReportingErrors([this] { tmrRefreshTimer(); });
+    runReportingErrors([this] { tmrRefreshTimer(); });
 }
 
 void TfrmReszletek::ReloadDetails()
 {
-    HideWarnings();
+    hideWarnings();
     for (TUniQuery *q : {dmAdat->UniQuery_Szures_Reszletes, dmAdat->UniQuery_Fogko_Reszletes,
                          dmAdat->UniQuery_Indikator12_Osszesites, dmAdat->UniQuery_Indikator12_Reszletes})
-        q->Close();
+        q->close();
     dmAdat->dsDataSource->setEnabled(false);
-    SetLabel(ui->lRekordDb, QString());
-    if (!GroupCurrent()) {
-        ClearFigures();
+    setLabel(ui->lRekordDb, QString());
+    if (!groupCurrent()) {
+        clearFigures();
         return;
     }
     ui->pKeremVarjon->setVisible(true);
     ui->pKeremVarjon->raise();
     ui->pKeremVarjon->repaint();
-    RunSummaries();
+    runSummaries();
     pcReszletekChange();
-    frmMain->ShowRefreshTime();
+    frmMain->showRefreshTime();
     // A page with no list kind chosen builds nothing; the notice must not stay.
     ui->pKeremVarjon->setVisible(false);
 }
@@ -396,7 +396,7 @@ void TfrmReszletek::DoRefresh()
 
 // ---------------------------------------------------------------- lists
 
-void TfrmReszletek::ConnectLists()
+void TfrmReszletek::connectLists()
 {
     const struct
     {
@@ -428,7 +428,7 @@ void TfrmReszletek::ConnectLists()
         // one clicked again does nothing.
         connect(k.radio, &QRadioButton::toggled, this, [this, kind](bool on) {
             if (on)
-                RunReportingErrors([this, kind] { ListKindChosen(kind); });
+                runReportingErrors([this, kind] { listKindChosen(kind); });
         });
         QRadioButton *radio = k.radio;
         if (kind == ListKind::Indikator12_Osszesites) {
@@ -453,19 +453,19 @@ void TfrmReszletek::ConnectLists()
         if (!ui->rbSzuresHibas->isChecked())
             ui->rbSzuresHibas->setChecked(true); // builds through its toggle
         else
-            RunReportingErrors([this] { rbSzuresHibasClick(); });
+            runReportingErrors([this] { rbSzuresHibasClick(); });
     });
     connect(ui->pcReszletek, &QTabWidget::currentChanged, this,
-            [this] { RunReportingErrors([this] { pcReszletekChange(); }); });
+            [this] { runReportingErrors([this] { pcReszletekChange(); }); });
 }
 
-void TfrmReszletek::ListKindChosen(ListKind kind)
+void TfrmReszletek::listKindChosen(ListKind kind)
 {
     switch (kind) {
     case ListKind::Indikator12_Osszesites: rbIndikator12_OsszesitesClick(); break;
     case ListKind::Indikator12_Mind: GetReszletes_Indikator12(QString()); break;
-    case ListKind::Indikator12_Gyoker: GetReszletes_Indikator12(RootCanalTail()); break;
-    case ListKind::Indikator12_Huzas: GetReszletes_Indikator12(ExtractionTail()); break;
+    case ListKind::Indikator12_Gyoker: GetReszletes_Indikator12(rootCanalTail()); break;
+    case ListKind::Indikator12_Huzas: GetReszletes_Indikator12(extractionTail()); break;
     case ListKind::FogkoMind: GetReszletes_Fogko(QString()); break;
     case ListKind::FogkoFogko: GetReszletes_Fogko(DoneFilter()); break;
     case ListKind::SzuresMind: GetReszletes_Szures(QString(), AdultScreeningCodes()); break;
@@ -478,7 +478,7 @@ void TfrmReszletek::ListKindChosen(ListKind kind)
     case ListKind::FogkoHianyzik:
     case ListKind::SzuresHianyzik:
     case ListKind::BarazdaHianyzik:
-    case ListKind::Szures2Hianyzik: BuildList(kind); break;
+    case ListKind::Szures2Hianyzik: buildList(kind); break;
     }
 }
 
@@ -487,32 +487,32 @@ void TfrmReszletek::pcReszletekChange()
     switch (ui->pcReszletek->currentIndex()) {
     case 0:
         if (ui->rbIndikator12_Osszesites->isChecked())
-            ListKindChosen(ListKind::Indikator12_Osszesites);
+            listKindChosen(ListKind::Indikator12_Osszesites);
         else if (ui->rbIndikator12_Mind->isChecked())
-            ListKindChosen(ListKind::Indikator12_Mind);
+            listKindChosen(ListKind::Indikator12_Mind);
         else if (ui->rbIndikator12_Gyoker->isChecked())
-            ListKindChosen(ListKind::Indikator12_Gyoker);
+            listKindChosen(ListKind::Indikator12_Gyoker);
         else if (ui->rbIndikator12_Huzas->isChecked())
-            ListKindChosen(ListKind::Indikator12_Huzas);
+            listKindChosen(ListKind::Indikator12_Huzas);
         break;
     case 1:
-        ListKindChosen(ui->rbFogkoMind->isChecked()       ? ListKind::FogkoMind
+        listKindChosen(ui->rbFogkoMind->isChecked()       ? ListKind::FogkoMind
                        : ui->rbFogkoHianyzik->isChecked() ? ListKind::FogkoHianyzik
                                                           : ListKind::FogkoFogko);
         break;
     case 2:
-        ListKindChosen(ui->rbSzuresHibas->isChecked()       ? ListKind::SzuresHibas
+        listKindChosen(ui->rbSzuresHibas->isChecked()       ? ListKind::SzuresHibas
                        : ui->rbSzuresSzures->isChecked()    ? ListKind::SzuresSzures
                        : ui->rbSzuresHianyzik->isChecked() ? ListKind::SzuresHianyzik
                                                             : ListKind::SzuresMind);
         break;
     case 3:
-        ListKindChosen(ui->rbBarazdaMind->isChecked()       ? ListKind::BarazdaMind
+        listKindChosen(ui->rbBarazdaMind->isChecked()       ? ListKind::BarazdaMind
                        : ui->rbBarazdaHianyzik->isChecked() ? ListKind::BarazdaHianyzik
                                                             : ListKind::BarazdaBarazda);
         break;
     case 4:
-        ListKindChosen(ui->rbSzures2Mind->isChecked()       ? ListKind::Szures2Mind
+        listKindChosen(ui->rbSzures2Mind->isChecked()       ? ListKind::Szures2Mind
                        : ui->rbSzures2Hianyzik->isChecked() ? ListKind::Szures2Hianyzik
                                                             : ListKind::Szures2Szures);
         break;
@@ -520,36 +520,36 @@ void TfrmReszletek::pcReszletekChange()
     }
 }
 
-void TfrmReszletek::rbIndikator12_OsszesitesClick() { BuildList(ListKind::Indikator12_Osszesites); }
+void TfrmReszletek::rbIndikator12_OsszesitesClick() { buildList(ListKind::Indikator12_Osszesites); }
 
 void TfrmReszletek::GetReszletes_Indikator12(const QString &tail)
 {
-    BuildList(tail == RootCanalTail()    ? ListKind::Indikator12_Gyoker
-              : tail == ExtractionTail() ? ListKind::Indikator12_Huzas
+    buildList(tail == rootCanalTail()    ? ListKind::Indikator12_Gyoker
+              : tail == extractionTail() ? ListKind::Indikator12_Huzas
                                          : ListKind::Indikator12_Mind);
 }
 
 void TfrmReszletek::GetReszletes_Fogko(const QString &tail)
 {
-    BuildList(tail.isEmpty() ? ListKind::FogkoMind : ListKind::FogkoFogko);
+    buildList(tail.isEmpty() ? ListKind::FogkoMind : ListKind::FogkoFogko);
 }
 
 void TfrmReszletek::GetReszletes_Barazda(const QString &tail)
 {
-    BuildList(tail.isEmpty() ? ListKind::BarazdaMind : ListKind::BarazdaBarazda);
+    buildList(tail.isEmpty() ? ListKind::BarazdaMind : ListKind::BarazdaBarazda);
 }
 
 void TfrmReszletek::GetReszletes_Szures(const QString &tail, const QString &codes)
 {
-    BuildList(tail.isEmpty() ? ListKind::SzuresMind : ListKind::SzuresSzures, codes);
+    buildList(tail.isEmpty() ? ListKind::SzuresMind : ListKind::SzuresSzures, codes);
 }
 
 void TfrmReszletek::GetReszletes_Szures2(const QString &tail)
 {
-    BuildList(tail.isEmpty() ? ListKind::Szures2Mind : ListKind::Szures2Szures);
+    buildList(tail.isEmpty() ? ListKind::Szures2Mind : ListKind::Szures2Szures);
 }
 
-void TfrmReszletek::GetReszletes_SzuresHibas() { BuildList(ListKind::SzuresHibas); }
+void TfrmReszletek::GetReszletes_SzuresHibas() { buildList(ListKind::SzuresHibas); }
 
 void TfrmReszletek::rbSzuresHibasClick()
 {
@@ -560,30 +560,30 @@ void TfrmReszletek::rbSzuresHibasClick()
     GetReszletes_SzuresHibas();
 }
 
-void TfrmReszletek::BuildList(ListKind kind, const QString &screeningCodes)
+void TfrmReszletek::buildList(ListKind kind, const QString &screeningCodes)
 {
     const QString page = ui->pcReszletek->tabText(ui->pcReszletek->currentIndex());
-    const QString suffix = IsStatusList(kind) ? QStringLiteral(" - összesítés") : QStringLiteral(" - részletek");
+    const QString suffix = isStatusList(kind) ? QStringLiteral(" - összesítés") : QStringLiteral(" - részletek");
     ui->lEredmenyCim->setText(page + suffix);
-    const Period period = GetPeriodRange(ListSpan(kind));
-    ShowIdoszak(ListPeriodText(kind, period));
+    const Period period = GetPeriodRange(listSpan(kind));
+    ShowIdoszak(listPeriodText(kind, period));
     m_listKind = kind;
     m_listShown = false;
     m_listSubtitle.clear();
     QString phone;
-    if (IsMissingList(kind)) {
+    if (isMissingList(kind)) {
         // The title says how many of the listed patients the targets still need.
-        const CareFigures f = ComputeCareMember(MissingListCare(kind), Context(), ui->cbEv->currentText().toInt(),
+        const CareFigures f = computeCareMember(missingListCare(kind), context(), ui->cbEv->currentText().toInt(),
                                                 ui->cbHonap->currentIndex() + 1);
-        m_listSubtitle = MissingListTitle(f.target80, f.target90);
+        m_listSubtitle = missingListTitle(f.target80, f.target90);
         ui->lEredmenyCim->setText(QStringLiteral("Hiányzik: ") + m_listSubtitle);
-        phone = RecallPhoneColumn(dmAdat->UniQuery).column;
+        phone = recallPhoneColumn(dmAdat->UniQuery).column;
     }
     m_listPhone = !phone.isEmpty();
-    TUniQuery *slot = ListSlot(kind, dmAdat);
-    slot->Close();
-    slot->SQL = ListQuery(kind, Context(), period, screeningCodes, phone);
-    OpenReszletes(slot, ListColumns(kind, m_listPhone));
+    TUniQuery *slot = listSlot(kind, dmAdat);
+    slot->close();
+    slot->sql = listQuery(kind, context(), period, screeningCodes, phone);
+    OpenReszletes(slot, listColumns(kind, m_listPhone));
     m_listShown = true;
 }
 
@@ -627,12 +627,12 @@ void TfrmReszletek::OpenReszletes(TUniQuery *slot, const TReszletekTable &column
     ui->pKeremVarjon->raise();
     ui->pKeremVarjon->repaint();
     if (slot == dmAdat->UniQuery_Indikator12_Osszesites || slot == dmAdat->UniQuery_Indikator12_Reszletes) {
-        dmAdat->UniQuery_Indikator12_Osszesites->Close();
-        dmAdat->UniQuery_Indikator12_Reszletes->Close();
+        dmAdat->UniQuery_Indikator12_Osszesites->close();
+        dmAdat->UniQuery_Indikator12_Reszletes->close();
     }
     dmAdat->dsDataSource->setDataSet(slot);
     SetOszlopok(columns);
-    slot->Open();
+    slot->open();
     dmAdat->dsDataSource->setEnabled(true);
     ShowRekordDb(slot);
     FillLista(slot);
@@ -656,7 +656,7 @@ void TfrmReszletek::FillLista(TUniQuery *query)
 
 void TfrmReszletek::ShowRekordDb(TUniQuery *query)
 {
-    ui->lRekordDb->setText(QString::number(query->RecordCount()) + QStringLiteral(" rekord"));
+    ui->lRekordDb->setText(QString::number(query->recordCount()) + QStringLiteral(" rekord"));
     ui->lRekordDb->setVisible(true);
     ui->lRekordDb->repaint();
 }
@@ -683,7 +683,7 @@ void TfrmReszletek::keyPressEvent(QKeyEvent *e)
 {
     // Enter on a list has opened its patient (the view's activation); it must
     // not also press a default button of the dialog.
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && ListView()->hasFocus()) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && listView()->hasFocus()) {
         e->accept();
         return;
     }
@@ -697,30 +697,30 @@ void TfrmReszletek::keyPressEvent(QKeyEvent *e)
 
 // ---------------------------------------------------------------- leaving the window
 
-TDataSource *TfrmReszletek::ListModel() const { return DetailsGridMode ? dmAdat->dsDataSource : lvModel; }
+TDataSource *TfrmReszletek::listModel() const { return DetailsGridMode ? dmAdat->dsDataSource : lvModel; }
 
-QAbstractItemView *TfrmReszletek::ListView() const
+QAbstractItemView *TfrmReszletek::listView() const
 {
     if (DetailsGridMode)
         return ui->dbgReszletek;
     return ui->lvReszletek;
 }
 
-QList<int> TfrmReszletek::SelectedRows() const
+QList<int> TfrmReszletek::selectedRows() const
 {
     QList<int> rows;
-    if (QItemSelectionModel *sel = ListView()->selectionModel())
+    if (QItemSelectionModel *sel = listView()->selectionModel())
         for (const QModelIndex &i : sel->selectedRows())
             rows << i.row();
     std::sort(rows.begin(), rows.end());
     return rows;
 }
 
-TableExport::Table TfrmReszletek::CurrentTable() const
+TableExport::Table TfrmReszletek::currentTable() const
 {
-    TableExport::Table t = ListTable(ListColumns(m_listKind, m_listPhone), ListModel());
-    const QString page = ui->pcReszletek->tabText(ListPage(m_listKind));
-    t.title = IsMissingList(m_listKind) ? page + QStringLiteral(" - hiányzik") : ui->lEredmenyCim->text();
+    TableExport::Table t = listTable(listColumns(m_listKind, m_listPhone), listModel());
+    const QString page = ui->pcReszletek->tabText(listPage(m_listKind));
+    t.title = isMissingList(m_listKind) ? page + QStringLiteral(" - hiányzik") : ui->lEredmenyCim->text();
     const QString group = frmMain ? frmMain->findChild<QComboBox *>(QStringLiteral("cbCsoportok"))->currentText()
                                   : QString();
     t.subtitle << QStringLiteral("Csoport: ") + group
@@ -731,48 +731,48 @@ TableExport::Table TfrmReszletek::CurrentTable() const
     return t;
 }
 
-QString TfrmReszletek::CurrentFileStem() const
+QString TfrmReszletek::currentFileStem() const
 {
-    return ListFileStem(m_listKind, ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
+    return listFileStem(m_listKind, ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
 }
 
-void TfrmReszletek::ExportList(ExportFormat format)
+void TfrmReszletek::exportList(ExportFormat format)
 {
     if (!m_listShown)
         return;
-    ListExport::SaveAs(this, CurrentTable(), format, CurrentFileStem());
+    ListExport::saveAs(this, currentTable(), format, currentFileStem());
 }
 
-void TfrmReszletek::PrintList()
+void TfrmReszletek::printList()
 {
     if (m_listShown)
-        ListExport::Print(this, CurrentTable());
+        ListExport::print(this, currentTable());
 }
 
-void TfrmReszletek::CopySelectedRows()
+void TfrmReszletek::copySelectedRows()
 {
     if (!m_listShown)
         return;
-    const TableExport::Table all = CurrentTable();
+    const TableExport::Table all = currentTable();
     TableExport::Table picked = all;
     picked.rows.clear();
-    for (int r : SelectedRows())
+    for (int r : selectedRows())
         picked.rows << all.rows.value(r);
     if (picked.rows.isEmpty())
         return;
-    QApplication::clipboard()->setText(TableExport::ToTsv(picked));
+    QApplication::clipboard()->setText(TableExport::toTsv(picked));
 }
 
-void TfrmReszletek::OpenPatientOfRow(int row)
+void TfrmReszletek::openPatientOfRow(int row)
 {
     if (!m_listShown || !frmMain)
         return;
     int tajColumn = -1;
-    const TReszletekTable &columns = ListColumns(m_listKind, m_listPhone);
+    const TReszletekTable &columns = listColumns(m_listKind, m_listPhone);
     for (int c = 0; c < columns.size(); ++c)
         if (columns[c].F == QLatin1String("taj1"))
             tajColumn = c;
-    const QString taj = TUniQuery::ValueText(ListModel()->value(row, tajColumn)).trimmed();
+    const QString taj = TUniQuery::valueText(listModel()->value(row, tajColumn)).trimmed();
     if (taj.size() != 9)
         return;
     auto *tabs = frmMain->findChild<QTabWidget *>(QStringLiteral("pcPontar"));
@@ -789,7 +789,7 @@ void TfrmReszletek::OpenPatientOfRow(int row)
     frmMain->activateWindow();
 }
 
-void TfrmReszletek::ConnectListActions()
+void TfrmReszletek::connectListActions()
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("mnuExport"));
@@ -800,11 +800,11 @@ void TfrmReszletek::ConnectListActions()
         QKeySequence keys;
         std::function<void()> run;
     } actions[] = {
-        {"actMasolas", QStringLiteral("Kijelölt sorok másolása"), QKeySequence::Copy, [this] { CopySelectedRows(); }},
-        {"actCsv", QStringLiteral("Mentés CSV-fájlba…"), {}, [this] { ExportList(ExportFormat::Csv); }},
-        {"actXlsx", QStringLiteral("Mentés Excel-munkafüzetbe (XLSX)…"), {}, [this] { ExportList(ExportFormat::Xlsx); }},
-        {"actPdf", QStringLiteral("Mentés PDF-be…"), {}, [this] { ExportList(ExportFormat::Pdf); }},
-        {"actNyomtatas", QStringLiteral("Nyomtatás…"), QKeySequence::Print, [this] { PrintList(); }},
+        {"actMasolas", QStringLiteral("Kijelölt sorok másolása"), QKeySequence::Copy, [this] { copySelectedRows(); }},
+        {"actCsv", QStringLiteral("Mentés CSV-fájlba…"), {}, [this] { exportList(ExportFormat::Csv); }},
+        {"actXlsx", QStringLiteral("Mentés Excel-munkafüzetbe (XLSX)…"), {}, [this] { exportList(ExportFormat::Xlsx); }},
+        {"actPdf", QStringLiteral("Mentés PDF-be…"), {}, [this] { exportList(ExportFormat::Pdf); }},
+        {"actNyomtatas", QStringLiteral("Nyomtatás…"), QKeySequence::Print, [this] { printList(); }},
     };
     for (const auto &a : actions) {
         auto *act = new QAction(a.text, this);
@@ -815,7 +815,7 @@ void TfrmReszletek::ConnectListActions()
             addAction(act); // the shortcut works from any control of the window
         }
         auto run = a.run;
-        connect(act, &QAction::triggered, this, [run] { RunReportingErrors(run); });
+        connect(act, &QAction::triggered, this, [run] { runReportingErrors(run); });
         menu->addAction(act);
         if (QLatin1String(a.name) == QLatin1String("actMasolas") || QLatin1String(a.name) == QLatin1String("actPdf"))
             menu->addSeparator();
@@ -828,6 +828,6 @@ void TfrmReszletek::ConnectListActions()
         connect(v, &QWidget::customContextMenuRequested, this,
                 [menu, v](const QPoint &at) { menu->popup(v->viewport()->mapToGlobal(at)); });
         // Double-click, or Enter on the current row.
-        connect(v, &QAbstractItemView::activated, this, [this](const QModelIndex &i) { OpenPatientOfRow(i.row()); });
+        connect(v, &QAbstractItemView::activated, this, [this](const QModelIndex &i) { openPatientOfRow(i.row()); });
     }
 }

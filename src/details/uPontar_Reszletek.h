@@ -33,7 +33,7 @@ public:
 
     // The period of every indicator and list query, from this window's lists.
     Period GetPeriodRange(int span) const;
-    IndicatorContext Context() const;
+    IndicatorContext context() const;
 
     void GetOsszesites_Indikator12();
     void GetOsszesites_Fogko();
@@ -67,22 +67,22 @@ public:
     void GetReszletes_Szures2(const QString &tail);
     void GetReszletes_SzuresHibas();
     void rbSzuresHibasClick();
-    void BuildList(ListKind kind, const QString &screeningCodes = AdultScreeningCodes());
+    void buildList(ListKind kind, const QString &screeningCodes = AdultScreeningCodes());
 
     // Empties every figure cell of both windows: with no group current there
     // are no figures to show.
-    void ClearFigures();
-    bool GroupCurrent() const;
+    void clearFigures();
+    bool groupCurrent() const;
     // The list on screen, leaving the window.
     TDataSource *lvModel; // the list view's copy of the list
-    TDataSource *ListModel() const; // the model of the list on screen
-    TableExport::Table CurrentTable() const;
-    QString CurrentFileStem() const;
-    void ExportList(ExportFormat format);
-    void PrintList();
-    void CopySelectedRows();
+    TDataSource *listModel() const; // the model of the list on screen
+    TableExport::Table currentTable() const;
+    QString currentFileStem() const;
+    void exportList(ExportFormat format);
+    void printList();
+    void copySelectedRows();
     // Opens the main window's Páciens page on the patient of a list row.
-    void OpenPatientOfRow(int row);
+    void openPatientOfRow(int row);
 
     // Tabs of the pages that belong to the group type.
     void ApplyGroupType(int groupType);
@@ -90,7 +90,7 @@ public:
     void FillPeriodLists();
 
     // Shows the window modally. Tests replace the runner so that nothing waits.
-    void ShowModal();
+    void showModal();
     static std::function<void(QDialog *)> ModalRunner;
 
 signals:
@@ -102,14 +102,14 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    void RunSummaries();
+    void runSummaries();
     void GetOsszesites_Care(CareKind kind);
-    void HideWarnings();
-    void ListKindChosen(ListKind kind);
-    void ConnectLists();
-    void ConnectListActions();
-    QAbstractItemView *ListView() const;
-    QList<int> SelectedRows() const;
+    void hideWarnings();
+    void listKindChosen(ListKind kind);
+    void connectLists();
+    void connectListActions();
+    QAbstractItemView *listView() const;
+    QList<int> selectedRows() const;
 
     ListKind m_listKind = ListKind::Indikator12_Osszesites;
     bool m_listShown = false;

@@ -6,22 +6,22 @@ namespace {
 const QString Separator = QStringLiteral(",");
 }
 
-QString GroupNameOf(const QString &definition)
+QString groupNameOf(const QString &definition)
 {
     QString rest = definition;
     return CutFirst(rest, Separator);
 }
 
-int FindGroupDefinition(const QStringList &definitions, const QString &name)
+int findGroupDefinition(const QStringList &definitions, const QString &name)
 {
     for (int i = 0; i < definitions.size(); ++i) {
-        if (!definitions[i].isEmpty() && GroupNameOf(definitions[i]) == name)
+        if (!definitions[i].isEmpty() && groupNameOf(definitions[i]) == name)
             return i;
     }
     return -1;
 }
 
-GroupFields ParseGroupDefinition(const QString &definition)
+GroupFields parseGroupDefinition(const QString &definition)
 {
     GroupFields g;
     QString rest = definition;
@@ -31,12 +31,12 @@ GroupFields ParseGroupDefinition(const QString &definition)
     return g;
 }
 
-int GroupTypeOf(const QString &typeText)
+int groupTypeOf(const QString &typeText)
 {
     return typeText == QStringLiteral("Felnőtt") || typeText == QStringLiteral("Vegyes") ? 1 : 2;
 }
 
-QString GroupCodeListOf(const QString &codes)
+QString groupCodeListOf(const QString &codes)
 {
     if (codes.isEmpty())
         return QStringLiteral("''");
@@ -46,14 +46,14 @@ QString GroupCodeListOf(const QString &codes)
     return quoted.join(u',');
 }
 
-CurrentGroup CurrentGroupFor(const std::optional<QString> &selectedName,
+CurrentGroup currentGroupFor(const std::optional<QString> &selectedName,
                              const QStringList &definitions, const CurrentGroup &current)
 {
     if (!selectedName)
         return {1, QStringLiteral("''")};
-    const int i = FindGroupDefinition(definitions, *selectedName);
+    const int i = findGroupDefinition(definitions, *selectedName);
     if (i < 0)
         return current;
-    const GroupFields g = ParseGroupDefinition(definitions[i]);
-    return {GroupTypeOf(g.type), GroupCodeListOf(g.codes)};
+    const GroupFields g = parseGroupDefinition(definitions[i]);
+    return {groupTypeOf(g.type), groupCodeListOf(g.codes)};
 }

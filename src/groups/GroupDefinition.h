@@ -16,21 +16,21 @@ struct GroupFields
 };
 
 // The text before the first ",".
-QString GroupNameOf(const QString &definition);
+QString groupNameOf(const QString &definition);
 
 // Index of the definition whose name equals name exactly (case-sensitive), -1
 // for none. Empty entries (deleted groups not yet saved) are no groups.
-int FindGroupDefinition(const QStringList &definitions, const QString &name);
+int findGroupDefinition(const QStringList &definitions, const QString &name);
 
 // Missing fields come back empty.
-GroupFields ParseGroupDefinition(const QString &definition);
+GroupFields parseGroupDefinition(const QString &definition);
 
 // 1 (adult indicators) for "Felnőtt" and "Vegyes", 2 for anything else.
-int GroupTypeOf(const QString &typeText);
+int groupTypeOf(const QString &typeText);
 
 // The codes as SQL text literals joined by ",": "01|02" gives '01','02'; an
 // empty field gives '' so that the in-list matches nothing.
-QString GroupCodeListOf(const QString &codes);
+QString groupCodeListOf(const QString &codes);
 
 struct CurrentGroup
 {
@@ -41,5 +41,5 @@ struct CurrentGroup
 // The new GroupType and GroupCodeList for the group selected by name (none:
 // no selection). No selection gives 1 and ''; a name without a definition
 // leaves current as it is.
-CurrentGroup CurrentGroupFor(const std::optional<QString> &selectedName,
+CurrentGroup currentGroupFor(const std::optional<QString> &selectedName,
                              const QStringList &definitions, const CurrentGroup &current);

@@ -91,9 +91,9 @@ void SurgeryCodeDelegate::clbRendelesekDrawItem(QPainter *painter, const QRect &
 GroupsEditor::GroupsEditor(QWidget *root, std::function<bool()> saveSettings,
                            std::function<void(bool)> setGroupEditing, QObject *parent)
     : QObject(parent ? parent : root), m_saveSettings(std::move(saveSettings)),
-      m_setGroupEditing(std::move(setGroupEditing)), lbCsoportok(FindControl<QListWidget>(root, "lbCsoportok")),
-      cbTipus(FindControl<QComboBox>(root, "cbTipus")), eNev(FindControl<QLineEdit>(root, "eNev")),
-      clbRendelesek(FindControl<QListWidget>(root, "clbRendelesek"))
+      m_setGroupEditing(std::move(setGroupEditing)), lbCsoportok(findControl<QListWidget>(root, "lbCsoportok")),
+      cbTipus(findControl<QComboBox>(root, "cbTipus")), eNev(findControl<QLineEdit>(root, "eNev")),
+      clbRendelesek(findControl<QListWidget>(root, "clbRendelesek"))
 {
     cbTipus->setCurrentIndex(-1);
     clbRendelesek->setItemDelegate(new SurgeryCodeDelegate(clbRendelesek));
@@ -104,7 +104,7 @@ GroupsEditor::GroupsEditor(QWidget *root, std::function<bool()> saveSettings,
     // vanishes is a reload of the settings emptying the list: the editor keeps
     // its input then.
     connect(lbCsoportok, &QListWidget::itemSelectionChanged, this, [this] {
-        if (SelectedGroup() < 0)
+        if (selectedGroup() < 0)
             return;
         m_shownByPress = true;
         lbCsoportokClick();
@@ -117,12 +117,12 @@ GroupsEditor::GroupsEditor(QWidget *root, std::function<bool()> saveSettings,
     m_listViewport = lbCsoportok->viewport();
     lbCsoportok->viewport()->installEventFilter(this);
 
-    connect(FindControl<TClickLabel>(root, "imgUj"), &TClickLabel::clicked, this, &GroupsEditor::imgUjClick);
-    connect(FindControl<TClickLabel>(root, "imgSzerkesztes"), &TClickLabel::clicked, this,
+    connect(findControl<TClickLabel>(root, "imgUj"), &TClickLabel::clicked, this, &GroupsEditor::imgUjClick);
+    connect(findControl<TClickLabel>(root, "imgSzerkesztes"), &TClickLabel::clicked, this,
             &GroupsEditor::imgSzerkesztesClick);
-    connect(FindControl<TClickLabel>(root, "imgTorles"), &TClickLabel::clicked, this, &GroupsEditor::imgTorlesClick);
-    connect(FindControl<TClickLabel>(root, "imgOK"), &TClickLabel::clicked, this, &GroupsEditor::imgOKClick);
-    connect(FindControl<TClickLabel>(root, "imgMegse"), &TClickLabel::clicked, this, &GroupsEditor::imgMegseClick);
+    connect(findControl<TClickLabel>(root, "imgTorles"), &TClickLabel::clicked, this, &GroupsEditor::imgTorlesClick);
+    connect(findControl<TClickLabel>(root, "imgOK"), &TClickLabel::clicked, this, &GroupsEditor::imgOKClick);
+    connect(findControl<TClickLabel>(root, "imgMegse"), &TClickLabel::clicked, this, &GroupsEditor::imgMegseClick);
 }
 
 bool GroupsEditor::eventFilter(QObject *watched, QEvent *event)
@@ -132,13 +132,13 @@ bool GroupsEditor::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-int GroupsEditor::SelectedGroup() const
+int GroupsEditor::selectedGroup() const
 {
     const QList<QListWidgetItem *> selected = lbCsoportok->selectedItems();
     return selected.isEmpty() ? -1 : lbCsoportok->row(selected.first());
 }
 
-void GroupsEditor::ClearCodeHighlight()
+void GroupsEditor::clearCodeHighlight()
 {
     clbRendelesek->setCurrentRow(-1);
     clbRendelesek->clearSelection();
@@ -150,7 +150,7 @@ void GroupsEditor::lbCsoportokClick()
     for (int i = 0; i < clbRendelesek->count(); ++i)
         clbRendelesek->item(i)->setCheckState(Qt::Unchecked);
 
-    const int row = SelectedGroup();
+    const int row = selectedGroup();
     if (row < 0) {
         cbTipus->setCurrentIndex(-1);
         eNev->clear();
@@ -161,13 +161,13 @@ void GroupsEditor::lbCsoportokClick()
         return;
 
     GroupFields group{itemText, QString(), QString()};
-    const int found = FindGroupDefinition(GroupDefinitions, itemText);
+    const int found = findGroupDefinition(GroupDefinitions, itemText);
     if (found >= 0)
-        group = ParseGroupDefinition(GroupDefinitions[found]);
+        group = parseGroupDefinition(GroupDefinitions[found]);
     cbTipus->setCurrentIndex(cbTipus->findText(group.type));
     eNev->setText(group.name);
 
-    ClearCodeHighlight();
+    clearCodeHighlight();
     QString codes = group.codes;
     while (!codes.isEmpty()) {
         const QString code = CutFirst(codes, CodeSeparator);
@@ -186,14 +186,14 @@ void GroupsEditor::imgUjClick()
     NewData = true;
     cbTipus->setCurrentIndex(-1);
     eNev->clear();
-    ClearCodeHighlight();
+    clearCodeHighlight();
     for (int i = 0; i < clbRendelesek->count(); ++i)
         clbRendelesek->item(i)->setCheckState(Qt::Unchecked);
 }
 
 void GroupsEditor::imgSzerkesztesClick()
 {
-    if (SelectedGroup() < 0)
+    if (selectedGroup() < 0)
         return;
     m_setGroupEditing(true);
     NewData = false;
@@ -232,7 +232,7 @@ bool GroupsEditor::StoreGroup()
 
     // A settings save while a group is being edited leaves nothing selected
     // to put the group back in place of.
-    const int edited = NewData ? -1 : SelectedGroup();
+    const int edited = NewData ? -1 : selectedGroup();
     if (!NewData && (edited < 0 || edited >= GroupDefinitions.size()))
         return false;
     for (int i = 0; i < lbCsoportok->count(); ++i) {
@@ -264,13 +264,13 @@ void GroupsEditor::imgMegseClick()
         lbCsoportok->setCurrentRow(-1);
         lbCsoportok->clearSelection();
     }
-    ClearCodeHighlight();
+    clearCodeHighlight();
     lbCsoportokClick();
 }
 
 void GroupsEditor::imgTorlesClick()
 {
-    const int row = SelectedGroup();
+    const int row = selectedGroup();
     if (row < 0)
         return;
     if (!MessageBox::question(DeleteTitle, DeleteText.arg(lbCsoportok->item(row)->text())))

@@ -60,8 +60,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    int SelectedGroup() const;
-    void ClearCodeHighlight();
+    int selectedGroup() const;
+    void clearCodeHighlight();
 
     std::function<bool()> m_saveSettings;
     std::function<void(bool)> m_setGroupEditing;

@@ -4,7 +4,7 @@
 
 namespace {
 // num / den for den > 0, rounded to the nearest integer with ties to even.
-qint64 RoundHalfEven(qint64 num, qint64 den)
+qint64 roundHalfEven(qint64 num, qint64 den)
 {
     qint64 q = num / den;
     qint64 rem = num % den;
@@ -17,7 +17,7 @@ qint64 RoundHalfEven(qint64 num, qint64 den)
     return q;
 }
 
-qint64 CeilDiv(qint64 num, qint64 den)
+qint64 ceilDiv(qint64 num, qint64 den)
 {
     qint64 q = num / den;
     if (num % den != 0 && (num > 0) == (den > 0))
@@ -26,42 +26,42 @@ qint64 CeilDiv(qint64 num, qint64 den)
 }
 } // namespace
 
-QString PercentText(qint64 part, qint64 whole)
+QString percentText(qint64 part, qint64 whole)
 {
     // Hundredths of a percent: part × 10000 / whole, halves going up.
     const qint64 hundredths = whole == 0 ? 0 : (part * 20000 + whole) / (2 * whole);
     return QStringLiteral("%1,%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'));
 }
 
-int PercentBar(qint64 part, qint64 whole)
+int percentBar(qint64 part, qint64 whole)
 {
-    return whole == 0 ? 0 : int(RoundHalfEven(part * 100, whole));
+    return whole == 0 ? 0 : int(roundHalfEven(part * 100, whole));
 }
 
 // With t = targetPercent / 100 every quantity is a whole number of hundredths:
 // r × 100 = targetGroup × targetPercent + 50 − done × 100.
-bool TargetReached(qint64 targetGroup, qint64 done, int targetPercent)
+bool targetReached(qint64 targetGroup, qint64 done, int targetPercent)
 {
     return targetGroup * targetPercent + 50 - done * 100 <= 0;
 }
 
-int NeededWithoutNew(qint64 targetGroup, qint64 done, int targetPercent)
+int neededWithoutNew(qint64 targetGroup, qint64 done, int targetPercent)
 {
-    return int(RoundHalfEven(targetGroup * targetPercent + 50 - done * 100, 100));
+    return int(roundHalfEven(targetGroup * targetPercent + 50 - done * 100, 100));
 }
 
-int NeededWithNew(qint64 targetGroup, qint64 done, int targetPercent)
+int neededWithNew(qint64 targetGroup, qint64 done, int targetPercent)
 {
     // (done + i) × 100 ≥ targetPercent × (targetGroup + i)
     // ⇔ i × (100 − targetPercent) ≥ targetPercent × targetGroup − 100 × done
-    const qint64 i = CeilDiv(targetPercent * targetGroup - 100 * done, 100 - targetPercent);
+    const qint64 i = ceilDiv(targetPercent * targetGroup - 100 * done, 100 - targetPercent);
     return int(std::clamp<qint64>(i, 1, NeededWithNewCap));
 }
 
-TargetNeed NeededForTarget(qint64 targetGroup, qint64 done, int targetPercent)
+TargetNeed neededForTarget(qint64 targetGroup, qint64 done, int targetPercent)
 {
-    if (TargetReached(targetGroup, done, targetPercent))
+    if (targetReached(targetGroup, done, targetPercent))
         return {true, 0, 0};
-    return {false, NeededWithoutNew(targetGroup, done, targetPercent),
-            NeededWithNew(targetGroup, done, targetPercent)};
+    return {false, neededWithoutNew(targetGroup, done, targetPercent),
+            neededWithNew(targetGroup, done, targetPercent)};
 }

@@ -7,11 +7,11 @@
 
 // part / whole × 100 with two decimals, halves going up, decimal comma
 // ("33,33", "3,13" for 3.125); "0,00" when whole is 0.
-QString PercentText(qint64 part, qint64 whole);
+QString percentText(qint64 part, qint64 whole);
 
 // part / whole × 100 rounded to the nearest integer, ties to even (12.5 gives
 // 12, 37.5 gives 38); 0 when whole is 0.
-int PercentBar(qint64 part, qint64 whole);
+int percentBar(qint64 part, qint64 whole);
 
 // What is still needed this month to bring done / targetGroup up to
 // targetPercent. A reached target needs 0 and 0.
@@ -25,10 +25,10 @@ struct TargetNeed
 constexpr int NeededWithNewCap = 10000;
 
 // Reached when targetGroup × t + 0.5 − done ≤ 0.
-bool TargetReached(qint64 targetGroup, qint64 done, int targetPercent);
+bool targetReached(qint64 targetGroup, qint64 done, int targetPercent);
 // targetGroup × t + 0.5 − done rounded to the nearest integer, ties to even.
-int NeededWithoutNew(qint64 targetGroup, qint64 done, int targetPercent);
+int neededWithoutNew(qint64 targetGroup, qint64 done, int targetPercent);
 // The smallest i ≥ 1 with (done + i) / (targetGroup + i) ≥ t, capped.
-int NeededWithNew(qint64 targetGroup, qint64 done, int targetPercent);
+int neededWithNew(qint64 targetGroup, qint64 done, int targetPercent);
 
-TargetNeed NeededForTarget(qint64 targetGroup, qint64 done, int targetPercent);
+TargetNeed neededForTarget(qint64 targetGroup, qint64 done, int targetPercent);

@@ -4,16 +4,16 @@
 
 namespace {
 // Runs one summary query on the slot and leaves it open on its row.
-TUniQuery *OpenSummary(TUniQuery *q, const SqlText &sql)
+TUniQuery *openSummary(TUniQuery *q, const SqlText &sql)
 {
-    q->Close();
-    q->SQL = sql.text();
-    q->Open();
-    q->First();
+    q->close();
+    q->sql = sql.text();
+    q->open();
+    q->first();
     return q;
 }
 
-int CountOf(TUniQuery *slot, const SqlText &sql) { return OpenSummary(slot, sql)->AsInteger(0); }
+int countOf(TUniQuery *slot, const SqlText &sql) { return openSummary(slot, sql)->asInteger(0); }
 
 // The user texts of one member, exactly as shown.
 struct CareTexts
@@ -30,7 +30,7 @@ struct CareTexts
     QString reachedHint90;
 };
 
-const CareTexts &TextsOf(CareKind kind)
+const CareTexts &textsOf(CareKind kind)
 {
     static const CareTexts fogko = {
         QStringLiteral("- ??? db fogkő-eltáv. (új ellátás nélkül)"),
@@ -85,72 +85,72 @@ const QString HintHead90 = QStringLiteral("90% eléréséhez szükséges a hóna
 const QString LineBreak = QStringLiteral("\r\n");
 } // namespace
 
-Indikator12Figures ComputeIndikator12(const IndicatorContext &ctx, int year, int month)
+Indikator12Figures computeIndikator12(const IndicatorContext &ctx, int year, int month)
 {
-    return ComputeIndikator12(dmAdat->UniQuery, ctx, year, month);
+    return computeIndikator12(dmAdat->UniQuery, ctx, year, month);
 }
 
-Indikator12Figures ComputeIndikator12(TUniQuery *slot, const IndicatorContext &ctx, int year, int month)
+Indikator12Figures computeIndikator12(TUniQuery *slot, const IndicatorContext &ctx, int year, int month)
 {
-    const Period period = PeriodRange(year, month, 24);
-    TUniQuery *q = OpenSummary(slot, Indikator12Query(ctx, period));
+    const Period period = periodRange(year, month, 24);
+    TUniQuery *q = openSummary(slot, indikator12Query(ctx, period));
     Indikator12Figures f;
-    f.N = q->AsInteger(0);
-    f.R = q->AsInteger(1);
-    f.E = q->AsInteger(2);
-    f.rootCanalPercent = PercentText(f.R, f.N);
-    f.extractionPercent = PercentText(f.E, f.N);
-    f.rootCanalBar = PercentBar(f.R, f.N);
-    f.extractionBar = PercentBar(f.E, f.N);
+    f.N = q->asInteger(0);
+    f.R = q->asInteger(1);
+    f.E = q->asInteger(2);
+    f.rootCanalPercent = percentText(f.R, f.N);
+    f.extractionPercent = percentText(f.E, f.N);
+    f.rootCanalBar = percentBar(f.R, f.N);
+    f.extractionBar = percentBar(f.E, f.N);
     return f;
 }
 
-CareKind I03Member(int groupType) { return groupType == 1 ? CareKind::Fogko : CareKind::Barazda; }
-CareKind I04Member(int groupType) { return groupType == 1 ? CareKind::Szures : CareKind::Szures2; }
+CareKind i03Member(int groupType) { return groupType == 1 ? CareKind::Fogko : CareKind::Barazda; }
+CareKind i04Member(int groupType) { return groupType == 1 ? CareKind::Szures : CareKind::Szures2; }
 
-CareFigures ComputeCareMember(CareKind kind, const IndicatorContext &ctx, int year, int month,
+CareFigures computeCareMember(CareKind kind, const IndicatorContext &ctx, int year, int month,
                               const std::function<void(int)> &targetGroupCounted)
 {
-    return ComputeCareMember(dmAdat->UniQuery, kind, ctx, year, month, targetGroupCounted);
+    return computeCareMember(dmAdat->UniQuery, kind, ctx, year, month, targetGroupCounted);
 }
 
-CareFigures ComputeCareMember(TUniQuery *slot, CareKind kind, const IndicatorContext &ctx, int year, int month,
+CareFigures computeCareMember(TUniQuery *slot, CareKind kind, const IndicatorContext &ctx, int year, int month,
                               const std::function<void(int)> &targetGroupCounted)
 {
-    const QString lastMonth = PeriodRange(year, month, Care(kind).span).LastMonth;
+    const QString lastMonth = periodRange(year, month, careOf(kind).span).LastMonth;
     CareFigures f;
     f.kind = kind;
-    f.N = CountOf(slot, CareCountQuery(kind, ctx, lastMonth, QString()));
+    f.N = countOf(slot, CareCountQuery(kind, ctx, lastMonth, QString()));
     if (targetGroupCounted)
         targetGroupCounted(f.N);
-    f.D = CountOf(slot, CareCountQuery(kind, ctx, lastMonth, DoneFilter()));
-    f.percent = PercentText(f.D, f.N);
-    f.bar = PercentBar(f.D, f.N);
-    f.target80 = NeededForTarget(f.N, f.D, 80);
-    f.target90 = NeededForTarget(f.N, f.D, 90);
+    f.D = countOf(slot, CareCountQuery(kind, ctx, lastMonth, DoneFilter()));
+    f.percent = percentText(f.D, f.N);
+    f.bar = percentBar(f.D, f.N);
+    f.target80 = neededForTarget(f.N, f.D, 80);
+    f.target90 = neededForTarget(f.N, f.D, 90);
     return f;
 }
 
-int CountMiscodedScreenings(const IndicatorContext &ctx, int year, int month)
+int countMiscodedScreenings(const IndicatorContext &ctx, int year, int month)
 {
-    return CountMiscodedScreenings(dmAdat->UniQuery, ctx, year, month);
+    return countMiscodedScreenings(dmAdat->UniQuery, ctx, year, month);
 }
 
-int CountMiscodedScreenings(TUniQuery *slot, const IndicatorContext &ctx, int year, int month)
+int countMiscodedScreenings(TUniQuery *slot, const IndicatorContext &ctx, int year, int month)
 {
-    const QString lastMonth = PeriodRange(year, month, Care(CareKind::Szures).span).LastMonth;
-    return CountOf(slot, MiscodedScreeningCountQuery(ctx, lastMonth));
+    const QString lastMonth = periodRange(year, month, careOf(CareKind::Szures).span).LastMonth;
+    return countOf(slot, miscodedScreeningCountQuery(ctx, lastMonth));
 }
 
-NeededTexts WaitingLabels(CareKind kind)
+NeededTexts waitingLabels(CareKind kind)
 {
-    const CareTexts &t = TextsOf(kind);
+    const CareTexts &t = textsOf(kind);
     return {t.waitingWithoutNew, t.waitingWithNew, QString(), QString()};
 }
 
-NeededTexts NeededLabels(CareKind kind, int targetPercent, const TargetNeed &need)
+NeededTexts neededLabels(CareKind kind, int targetPercent, const TargetNeed &need)
 {
-    const CareTexts &t = TextsOf(kind);
+    const CareTexts &t = textsOf(kind);
     if (need.reached)
         return {t.reachedWithoutNew, t.reachedWithNew, ReachedCell,
                 targetPercent == 80 ? t.reachedHint80 : t.reachedHint90};
@@ -161,7 +161,7 @@ NeededTexts NeededLabels(CareKind kind, int targetPercent, const TargetNeed &nee
             head + w + t.hintExisting + LineBreak + Dash + i + t.hintNew};
 }
 
-QString MiscodedWarningHint(int miscoded)
+QString miscodedWarningHint(int miscoded)
 {
     return QStringLiteral("FIGYELEM! ") + QString::number(miscoded)
            + QStringLiteral(" olyan ellátást találtam, ahol a páciens betöltötte a 18. életévét,") + LineBreak

@@ -27,15 +27,15 @@ struct Indikator12Figures
     int extractionBar = 0;
 };
 
-Indikator12Figures ComputeIndikator12(const IndicatorContext &ctx, int year, int month);
-Indikator12Figures ComputeIndikator12(TUniQuery *slot, const IndicatorContext &ctx, int year, int month);
+Indikator12Figures computeIndikator12(const IndicatorContext &ctx, int year, int month);
+Indikator12Figures computeIndikator12(TUniQuery *slot, const IndicatorContext &ctx, int year, int month);
 
 // ---- I03 and I04
 
 // The I03 and I04 members of a group type: Fogko and Szures for 1, Barazda and
 // Szures2 for any other.
-CareKind I03Member(int groupType);
-CareKind I04Member(int groupType);
+CareKind i03Member(int groupType);
+CareKind i04Member(int groupType);
 
 struct CareFigures
 {
@@ -50,15 +50,15 @@ struct CareFigures
 
 // targetGroupCounted, when given, hears N before the second query runs, so that
 // a window can show it at once.
-CareFigures ComputeCareMember(CareKind kind, const IndicatorContext &ctx, int year, int month,
+CareFigures computeCareMember(CareKind kind, const IndicatorContext &ctx, int year, int month,
                               const std::function<void(int)> &targetGroupCounted = {});
-CareFigures ComputeCareMember(TUniQuery *slot, CareKind kind, const IndicatorContext &ctx, int year, int month,
+CareFigures computeCareMember(TUniQuery *slot, CareKind kind, const IndicatorContext &ctx, int year, int month,
                               const std::function<void(int)> &targetGroupCounted = {});
 
 // H: screening interventions recorded with the children's code for patients
 // 18 and over in the month.
-int CountMiscodedScreenings(const IndicatorContext &ctx, int year, int month);
-int CountMiscodedScreenings(TUniQuery *slot, const IndicatorContext &ctx, int year, int month);
+int countMiscodedScreenings(const IndicatorContext &ctx, int year, int month);
+int countMiscodedScreenings(TUniQuery *slot, const IndicatorContext &ctx, int year, int month);
 
 // ---- texts of the I03 and I04 summaries
 
@@ -71,10 +71,10 @@ struct NeededTexts
 };
 
 // The details labels while the member runs: "- ??? db …".
-NeededTexts WaitingLabels(CareKind kind);
+NeededTexts waitingLabels(CareKind kind);
 
 // targetPercent is 80 or 90.
-NeededTexts NeededLabels(CareKind kind, int targetPercent, const TargetNeed &need);
+NeededTexts neededLabels(CareKind kind, int targetPercent, const TargetNeed &need);
 
 // Hint of both warning images, whatever H is.
-QString MiscodedWarningHint(int miscoded);
+QString miscodedWarningHint(int miscoded);

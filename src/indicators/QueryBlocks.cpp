@@ -17,30 +17,30 @@ SqlText &SqlText::operator<<(const SqlText &clause)
     return *this;
 }
 
-QString SqlText::text() const { return FormatSql(m_tmpl, m_args); }
+QString SqlText::text() const { return formatSql(m_tmpl, m_args); }
 
 // ---------------------------------------------------------------- period
 
 namespace {
-QString QuotedMonth(const QDate &d)
+QString quotedMonth(const QDate &d)
 {
     return QLatin1Char('\'') + d.toString(QStringLiteral("yyyy.MM.")) + QLatin1Char('\'');
 }
 } // namespace
 
-Period PeriodRange(int year, int month, int span)
+Period periodRange(int year, int month, int span)
 {
     const QDate d(year, month, 1);
-    return {QuotedMonth(d.addMonths(1 - span)), QuotedMonth(d)};
+    return {quotedMonth(d.addMonths(1 - span)), quotedMonth(d)};
 }
 
 QString CutoverMonth() { return QStringLiteral("'2023.01.'"); }
 
-bool FillingWindowSpansPeriod(const Period &period) { return period.LastMonth > CutoverMonth(); }
+bool fillingWindowSpansPeriod(const Period &period) { return period.LastMonth > CutoverMonth(); }
 
-FillingWindow FillingWindowOf(const Period &period)
+FillingWindow fillingWindowOf(const Period &period)
 {
-    if (FillingWindowSpansPeriod(period))
+    if (fillingWindowSpansPeriod(period))
         return {period.FirstMonth, period.LastMonth};
     return {period.FirstMonth, period.FirstMonth};
 }
@@ -51,11 +51,11 @@ QString FillingCodes() { return QStringLiteral("'TA100', 'TA101', 'TA102', 'TA10
 QString ExtractionCodes() { return QStringLiteral("'TA130', 'TB131'"); }
 QString TartarRemovalCodes() { return QStringLiteral("'TA111', 'TA112'"); }
 QString FissureSealingCodes() { return QStringLiteral("'TA190'"); }
-QString PregnancyCareCodes() { return QStringLiteral("'TA184'"); }
-QString AdultCheckUpCodes() { return QStringLiteral("'TA186'"); }
+QString pregnancyCareCodes() { return QStringLiteral("'TA184'"); }
+QString adultCheckUpCodes() { return QStringLiteral("'TA186'"); }
 QString AdultScreeningCodes()
 {
-    return QLatin1Char(' ') + PregnancyCareCodes() + QStringLiteral(", ") + AdultCheckUpCodes() + QLatin1Char(' ');
+    return QLatin1Char(' ') + pregnancyCareCodes() + QStringLiteral(", ") + adultCheckUpCodes() + QLatin1Char(' ');
 }
 QString ChildScreeningCodes() { return QStringLiteral("'TA185'"); }
 
@@ -99,7 +99,7 @@ SqlText TargetGroupBlock(AgeSide side, const IndicatorContext &ctx, const QStrin
 
 // ---------------------------------------------------------------- I03 and I04
 
-const CareInstance &Care(CareKind kind)
+const CareInstance &careOf(CareKind kind)
 {
     static const CareInstance rows[] = {
         {CareKind::Fogko, QStringLiteral("Fogko"), QStringLiteral("'fogkő-eltávolítás'"),
@@ -119,7 +119,7 @@ const CareInstance &Care(CareKind kind)
 SqlText CareWindowBlock(CareKind kind, const IndicatorContext &ctx, const QString &lastMonth,
                         const QString &screeningCodes)
 {
-    const CareInstance &c = Care(kind);
+    const CareInstance &c = careOf(kind);
     const QStringList codeArgs = c.codeList.contains(QLatin1String("%s")) ? QStringList{screeningCodes}
                                                                           : QStringList{};
 
@@ -152,7 +152,7 @@ QString DoneFilter() { return QStringLiteral("where jb.tevekenyseg <> '' "); }
 SqlText CareListQuery(CareKind kind, const IndicatorContext &ctx, const QString &lastMonth, const QString &tail,
                       const QString &screeningCodes)
 {
-    const CareInstance &c = Care(kind);
+    const CareInstance &c = careOf(kind);
     SqlText s(QStringLiteral("select ja.taj as taj1, ja.nev as nev1, "
                              "iif(isnull(jb.tevekenyseg), '', cstr(jb.tevekenyseg)) as tevekenyseg1,"));
     s << QStringLiteral("format(jb.") + c.dateAlias + QStringLiteral(", 'yyyy.mm.dd.') as datum1 from")
@@ -175,7 +175,7 @@ SqlText CareCountQuery(CareKind kind, const IndicatorContext &ctx, const QString
 
 namespace {
 // The fillings of the filling window, one row per tooth with its last filling.
-SqlText FillingBlock(const IndicatorContext &ctx, const FillingWindow &filling)
+SqlText fillingBlock(const IndicatorContext &ctx, const FillingWindow &filling)
 {
     SqlText s(QStringLiteral("select distinct"));
     s << QStringLiteral("ab.betegid , aa.taj , aa.nev , ac.fogszam as fog_tomes , max ( ab.felvdatum ) as datum_tomes")
@@ -189,7 +189,7 @@ SqlText FillingBlock(const IndicatorContext &ctx, const FillingWindow &filling)
     return s;
 }
 
-SqlText RootCanalBlock(const IndicatorContext &ctx, const Period &period)
+SqlText rootCanalBlock(const IndicatorContext &ctx, const Period &period)
 {
     SqlText s(QStringLiteral("select distinct"));
     s << QStringLiteral("bb.betegid , ba.taj , bc.fogszam as fog_gyoker , bb.felvdatum")
@@ -204,18 +204,18 @@ SqlText RootCanalBlock(const IndicatorContext &ctx, const Period &period)
 }
 } // namespace
 
-SqlText FilledTeethBlock(const IndicatorContext &ctx, const FillingWindow &filling, const Period &period)
+SqlText filledTeethBlock(const IndicatorContext &ctx, const FillingWindow &filling, const Period &period)
 {
     SqlText s(QStringLiteral("select a.betegid , a.taj , a.nev , a.fog_tomes , a.datum_tomes , "
                              "min ( b.felvdatum ) as datum_gyoker"));
-    s << QStringLiteral("from (") << FillingBlock(ctx, filling) << QStringLiteral(") a")
-      << QStringLiteral("left join (") << RootCanalBlock(ctx, period) << QStringLiteral(") b")
+    s << QStringLiteral("from (") << fillingBlock(ctx, filling) << QStringLiteral(") a")
+      << QStringLiteral("left join (") << rootCanalBlock(ctx, period) << QStringLiteral(") b")
       << QStringLiteral("on a.betegid = b.betegid and a.fog_tomes = b.fog_gyoker and a.datum_tomes < b.felvdatum")
       << QStringLiteral("group by a.betegid , a.taj , a.nev , a.fog_tomes , a.datum_tomes");
     return s;
 }
 
-SqlText ExtractionBlock(const IndicatorContext &ctx, const Period &period)
+SqlText extractionBlock(const IndicatorContext &ctx, const Period &period)
 {
     SqlText s(QStringLiteral("select distinct"));
     s << QStringLiteral("cb.betegid , ca.taj , cc.fogszam as fog_huzas , min ( cb.felvdatum ) as datum_huzas")
@@ -230,11 +230,11 @@ SqlText ExtractionBlock(const IndicatorContext &ctx, const Period &period)
     return s;
 }
 
-SqlText FilledTeethJoin(const IndicatorContext &ctx, const FillingWindow &filling, const Period &period)
+SqlText filledTeethJoin(const IndicatorContext &ctx, const FillingWindow &filling, const Period &period)
 {
     SqlText s(QStringLiteral("from ("));
-    s << FilledTeethBlock(ctx, filling, period) << QStringLiteral(") ja") << QStringLiteral("left join (")
-      << ExtractionBlock(ctx, period) << QStringLiteral(") c")
+    s << filledTeethBlock(ctx, filling, period) << QStringLiteral(") ja") << QStringLiteral("left join (")
+      << extractionBlock(ctx, period) << QStringLiteral(") c")
       << QStringLiteral("on ja.betegid = c.betegid and ja.fog_tomes = c.fog_huzas");
     return s;
 }
@@ -243,47 +243,47 @@ SqlText FillingCohortQuery(const IndicatorContext &ctx, const FillingWindow &fil
 {
     SqlText s(QStringLiteral("select ja.betegid , ja.taj , ja.nev , ja.fog_tomes , ja.datum_tomes , "
                              "ja.datum_gyoker , c.datum_huzas"));
-    s << FilledTeethJoin(ctx, filling, period) << QStringLiteral("order by ja.taj, ja.nev, ja.fog_tomes");
+    s << filledTeethJoin(ctx, filling, period) << QStringLiteral("order by ja.taj, ja.nev, ja.fog_tomes");
     return s;
 }
 
-SqlText Indikator12Query(const IndicatorContext &ctx, const Period &period)
+SqlText indikator12Query(const IndicatorContext &ctx, const Period &period)
 {
     SqlText s(QStringLiteral("select"));
     s << QStringLiteral("sum(db_tomes) as tomes, sum(db_gyoker) as gyoker , sum(db_huzas) as huzas")
       << QStringLiteral("from") << QStringLiteral("(") << QStringLiteral("select")
       << QStringLiteral("jb.betegid , jb.taj , jb.nev , count (jb.datum_tomes) as db_tomes, "
                         "count (jb.datum_gyoker ) as db_gyoker , count (jb.datum_huzas) as db_huzas")
-      << QStringLiteral("from") << QStringLiteral("(") << FillingCohortQuery(ctx, FillingWindowOf(period), period)
+      << QStringLiteral("from") << QStringLiteral("(") << FillingCohortQuery(ctx, fillingWindowOf(period), period)
       << QStringLiteral(")") << QStringLiteral("jb") << QStringLiteral("group by")
       << QStringLiteral("jb.betegid, jb.taj , jb.nev") << QStringLiteral(")");
     return s;
 }
 
-SqlText Indikator12StatusListQuery(const IndicatorContext &ctx, const Period &period)
+SqlText indikator12StatusListQuery(const IndicatorContext &ctx, const Period &period)
 {
     SqlText s(QStringLiteral("select"));
     s << QStringLiteral("jb.taj as taj1, jb.nev as nev1, cstr(count(jb.datum_tomes) & '-' & "
                         "count (jb.datum_gyoker ) & '-' & count (jb.datum_huzas)) as statusz1")
-      << QStringLiteral("from (") << FillingCohortQuery(ctx, FillingWindowOf(period), period)
+      << QStringLiteral("from (") << FillingCohortQuery(ctx, fillingWindowOf(period), period)
       << QStringLiteral(") jb") << QStringLiteral("group by") << QStringLiteral("jb.betegid, jb.taj , jb.nev")
       << QStringLiteral("order by") << QStringLiteral("jb.taj , jb.nev");
     return s;
 }
 
-SqlText Indikator12ToothListQuery(const IndicatorContext &ctx, const Period &period, const QString &tail)
+SqlText indikator12ToothListQuery(const IndicatorContext &ctx, const Period &period, const QString &tail)
 {
     SqlText s(QStringLiteral("select"));
     s << QStringLiteral("ja.taj as taj1, ja.nev as nev1, ja.fog_tomes as fog_tomes1, "
                         "left(ja.datum_tomes, 13) as datum_tomes1, left(ja.datum_gyoker, 13) as datum_gyoker1, "
                         "left(c.datum_huzas, 13) as datum_huzas1")
-      << FilledTeethJoin(ctx, FillingWindowOf(period), period) << SqlText(QStringLiteral("%s"), {tail})
+      << filledTeethJoin(ctx, fillingWindowOf(period), period) << SqlText(QStringLiteral("%s"), {tail})
       << QStringLiteral("order by") << QStringLiteral("ja.taj, ja.nev, ja.fog_tomes");
     return s;
 }
 
-QString RootCanalTail() { return QStringLiteral("where ja.datum_gyoker <> '' "); }
-QString ExtractionTail() { return QStringLiteral("where c.datum_huzas <> '' "); }
+QString rootCanalTail() { return QStringLiteral("where ja.datum_gyoker <> '' "); }
+QString extractionTail() { return QStringLiteral("where c.datum_huzas <> '' "); }
 
 // ---------------------------------------------------------------- mis-coded screenings
 
@@ -302,7 +302,7 @@ SqlText MiscodedScreeningQuery(const IndicatorContext &ctx, const QString &lastM
     return s;
 }
 
-SqlText MiscodedScreeningCountQuery(const IndicatorContext &ctx, const QString &lastMonth)
+SqlText miscodedScreeningCountQuery(const IndicatorContext &ctx, const QString &lastMonth)
 {
     SqlText s(QStringLiteral("select count(*) from ("));
     s << MiscodedScreeningQuery(ctx, lastMonth) << QStringLiteral(")");

@@ -30,7 +30,7 @@ public:
 
     const QString &tmpl() const { return m_tmpl; }
     const QStringList &args() const { return m_args; }
-    QString text() const; // FormatSql of the template with its values
+    QString text() const; // formatSql of the template with its values
 
 private:
     QString m_tmpl;
@@ -46,19 +46,19 @@ struct Period
     QString FirstMonth;
     QString LastMonth;
 };
-Period PeriodRange(int year, int month, int span);
+Period periodRange(int year, int month, int span);
 
 QString CutoverMonth(); // "'2023.01.'"
 
 // From 2023 február on, the fillings of the whole period form the I01–I02
 // cohort; up to 2023 január only those of FirstMonth.
-bool FillingWindowSpansPeriod(const Period &period);
+bool fillingWindowSpansPeriod(const Period &period);
 struct FillingWindow
 {
     QString from;
     QString to;
 };
-FillingWindow FillingWindowOf(const Period &period);
+FillingWindow fillingWindowOf(const Period &period);
 
 // ---- code sets, as they stand inside an SQL in-list
 QString FillingCodes();        // 'TA100', 'TA101', 'TA102', 'TA103'
@@ -67,8 +67,8 @@ QString TartarRemovalCodes();  // 'TA111', 'TA112'
 QString FissureSealingCodes(); // 'TA190'
 QString AdultScreeningCodes(); // " 'TA184', 'TA186' ", filled in whole
 QString ChildScreeningCodes(); // 'TA185'
-QString PregnancyCareCodes();  // 'TA184'
-QString AdultCheckUpCodes();   // 'TA186'
+QString pregnancyCareCodes();  // 'TA184'
+QString adultCheckUpCodes();   // 'TA186'
 QString RootCanalCodes(int groupType);
 
 // ---- expressions and blocks
@@ -94,7 +94,7 @@ struct CareInstance
     AgeSide side;
     int span; // asked of the period; only LastMonth is used
 };
-const CareInstance &Care(CareKind kind);
+const CareInstance &careOf(CareKind kind);
 
 // Patients of the month with the care inside the window (aliased jb where
 // used). screeningCodes fills the code list of Szures and is ignored otherwise.
@@ -116,31 +116,31 @@ SqlText CareCountQuery(CareKind kind, const IndicatorContext &ctx, const QString
 // Block ja: the filled teeth with their first root-canal treatment after the
 // last filling. Placeholders: GroupCodeList, filling from, filling to,
 // GroupCodeList, FirstMonth, LastMonth, RootCanalCodes.
-SqlText FilledTeethBlock(const IndicatorContext &ctx, const FillingWindow &filling, const Period &period);
+SqlText filledTeethBlock(const IndicatorContext &ctx, const FillingWindow &filling, const Period &period);
 
 // Block c: the first extraction of each tooth in the period. Placeholders:
 // GroupCodeList, FirstMonth, LastMonth.
-SqlText ExtractionBlock(const IndicatorContext &ctx, const Period &period);
+SqlText extractionBlock(const IndicatorContext &ctx, const Period &period);
 
 // "from ( ja ) ja left join ( c ) c on …": the ten placeholders of the cohort.
-SqlText FilledTeethJoin(const IndicatorContext &ctx, const FillingWindow &filling, const Period &period);
+SqlText filledTeethJoin(const IndicatorContext &ctx, const FillingWindow &filling, const Period &period);
 
 // One row per filled tooth (aliased jb where used).
 SqlText FillingCohortQuery(const IndicatorContext &ctx, const FillingWindow &filling, const Period &period);
 
 // The I01–I02 summary row: tomes, gyoker, huzas.
-SqlText Indikator12Query(const IndicatorContext &ctx, const Period &period);
+SqlText indikator12Query(const IndicatorContext &ctx, const Period &period);
 
 // The I01–I02 detail lists: one row per patient with "teeth-rootcanal-extraction",
-// and one row per filled tooth with the tail "", RootCanalTail() or ExtractionTail().
-SqlText Indikator12StatusListQuery(const IndicatorContext &ctx, const Period &period);
-SqlText Indikator12ToothListQuery(const IndicatorContext &ctx, const Period &period, const QString &tail);
-QString RootCanalTail();  // "where ja.datum_gyoker <> '' "
-QString ExtractionTail(); // "where c.datum_huzas <> '' "
+// and one row per filled tooth with the tail "", rootCanalTail() or extractionTail().
+SqlText indikator12StatusListQuery(const IndicatorContext &ctx, const Period &period);
+SqlText indikator12ToothListQuery(const IndicatorContext &ctx, const Period &period, const QString &tail);
+QString rootCanalTail();  // "where ja.datum_gyoker <> '' "
+QString extractionTail(); // "where c.datum_huzas <> '' "
 
 // ---- mis-coded screenings
 
 // Screenings recorded with ChildScreeningCodes for patients 18 and over in the
 // month, one row per intervention.
 SqlText MiscodedScreeningQuery(const IndicatorContext &ctx, const QString &lastMonth);
-SqlText MiscodedScreeningCountQuery(const IndicatorContext &ctx, const QString &lastMonth);
+SqlText miscodedScreeningCountQuery(const IndicatorContext &ctx, const QString &lastMonth);

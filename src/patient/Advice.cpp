@@ -21,9 +21,9 @@ const QString BirthSql = QStringLiteral("select szuldatum from betegtorzs where 
 const QString StatusSql = QStringLiteral("select count(*) from betegtorzs where taj = %s and fog%d = '1' ");
 
 // A code list of the indicators as the advice's texts write it: "('TA130', 'TB131')".
-QString InList(const QString &codes) { return QLatin1Char('(') + codes.trimmed() + QLatin1Char(')'); }
+QString inList(const QString &codes) { return QLatin1Char('(') + codes.trimmed() + QLatin1Char(')'); }
 
-QString ToothSql(const QString &codes)
+QString toothSql(const QString &codes)
 {
     return QStringLiteral(" select max(ab.felvdatum) as datum_tomes from  (  \tbetegtorzs aa  left join  "
                           "\teset ab on aa.azonosito = ab.betegid  )  left join  \tvegzettbeav ac on "
@@ -32,7 +32,7 @@ QString ToothSql(const QString &codes)
            + codes;
 }
 
-QString LastCareSql(const QString &alias, const QString &codes)
+QString lastCareSql(const QString &alias, const QString &codes)
 {
     return QStringLiteral(" select max(ab.felvdatum) as ") + alias
            + QStringLiteral(" from  (  \tbetegtorzs aa  left join  \teset ab on aa.azonosito = ab.betegid  "
@@ -45,7 +45,7 @@ const QString PregnancySql = QStringLiteral(
     " select max(ab.felvdatum) as datum_szures from  (  \tbetegtorzs aa  left join  \teset ab on "
     "aa.azonosito = ab.betegid  )  left join  \tvegzettbeav ac on ab.esetid = ac.esetid  where "
     "ab.rendelokod in (%s) and aa.taj = %s and ab.felvdatum %s %s  and ac.beavkod in ")
-    + InList(PregnancyCareCodes()) + QStringLiteral(" and ab.terites not in ('7S')");
+    + inList(pregnancyCareCodes()) + QStringLiteral(" and ab.terites not in ('7S')");
 
 // ---- prevention texts
 const QString HintTartar = QStringLiteral(
@@ -78,7 +78,7 @@ const ScreeningTexts ChildScreening{
     QStringLiteral("Javasolt várandósgondozás: mai naptól\r\nAz időkorlát miatt várandósgondozás 9 "
                    "hónap alatt kétszer végezhető.\r\nAz utolsó várandósgondozás dátuma: ")};
 
-QString DateBefore(const QDate &today, int months) { return DateText(AddMonthsToDate(today, -months)); }
+QString dateBefore(const QDate &today, int months) { return dateToText(addMonthsToDate(today, -months)); }
 
 } // namespace
 
@@ -96,7 +96,7 @@ QString DateConversionError::message() const
 
 const QString DateConversionTitle = QStringLiteral("Hiba");
 
-QString DateText(const QDate &date) { return date.toString(QStringLiteral("yyyy.MM.dd.")); }
+QString dateToText(const QDate &date) { return date.toString(QStringLiteral("yyyy.MM.dd.")); }
 
 QString AddYearsToDateText(const QString &dateText, int years)
 {
@@ -112,7 +112,7 @@ QString AddYearsToDateText(const QString &dateText, int years)
            + digits.mid(6, 2) + QLatin1Char('.');
 }
 
-QDate ParseDateText(const QString &dateText)
+QDate parseDateText(const QString &dateText)
 {
     static const QRegularExpression pattern(QStringLiteral("^(\\d{1,4})[.-](\\d{1,2})[.-](\\d{1,2})\\.?$"));
     const QRegularExpressionMatch m = pattern.match(dateText.trimmed());
@@ -124,23 +124,23 @@ QDate ParseDateText(const QString &dateText)
     throw DateConversionError(dateText);
 }
 
-QDate AddMonthsToDate(const QDate &date, int months)
+QDate addMonthsToDate(const QDate &date, int months)
 {
     // QDate already moves a missing day back to the month's last one.
     return date.addMonths(months);
 }
 
-QString AddMonthsToDateText(const QString &dateText, int months)
+QString addMonthsToDateText(const QString &dateText, int months)
 {
-    return DateText(AddMonthsToDate(ParseDateText(dateText), months));
+    return dateToText(addMonthsToDate(parseDateText(dateText), months));
 }
 
-int AgeClassOf(const QString &birthDate, const QDate &today)
+int ageClassOf(const QString &birthDate, const QDate &today)
 {
-    return AddYearsToDateText(birthDate, 18) > DateText(today) ? 2 : 1;
+    return AddYearsToDateText(birthDate, 18) > dateToText(today) ? 2 : 1;
 }
 
-QString AgeClassCaption(int ageClass)
+QString ageClassCaption(int ageClass)
 {
     if (ageClass == 1)
         return QStringLiteral("Fogkő-eltávolítás");
@@ -151,7 +151,7 @@ QString AgeClassCaption(int ageClass)
 
 // ---- teeth
 
-QStringList ToothNumbers()
+QStringList toothNumbers()
 {
     QStringList teeth;
     for (int quadrant = 1; quadrant <= 8; ++quadrant) {
@@ -185,7 +185,7 @@ int ToothStatusColumn(const QString &tooth, int quadrantOrder)
 
 // ---- advice
 
-ToothAdvice RootCanalAndExtractionAdvice(const QString &tooth, const ToothRecords &records,
+ToothAdvice rootCanalAndExtractionAdvice(const QString &tooth, const ToothRecords &records,
                                          const QDate &today)
 {
     const QString &F = records.filling;
@@ -239,7 +239,7 @@ ToothAdvice RootCanalAndExtractionAdvice(const QString &tooth, const ToothRecord
         return a;
     }
 
-    const QString L = AddYearsToDateText(DateText(today), -2);
+    const QString L = AddYearsToDateText(dateToText(today), -2);
     if (F < L) {
         if (!R.isEmpty()) {
             a.adviceCase = 3;
@@ -281,7 +281,7 @@ ToothAdvice RootCanalAndExtractionAdvice(const QString &tooth, const ToothRecord
     return a;
 }
 
-RowAdvice TreatmentAdvice(int ageClass, const QString &treatment, const QDate &today)
+RowAdvice treatmentAdvice(int ageClass, const QString &treatment, const QDate &today)
 {
     const bool adult = ageClass == 1;
     const int months = adult ? 6 : 12;
@@ -294,12 +294,12 @@ RowAdvice TreatmentAdvice(int ageClass, const QString &treatment, const QDate &t
 
     if (treatment.isEmpty())
         return {1, {FromToday, NoDate, suggested}};
-    if (treatment < DateBefore(today, months))
+    if (treatment < dateBefore(today, months))
         return {2, {FromToday, treatment, suggested + QStringLiteral("\r\n") + last + treatment}};
-    return {3, {AddMonthsToDateText(treatment, months) + After, treatment, last + treatment + NL + limit}};
+    return {3, {addMonthsToDateText(treatment, months) + After, treatment, last + treatment + NL + limit}};
 }
 
-RowAdvice ScreeningAdvice(int ageClass, const PreventionRecords &records, const QDate &today)
+RowAdvice screeningAdvice(int ageClass, const PreventionRecords &records, const QDate &today)
 {
     const ScreeningTexts &t = ageClass == 1 ? AdultScreening : ChildScreening;
     const QString &Q = records.screening;
@@ -310,9 +310,9 @@ RowAdvice ScreeningAdvice(int ageClass, const PreventionRecords &records, const 
     if (P.isEmpty()) {
         if (Q.isEmpty())
             return {1, {FromToday, NoDate, t.suggested}};
-        if (Q < DateBefore(today, t.months))
+        if (Q < dateBefore(today, t.months))
             return {2, {FromToday, Q, t.suggested + QStringLiteral("\r\n") + lastScreening + Q}};
-        return {3, {AddMonthsToDateText(Q, t.months) + After, Q, lastScreening + Q + NL + t.limit}};
+        return {3, {addMonthsToDateText(Q, t.months) + After, Q, lastScreening + Q + NL + t.limit}};
     }
     if (Q.isEmpty() || !(Q > P)) {
         if (PP.isEmpty())
@@ -323,58 +323,58 @@ RowAdvice ScreeningAdvice(int ageClass, const PreventionRecords &records, const 
                                 "Az utolsó előtti várandósgondozás dátuma: ")
                      + PP + NL + QStringLiteral("Az utolsó várandósgondozás dátuma: ") + P}};
     }
-    return {6, {AddMonthsToDateText(Q, t.months) + After, Q, lastScreening + Q + NL + t.limit}};
+    return {6, {addMonthsToDateText(Q, t.months) + After, Q, lastScreening + Q + NL + t.limit}};
 }
 
 // ---- queries
 
-bool QueryPatientName(const QString &taj, QString &name)
+bool queryPatientName(const QString &taj, QString &name)
 {
-    return ExecScalar(FormatSql(NameSql, {QuoteText(taj)}), name);
+    return ExecScalar(formatSql(NameSql, {QuoteText(taj)}), name);
 }
 
-bool QueryBirthDate(const QString &taj, QString &birthDate)
+bool queryBirthDate(const QString &taj, QString &birthDate)
 {
-    return ExecScalar(FormatSql(BirthSql, {QuoteText(taj)}), birthDate);
+    return ExecScalar(formatSql(BirthSql, {QuoteText(taj)}), birthDate);
 }
 
-bool QueryToothRecords(const QString &groupCodeList, const QString &taj, const QString &tooth,
+bool queryToothRecords(const QString &groupCodeList, const QString &taj, const QString &tooth,
                        int quadrantOrder, ToothRecords &records)
 {
     records = ToothRecords();
     const QStringList args{groupCodeList, QuoteText(taj), QuoteText(tooth)};
     // The advice looks for every root-canal code, the adults' set, whatever the group.
-    if (!ExecScalar(FormatSql(ToothSql(InList(FillingCodes())), args), records.filling)
-        || !ExecScalar(FormatSql(ToothSql(InList(RootCanalCodes(1))), args), records.rootCanal)
-        || !ExecScalar(FormatSql(ToothSql(InList(ExtractionCodes())), args), records.extraction))
+    if (!ExecScalar(formatSql(toothSql(inList(FillingCodes())), args), records.filling)
+        || !ExecScalar(formatSql(toothSql(inList(RootCanalCodes(1))), args), records.rootCanal)
+        || !ExecScalar(formatSql(toothSql(inList(ExtractionCodes())), args), records.extraction))
         return false;
     const int column = ToothStatusColumn(tooth, quadrantOrder);
     if (records.extraction.isEmpty() && column > 0)
-        return ExecScalar(FormatSql(StatusSql, {QuoteText(taj), QString::number(column)}),
+        return ExecScalar(formatSql(StatusSql, {QuoteText(taj), QString::number(column)}),
                           records.statusCount);
     return true;
 }
 
-bool QueryPreventionRecords(int ageClass, const QString &groupCodeList, const QString &taj,
+bool queryPreventionRecords(int ageClass, const QString &groupCodeList, const QString &taj,
                             const QDate &today, PreventionRecords &records)
 {
     records = PreventionRecords();
     const bool adult = ageClass == 1;
     const QStringList args{groupCodeList, QuoteText(taj)};
     const QString treatmentSql =
-        LastCareSql(QStringLiteral("datum_fogko"),
-                    InList(adult ? TartarRemovalCodes() : FissureSealingCodes()));
+        lastCareSql(QStringLiteral("datum_fogko"),
+                    inList(adult ? TartarRemovalCodes() : FissureSealingCodes()));
     const QString screeningSql =
-        LastCareSql(QStringLiteral("datum_szures"), InList(adult ? AdultCheckUpCodes() : ChildScreeningCodes()));
-    if (!ExecScalar(FormatSql(treatmentSql, args), records.treatment)
-        || !ExecScalar(FormatSql(screeningSql, args), records.screening)
-        || !ExecScalar(FormatSql(PregnancySql,
-                                 args + QStringList{QStringLiteral(">="), QuoteText(DateBefore(today, 9))}),
+        lastCareSql(QStringLiteral("datum_szures"), inList(adult ? adultCheckUpCodes() : ChildScreeningCodes()));
+    if (!ExecScalar(formatSql(treatmentSql, args), records.treatment)
+        || !ExecScalar(formatSql(screeningSql, args), records.screening)
+        || !ExecScalar(formatSql(PregnancySql,
+                                 args + QStringList{QStringLiteral(">="), QuoteText(dateBefore(today, 9))}),
                        records.pregnancy))
         return false;
     if (records.pregnancy.isEmpty())
         return true;
     return ExecScalar(
-        FormatSql(PregnancySql, args + QStringList{QStringLiteral("<"), QuoteText(records.pregnancy)}),
+        formatSql(PregnancySql, args + QStringList{QStringLiteral("<"), QuoteText(records.pregnancy)}),
         records.previousPregnancy);
 }

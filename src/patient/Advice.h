@@ -26,7 +26,7 @@ extern const QString DateConversionTitle;
 
 // ---- date texts ("yyyy.mm.dd." as the program writes them)
 
-QString DateText(const QDate &date);
+QString dateToText(const QDate &date);
 
 // Whole years added to a stored date text ('.' or '-' separated). 29 February
 // always becomes 28 February; otherwise month and day are copied unchecked.
@@ -34,23 +34,23 @@ QString DateText(const QDate &date);
 QString AddYearsToDateText(const QString &dateText, int years);
 
 // A stored date text read as year, month, day; throws DateConversionError.
-QDate ParseDateText(const QString &dateText);
+QDate parseDateText(const QString &dateText);
 
 // Calendar months added (or, negative, taken away); a day the target month
 // lacks becomes its last day.
-QDate AddMonthsToDate(const QDate &date, int months);
-QString AddMonthsToDateText(const QString &dateText, int months); // throws DateConversionError
+QDate addMonthsToDate(const QDate &date, int months);
+QString addMonthsToDateText(const QString &dateText, int months); // throws DateConversionError
 
 // 1 (adult) from the day of the 18th birthday on, 2 (child) before it.
-int AgeClassOf(const QString &birthDate, const QDate &today);
+int ageClassOf(const QString &birthDate, const QDate &today);
 
 // Caption of row 3 for an age class; empty for any other value.
-QString AgeClassCaption(int ageClass);
+QString ageClassCaption(int ageClass);
 
 // ---- teeth
 
 // The 52 FDI numbers of the tooth list, in list order.
-QStringList ToothNumbers();
+QStringList toothNumbers();
 
 // The betegtorzs column fogN that holds the status of a permanent tooth under
 // the quadrant order (0 "Q1, Q2", 1 "Q2, Q1"); 0 for a deciduous tooth or any
@@ -84,7 +84,7 @@ struct ToothAdvice
 };
 
 // Throws DateConversionError when the filling date is needed and unreadable.
-ToothAdvice RootCanalAndExtractionAdvice(const QString &tooth, const ToothRecords &records,
+ToothAdvice rootCanalAndExtractionAdvice(const QString &tooth, const ToothRecords &records,
                                          const QDate &today);
 
 // Last tartar removal (adult) or fissure sealing (child), last screening Q,
@@ -106,14 +106,14 @@ struct RowAdvice
 // Row 3 (tartar removal for age class 1, fissure sealing for any other) and
 // row 4 (screening). Both throw DateConversionError when a shift is needed of
 // an unreadable date.
-RowAdvice TreatmentAdvice(int ageClass, const QString &treatment, const QDate &today);
-RowAdvice ScreeningAdvice(int ageClass, const PreventionRecords &records, const QDate &today);
+RowAdvice treatmentAdvice(int ageClass, const QString &treatment, const QDate &today);
+RowAdvice screeningAdvice(int ageClass, const PreventionRecords &records, const QDate &today);
 
 // ---- queries (through ExecScalar: a failure has been reported when false)
 
-bool QueryPatientName(const QString &taj, QString &name);
-bool QueryBirthDate(const QString &taj, QString &birthDate);
-bool QueryToothRecords(const QString &groupCodeList, const QString &taj, const QString &tooth,
+bool queryPatientName(const QString &taj, QString &name);
+bool queryBirthDate(const QString &taj, QString &birthDate);
+bool queryToothRecords(const QString &groupCodeList, const QString &taj, const QString &tooth,
                        int quadrantOrder, ToothRecords &records);
-bool QueryPreventionRecords(int ageClass, const QString &groupCodeList, const QString &taj,
+bool queryPreventionRecords(int ageClass, const QString &groupCodeList, const QString &taj,
                             const QDate &today, PreventionRecords &records);

@@ -19,24 +19,24 @@ const QString NoGroupText = QStringLiteral("Nem választotta ki a csoportot a Re
 const QString NoGroupTitle = QStringLiteral("Csoport nincs kiválasztva");
 
 
-void ReportConversion(const DateConversionError &e) { MessageBox::warning(DateConversionTitle, e.message()); }
+void reportConversion(const DateConversionError &e) { MessageBox::warning(DateConversionTitle, e.message()); }
 
 } // namespace
 
-void SetInitialPatientHints(QWidget *root)
+void setInitialPatientHints(QWidget *root)
 {
-    FindControl<QLabel>(root, "lPaciens_Gyoker")
+    findControl<QLabel>(root, "lPaciens_Gyoker")
         ->setToolTip(QStringLiteral("A gyökérkezelésre bármikor sor kerülhet, az már nem befolyásolja "
                                     "\r\nnegatívan az I01 indikátor eredményét, mert a fog tömése túl régen "
                                     "\r\n(több mint 24 hónapja) történt."));
-    FindControl<QLabel>(root, "lPaciens_Huzas")
+    findControl<QLabel>(root, "lPaciens_Huzas")
         ->setToolTip(QStringLiteral("A fogeltávolításra bármikor sor kerülhet, az már nem befolyásolja "
                                     "\r\nnegatívan az I02 indikátor eredményét, mert a fog tömése túl régen "
                                     "\r\n(több mint 24 hónapja) történt."));
-    FindControl<QLabel>(root, "lPaciens_Fogko")
+    findControl<QLabel>(root, "lPaciens_Fogko")
         ->setToolTip(QStringLiteral("Ha a fogkő-eltávolításra a megadott időpontig sor kerül, \r\naz "
                                     "pozitívan befolyásolja az I03 indikátor eredményét."));
-    FindControl<QLabel>(root, "lPaciens_Szures")
+    findControl<QLabel>(root, "lPaciens_Szures")
         ->setToolTip(QStringLiteral("A szűrővizsgálat elvégzése nem befolyásolja az I04 indikátor\r\n"
                                     "eredményét, mert a legutolsó szűrővizsgálat túl régen \r\n(több "
                                     "mint 12 hónapja) történt."));
@@ -45,17 +45,17 @@ void SetInitialPatientHints(QWidget *root)
 PatientPage::PatientPage(QWidget *root, std::function<bool()> groupSelected, QObject *parent)
     : QObject(parent ? parent : root), m_groupSelected(std::move(groupSelected)),
       m_groups(root->findChild<QComboBox *>(QStringLiteral("cbCsoportok"))),
-      eTAJ(FindControl<QLineEdit>(root, "eTAJ")), ePaciensNev(FindControl<QLineEdit>(root, "ePaciensNev")),
-      cbFog(FindControl<QComboBox>(root, "cbFog")),
-      lPaciens_FogkoCimke(FindControl<QLabel>(root, "lPaciens_FogkoCimke")),
-      lPaciens_Gyoker(FindControl<QLabel>(root, "lPaciens_Gyoker")),
-      lPaciens_Gyoker_Viszonyitas(FindControl<QLabel>(root, "lPaciens_Gyoker_Viszonyitas")),
-      lPaciens_Huzas(FindControl<QLabel>(root, "lPaciens_Huzas")),
-      lPaciens_Huzas_Viszonyitas(FindControl<QLabel>(root, "lPaciens_Huzas_Viszonyitas")),
-      lPaciens_Fogko(FindControl<QLabel>(root, "lPaciens_Fogko")),
-      lPaciens_Fogko_Viszonyitas(FindControl<QLabel>(root, "lPaciens_Fogko_Viszonyitas")),
-      lPaciens_Szures(FindControl<QLabel>(root, "lPaciens_Szures")),
-      lPaciens_Szures_Viszonyitas(FindControl<QLabel>(root, "lPaciens_Szures_Viszonyitas"))
+      eTAJ(findControl<QLineEdit>(root, "eTAJ")), ePaciensNev(findControl<QLineEdit>(root, "ePaciensNev")),
+      cbFog(findControl<QComboBox>(root, "cbFog")),
+      lPaciens_FogkoCimke(findControl<QLabel>(root, "lPaciens_FogkoCimke")),
+      lPaciens_Gyoker(findControl<QLabel>(root, "lPaciens_Gyoker")),
+      lPaciens_Gyoker_Viszonyitas(findControl<QLabel>(root, "lPaciens_Gyoker_Viszonyitas")),
+      lPaciens_Huzas(findControl<QLabel>(root, "lPaciens_Huzas")),
+      lPaciens_Huzas_Viszonyitas(findControl<QLabel>(root, "lPaciens_Huzas_Viszonyitas")),
+      lPaciens_Fogko(findControl<QLabel>(root, "lPaciens_Fogko")),
+      lPaciens_Fogko_Viszonyitas(findControl<QLabel>(root, "lPaciens_Fogko_Viszonyitas")),
+      lPaciens_Szures(findControl<QLabel>(root, "lPaciens_Szures")),
+      lPaciens_Szures_Viszonyitas(findControl<QLabel>(root, "lPaciens_Szures_Viszonyitas"))
 {
     eTAJ->setMaxLength(9);
     eTAJ->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), eTAJ));
@@ -65,7 +65,7 @@ PatientPage::PatientPage(QWidget *root, std::function<bool()> groupSelected, QOb
     cbFog->setMaxVisibleItems(12);
     cbFog->blockSignals(true);
     cbFog->clear();
-    cbFog->addItems(ToothNumbers());
+    cbFog->addItems(toothNumbers());
     cbFog->setCurrentIndex(-1);
     cbFog->blockSignals(false);
 
@@ -77,11 +77,11 @@ PatientPage::PatientPage(QWidget *root, std::function<bool()> groupSelected, QOb
             LookUpPatient();
     });
     connect(cbFog, &QComboBox::currentIndexChanged, this, &PatientPage::cbFogChange);
-    connect(FindControl<TClickLabel>(root, "imgPaciensFrissites"), &TClickLabel::clicked, this,
+    connect(findControl<TClickLabel>(root, "imgPaciensFrissites"), &TClickLabel::clicked, this,
             &PatientPage::imgPaciensFrissitesClick);
 }
 
-bool PatientPage::GroupSelected() const
+bool PatientPage::groupSelected() const
 {
     if (m_groupSelected)
         return m_groupSelected();
@@ -92,7 +92,7 @@ void PatientPage::imgPaciensFrissitesClick()
 {
     LookUpPatient();
     // Without a group the lookup has already said so; once is enough.
-    if (!GroupSelected())
+    if (!groupSelected())
         return;
     AdviseRootCanalAndExtraction();
 }
@@ -109,23 +109,23 @@ void PatientPage::LookUpPatient()
             l->clear();
         return;
     }
-    if (!GroupSelected()) {
+    if (!groupSelected()) {
         MessageBox::warning(NoGroupTitle, NoGroupText);
         return;
     }
 
     QString name;
-    if (!QueryPatientName(taj, name))
+    if (!queryPatientName(taj, name))
         return;
     ePaciensNev->setText(name);
 
     QString birthDate;
-    if (!QueryBirthDate(taj, birthDate) || birthDate.isEmpty())
+    if (!queryBirthDate(taj, birthDate) || birthDate.isEmpty())
         return;
     try {
-        PatientAgeClass = AgeClassOf(birthDate, Clock::today());
+        PatientAgeClass = ageClassOf(birthDate, Clock::today());
     } catch (const DateConversionError &e) {
-        ReportConversion(e);
+        reportConversion(e);
         return;
     }
     ShowAgeClassCaption();
@@ -134,7 +134,7 @@ void PatientPage::LookUpPatient()
 
 void PatientPage::ShowAgeClassCaption()
 {
-    const QString caption = AgeClassCaption(PatientAgeClass);
+    const QString caption = ageClassCaption(PatientAgeClass);
     if (!caption.isEmpty())
         lPaciens_FogkoCimke->setText(caption);
 }
@@ -143,20 +143,20 @@ void PatientPage::AdviseRootCanalAndExtraction()
 {
     if (ePaciensNev->text().isEmpty() || cbFog->currentIndex() < 0)
         return;
-    if (!GroupSelected()) {
+    if (!groupSelected()) {
         MessageBox::warning(NoGroupTitle, NoGroupText);
         return;
     }
     const QString tooth = cbFog->currentText();
     ToothRecords records;
-    if (!QueryToothRecords(GroupCodeList, eTAJ->text(), tooth, QuadrantOrder, records))
+    if (!queryToothRecords(GroupCodeList, eTAJ->text(), tooth, QuadrantOrder, records))
         return;
     try {
-        const ToothAdvice advice = RootCanalAndExtractionAdvice(tooth, records, Clock::today());
-        WriteRow(lPaciens_Gyoker, lPaciens_Gyoker_Viszonyitas, advice.rootCanal);
-        WriteRow(lPaciens_Huzas, lPaciens_Huzas_Viszonyitas, advice.extraction);
+        const ToothAdvice advice = rootCanalAndExtractionAdvice(tooth, records, Clock::today());
+        writeRow(lPaciens_Gyoker, lPaciens_Gyoker_Viszonyitas, advice.rootCanal);
+        writeRow(lPaciens_Huzas, lPaciens_Huzas_Viszonyitas, advice.extraction);
     } catch (const DateConversionError &e) {
-        ReportConversion(e);
+        reportConversion(e);
     }
 }
 
@@ -166,27 +166,27 @@ void PatientPage::AdvisePrevention()
         return;
     const QDate today = Clock::today();
     PreventionRecords records;
-    if (!QueryPreventionRecords(PatientAgeClass, GroupCodeList, eTAJ->text(), today, records))
+    if (!queryPreventionRecords(PatientAgeClass, GroupCodeList, eTAJ->text(), today, records))
         return;
     try {
-        const AdviceRow row3 = TreatmentAdvice(PatientAgeClass, records.treatment, today).row;
+        const AdviceRow row3 = treatmentAdvice(PatientAgeClass, records.treatment, today).row;
         SetAdviceRow(3, row3.reference, row3.caption, row3.hint);
-        const AdviceRow row4 = ScreeningAdvice(PatientAgeClass, records, today).row;
+        const AdviceRow row4 = screeningAdvice(PatientAgeClass, records, today).row;
         SetAdviceRow(4, row4.reference, row4.caption, row4.hint);
     } catch (const DateConversionError &e) {
-        ReportConversion(e);
+        reportConversion(e);
     }
 }
 
 void PatientPage::SetAdviceRow(int row, const QString &reference, const QString &caption, const QString &hint)
 {
     if (row == 3)
-        WriteRow(lPaciens_Fogko, lPaciens_Fogko_Viszonyitas, {caption, reference, hint});
+        writeRow(lPaciens_Fogko, lPaciens_Fogko_Viszonyitas, {caption, reference, hint});
     else if (row == 4)
-        WriteRow(lPaciens_Szures, lPaciens_Szures_Viszonyitas, {caption, reference, hint});
+        writeRow(lPaciens_Szures, lPaciens_Szures_Viszonyitas, {caption, reference, hint});
 }
 
-void PatientPage::WriteRow(QLabel *value, QLabel *reference, const AdviceRow &row)
+void PatientPage::writeRow(QLabel *value, QLabel *reference, const AdviceRow &row)
 {
     // Each label shows at once: the queries of the next row may take a while.
     reference->setText(row.reference);

@@ -14,7 +14,7 @@ class QWidget;
 struct AdviceRow;
 
 // The fixed hints the four advice labels show until the first advice.
-void SetInitialPatientHints(QWidget *root);
+void setInitialPatientHints(QWidget *root);
 
 class PatientPage : public QObject
 {
@@ -37,8 +37,8 @@ public:
     void imgPaciensFrissitesClick();
 
 private:
-    bool GroupSelected() const;
-    void WriteRow(QLabel *value, QLabel *reference, const AdviceRow &row);
+    bool groupSelected() const;
+    void writeRow(QLabel *value, QLabel *reference, const AdviceRow &row);
 
     std::function<bool()> m_groupSelected;
     QComboBox *m_groups = nullptr;

@@ -66,13 +66,13 @@ private:
         us.details = QStringLiteral("Lista 1.");
         us.dateformat = QStringLiteral("11 karakter");
         us.quadrant = QStringLiteral("Q1, Q2");
-        QVERIFY(SaveUserSettings(SettingsFilePath(), section, us));
+        QVERIFY(saveUserSettings(settingsFilePath(), section, us));
     }
 
     void start(bool brokenToothColumn = false)
     {
         makeHost(brokenToothColumn);
-        CreateForms();
+        createForms();
         frmMain->show();
         m = frmMain->ui;
         d = frmReszletek->ui;
@@ -97,12 +97,12 @@ private slots:
     void init()
     {
         seams = std::make_unique<TestSeams>();
-        Application::ResetTerminate();
+        Application::resetTerminate();
         TfrmReszletek::ModalRunner = [](QDialog *dlg) { dlg->show(); };
     }
     void cleanup()
     {
-        DestroyForms();
+        destroyForms();
         seams.reset();
     }
 
@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(m->clbRendelesek->count(), 2);
         QVERIFY(!m->cbTipus->isEnabled());
         // The first save wrote the defaults into the user's own section.
-        const UserSettings us = LoadUserSettings(SettingsFilePath(), QStringLiteral("Anna"));
+        const UserSettings us = loadUserSettings(settingsFilePath(), QStringLiteral("Anna"));
         QCOMPARE(us.timer, QStringLiteral("5 perc"));
     }
 
@@ -201,7 +201,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, reason);
-        const QString file = SettingsFilePath();
+        const QString file = settingsFilePath();
         writeSettings(QStringLiteral("Anna"), {QStringLiteral("A,Felnőtt,01")});
         start();
         login();
@@ -245,10 +245,10 @@ private slots:
     {
         // The login saves twice to put its settings in force; one message says it.
         writeSettings(QStringLiteral("Bela"), {});
-        QVERIFY(QFile::setPermissions(SettingsFilePath(), QFile::ReadOwner));
+        QVERIFY(QFile::setPermissions(settingsFilePath(), QFile::ReadOwner));
         start();
         login();
-        QFile::setPermissions(SettingsFilePath(), QFile::ReadOwner | QFile::WriteOwner);
+        QFile::setPermissions(settingsFilePath(), QFile::ReadOwner | QFile::WriteOwner);
         QVERIFY(workingTabsVisible());
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().first().title, QStringLiteral("Beállítások mentése"));

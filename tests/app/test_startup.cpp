@@ -55,7 +55,7 @@ private:
     // the main window (which runs its show sequence).
     void startProgram()
     {
-        CreateForms();
+        createForms();
         frmMain->show();
     }
 
@@ -63,11 +63,11 @@ private slots:
     void init()
     {
         seams = std::make_unique<TestSeams>();
-        Application::ResetTerminate();
+        Application::resetTerminate();
     }
     void cleanup()
     {
-        DestroyForms();
+        destroyForms();
         seams.reset();
     }
 
@@ -80,9 +80,9 @@ private slots:
         QCOMPARE(box.title, QStringLiteral("Programindítási hiba"));
         QCOMPARE(box.icon, MessageBox::Error);
         QCOMPARE(box.buttons, MessageBox::Buttons(MessageBox::Ok));
-        QVERIFY(Application::TerminateRequested());
+        QVERIFY(Application::terminateRequested());
         QCOMPARE(frmMain->width(), 0);
-        QVERIFY(!dmAdat->UniConnection->Connected());
+        QVERIFY(!dmAdat->UniConnection->isConnected());
         QCOMPARE(frmMain->ui->cbBejelentkezesNev->count(), 0);
     }
 
@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(box.text, ConnectFailText);
         QCOMPARE(box.title, QStringLiteral("Kapcsolódási hiba"));
         QCOMPARE(box.icon, MessageBox::Error);
-        QVERIFY(Application::TerminateRequested());
+        QVERIFY(Application::terminateRequested());
         QVERIFY(frmMain->width() > 0); // the size is changed only for a missing INI
         QFile f(path);
         QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), before);
@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(AdminSettings::databasePassword(), password);
         startProgram();
         QVERIFY(MessageBox::shown().isEmpty());
-        QVERIFY(dmAdat->UniConnection->Connected());
+        QVERIFY(dmAdat->UniConnection->isConnected());
     }
 
     void userListAndFocus_data()
@@ -186,7 +186,7 @@ private slots:
         writeHostIni(QStringLiteral("[Database]\npath=%1\n").arg(makeHost(users)));
         startProgram();
         QVERIFY(MessageBox::shown().isEmpty());
-        QVERIFY(!Application::TerminateRequested());
+        QVERIFY(!Application::terminateRequested());
         auto *cb = frmMain->ui->cbBejelentkezesNev;
         QStringList got;
         for (int i = 0; i < cb->count(); ++i)
@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(cb->hasFocus(), !passwordFocused);
     }
 
-    void windowEdge_data()
+    void windowEdges_data()
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("screen");
@@ -213,13 +213,13 @@ private slots:
         QTest::newRow("not a number centres") << "abc" << 800 << 367 << 216;
         QTest::newRow("window larger than screen") << "-1" << 300 << 367 << -67;
     }
-    void windowEdge()
+    void windowEdges()
     {
         QFETCH(QString, stored);
         QFETCH(int, screen);
         QFETCH(int, window);
         QFETCH(int, edge);
-        QCOMPARE(WindowEdge(stored, screen, window), edge);
+        QCOMPARE(windowEdge(stored, screen, window), edge);
     }
 
     void firstStartCentresAndWritesDefaults()

@@ -232,10 +232,10 @@ private slots:
 
     void formatSqlFillsInOrderWithoutRescanning()
     {
-        QCOMPARE(FormatSql(QStringLiteral("a %s b %d c %s"), {"'%s'", "7", "x"}),
+        QCOMPARE(formatSql(QStringLiteral("a %s b %d c %s"), {"'%s'", "7", "x"}),
                  QStringLiteral("a '%s' b 7 c x"));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, FormatSql(QStringLiteral("%s %s"), {"a"}));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, FormatSql(QStringLiteral("%s"), {"a", "b"}));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, formatSql(QStringLiteral("%s %s"), {"a"}));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, formatSql(QStringLiteral("%s"), {"a", "b"}));
     }
 
     void queryRejectsWritesAndLeavesFileUnchanged()
@@ -309,8 +309,8 @@ private slots:
         QFETCH(QString, cs);
         QFETCH(QString, password);
         QFETCH(QString, database);
-        QCOMPARE(ConnectStringValue(cs, QStringLiteral("Password")), password);
-        QCOMPARE(ConnectStringValue(cs, QStringLiteral("Database")), database);
+        QCOMPARE(connectStringValue(cs, QStringLiteral("Password")), password);
+        QCOMPARE(connectStringValue(cs, QStringLiteral("Database")), database);
     }
 
     void odbcConnectionString_data()

@@ -123,7 +123,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, text);
         const auto k = ListKind(kind);
-        QCOMPARE(ListPeriodText(k, PeriodRange(year, month, ListSpan(k))), text);
+        QCOMPARE(listPeriodText(k, periodRange(year, month, listSpan(k))), text);
     }
 
     void everyListShowsItsQueryRows_data()
@@ -140,15 +140,15 @@ private slots:
             const auto kind = ListKind(k);
             {
                 const QSignalBlocker b(d->pcReszletek);
-                d->pcReszletek->setCurrentIndex(ListPage(kind));
+                d->pcReszletek->setCurrentIndex(listPage(kind));
             }
-            frmReszletek->BuildList(kind);
-            TUniQuery *slot = ListSlot(kind, dmAdat);
-            const QString rows = QString::number(slot->RecordCount());
+            frmReszletek->buildList(kind);
+            TUniQuery *slot = listSlot(kind, dmAdat);
+            const QString rows = QString::number(slot->recordCount());
             QCOMPARE(d->lRekordDb->text(), rows + QStringLiteral(" rekord"));
             TDataSource *shown = grid ? dmAdat->dsDataSource : frmReszletek->lvModel;
-            QCOMPARE(shown->totalRows(), slot->RecordCount());
-            QCOMPARE(shown->columnCount(), int(ListColumns(kind).size()));
+            QCOMPARE(shown->totalRows(), slot->recordCount());
+            QCOMPARE(shown->columnCount(), int(listColumns(kind).size()));
             QCOMPARE(static_cast<QAbstractItemView *>(grid ? static_cast<QAbstractItemView *>(d->dbgReszletek)
                                                            : static_cast<QAbstractItemView *>(d->lvReszletek))
                          ->model(),
@@ -163,29 +163,29 @@ private slots:
     void listContents()
     {
         DetailsGridMode = false;
-        frmReszletek->BuildList(ListKind::Indikator12_Mind);
+        frmReszletek->buildList(ListKind::Indikator12_Mind);
         QCOMPARE(column(QStringLiteral("Fog")), (QStringList{"11", "12"}));
         QCOMPARE(column(QStringLiteral("Gyökérkezelés")), (QStringList{"", "2022.08.01."}));
         QCOMPARE(d->lIdoszak->text(), QStringLiteral("2021.05. - 2023.04. időszakban betömött fogak"));
-        frmReszletek->BuildList(ListKind::Indikator12_Gyoker);
+        frmReszletek->buildList(ListKind::Indikator12_Gyoker);
         QCOMPARE(column(QStringLiteral("Fog")), QStringList{"12"});
-        frmReszletek->BuildList(ListKind::Indikator12_Huzas);
+        frmReszletek->buildList(ListKind::Indikator12_Huzas);
         QCOMPARE(column(QStringLiteral("Fog")), QStringList{});
-        frmReszletek->BuildList(ListKind::Indikator12_Osszesites);
+        frmReszletek->buildList(ListKind::Indikator12_Osszesites);
         QCOMPARE(column(QStringLiteral("Státusz")), QStringList{"2-1-0"});
 
         {
             const QSignalBlocker b(d->pcReszletek);
             d->pcReszletek->setCurrentIndex(1);
         }
-        frmReszletek->BuildList(ListKind::FogkoMind);
+        frmReszletek->buildList(ListKind::FogkoMind);
         QCOMPARE(column(QStringLiteral("TAJ szám")), (QStringList{"111111110", "111111110", "222222220", "333333330"}));
         QCOMPARE(column(QStringLiteral("Dátum")), (QStringList{"2023.02.01.", "2023.04.10.", "", ""}));
         QCOMPARE(d->lEredmenyCim->text(), QStringLiteral("I03 - Fogkő-eltávolítás - részletek"));
-        frmReszletek->BuildList(ListKind::FogkoFogko);
+        frmReszletek->buildList(ListKind::FogkoFogko);
         QCOMPARE(column(QStringLiteral("TAJ szám")), (QStringList{"111111110", "111111110"}));
         QCOMPARE(d->lRekordDb->text(), QStringLiteral("2 rekord"));
-        frmReszletek->BuildList(ListKind::SzuresHibas);
+        frmReszletek->buildList(ListKind::SzuresHibas);
         QCOMPARE(column(QStringLiteral("Név")), QStringList{"Tóth Éva"});
         QCOMPARE(column(QStringLiteral("Tevékenység")), QStringList{"szűrés"});
     }
@@ -233,10 +233,10 @@ private slots:
         QVERIFY(d->rbSzuresHibas->isEnabled());
         QTest::mouseClick(d->imgWarning, Qt::LeftButton);
         QVERIFY(d->rbSzuresHibas->isChecked());
-        QCOMPARE(dmAdat->UniQuery_Szures_Reszletes->RecordCount(), 1);
-        dmAdat->UniQuery_Szures_Reszletes->Close();
+        QCOMPARE(dmAdat->UniQuery_Szures_Reszletes->recordCount(), 1);
+        dmAdat->UniQuery_Szures_Reszletes->close();
         frmReszletek->tmrRefreshTimer();
-        QVERIFY(dmAdat->UniQuery_Szures_Reszletes->Active());
+        QVERIFY(dmAdat->UniQuery_Szures_Reszletes->isActive());
         QCOMPARE(d->lRekordDb->text(), QStringLiteral("1 rekord"));
         QCOMPARE(column(QStringLiteral("Név")), QStringList{"Tóth Éva"});
     }
@@ -329,9 +329,9 @@ private slots:
     {
         TUniQuery *q = dmAdat->UniQuery;
         // More rows than one batch, from a cross join of the fixture's rows.
-        q->SQL = QStringLiteral("select a.esetid as x from eset a, eset b, eset c, vegzettbeav d");
-        q->Open();
-        const int total = q->RecordCount();
+        q->sql = QStringLiteral("select a.esetid as x from eset a, eset b, eset c, vegzettbeav d");
+        q->open();
+        const int total = q->recordCount();
         QVERIFY(total > TDataSource::FetchBatch);
         TDataSource model;
         model.setDataSet(q);
@@ -345,7 +345,7 @@ private slots:
         model.sort(0, Qt::DescendingOrder);
         QCOMPARE(model.totalRows(), total);
         QCOMPARE(model.value(0, 0).toInt(), 7);
-        q->Close();
+        q->close();
         QCOMPARE(model.rowCount(), 0);
     }
 
@@ -362,7 +362,7 @@ private slots:
             frmMain->ui->cbCsoportok->setCurrentIndex(0);
         }
         frmReszletek->show();
-        frmReszletek->BuildList(ListKind::FogkoHianyzik);
+        frmReszletek->buildList(ListKind::FogkoHianyzik);
         QTreeView *lv = d->lvReszletek;
         lv->setFocus();
         lv->setCurrentIndex(lv->model()->index(1, 0));
@@ -382,7 +382,7 @@ private slots:
             d->pcReszletek->setCurrentIndex(1);
         }
         frmReszletek->show();
-        frmReszletek->BuildList(ListKind::FogkoHianyzik);
+        frmReszletek->buildList(ListKind::FogkoHianyzik);
         d->dbgReszletek->selectRow(1);
         frmReszletek->findChild<QAction *>(QStringLiteral("actMasolas"))->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(),

@@ -68,17 +68,17 @@ private:
     static QStringList rows(ListKind kind, bool adult, const QStringList &fields, const QString &phone = QString())
     {
         TUniQuery *q = dmAdat->UniQuery;
-        q->Close();
-        q->SQL = ListQuery(kind, context(adult), PeriodRange(2023, 4, ListSpan(kind)), AdultScreeningCodes(), phone);
-        q->Open();
+        q->close();
+        q->sql = listQuery(kind, context(adult), periodRange(2023, 4, listSpan(kind)), AdultScreeningCodes(), phone);
+        q->open();
         QStringList out;
-        for (q->First(); !q->Eof(); q->Next()) {
+        for (q->first(); !q->eof(); q->next()) {
             QStringList cells;
             for (const QString &f : fields)
-                cells << q->FieldByNameAsString(f);
+                cells << q->fieldByNameAsString(f);
             out << cells.join(QLatin1Char('|'));
         }
-        q->Close();
+        q->close();
         return out;
     }
 
@@ -169,9 +169,9 @@ private slots:
             QVERIFY(ini.open(QIODevice::WriteOnly));
             ini.write("[Recall]\r\nphone=" + setting.toUtf8() + "\r\n");
         }
-        const PhoneColumn phone = RecallPhoneColumn(dmAdat->UniQuery);
+        const PhoneColumn phone = recallPhoneColumn(dmAdat->UniQuery);
         QCOMPARE(int(phone.state), state);
-        QCOMPARE(ListColumns(ListKind::FogkoHianyzik, !phone.column.isEmpty()).constLast().TC,
+        QCOMPARE(listColumns(ListKind::FogkoHianyzik, !phone.column.isEmpty()).constLast().TC,
                  state == int(PhoneSetting::Valid) ? QStringLiteral("Telefon") : QStringLiteral("Utolsó megjelenés"));
         if (state == int(PhoneSetting::Valid))
             QVERIFY(rows(ListKind::FogkoHianyzik, true, {"nev1", "telefon1"}, phone.column)
@@ -180,13 +180,13 @@ private slots:
 
     void titleAndFileName()
     {
-        QCOMPARE(MissingListTitle(NeededForTarget(20, 4, 80), NeededForTarget(20, 4, 90)),
+        QCOMPARE(missingListTitle(neededForTarget(20, 4, 80), neededForTarget(20, 4, 90)),
                  QStringLiteral("80 %-hoz még 12 kell, 90 %-hoz 14"));
-        QCOMPARE(MissingListTitle(NeededForTarget(10, 9, 80), NeededForTarget(10, 8, 90)),
+        QCOMPARE(missingListTitle(neededForTarget(10, 9, 80), neededForTarget(10, 8, 90)),
                  QStringLiteral("80 % elérve, 90 %-hoz még 2 kell"));
-        QCOMPARE(ListFileStem(ListKind::FogkoHianyzik, 2026, 11), QStringLiteral("Fogko_hianyzik_2026_11"));
-        QCOMPARE(ListFileStem(ListKind::Szures2Hianyzik, 2026, 1), QStringLiteral("Szures2_hianyzik_2026_01"));
-        QCOMPARE(ListFileStem(ListKind::Indikator12_Mind, 2023, 4), QStringLiteral("Indikator12_mind_2023_04"));
+        QCOMPARE(listFileStem(ListKind::FogkoHianyzik, 2026, 11), QStringLiteral("Fogko_hianyzik_2026_11"));
+        QCOMPARE(listFileStem(ListKind::Szures2Hianyzik, 2026, 1), QStringLiteral("Szures2_hianyzik_2026_01"));
+        QCOMPARE(listFileStem(ListKind::Indikator12_Mind, 2023, 4), QStringLiteral("Indikator12_mind_2023_04"));
     }
 };
 

@@ -51,19 +51,19 @@ private slots:
                                     "TAJ sz\xC3\xA1m;N\xC3\xA9v;\xC3\x89letkor;Utols\xC3\xB3 megjelen\xC3\xA9s\r\n"
                                     "011111110;\"Kiss; Anna\";43;2023.04.30.\r\n"
                                     "022222220;\"\"\"Dr.\"\" Nagy\nB\xC3\xA9la\";7;\r\n";
-        QCOMPARE(TableExport::ToCsv(Sample()), expected);
+        QCOMPARE(TableExport::toCsv(Sample()), expected);
     }
 
     void tsvForTheClipboard()
     {
-        QCOMPARE(TableExport::ToTsv(Sample(), false),
+        QCOMPARE(TableExport::toTsv(Sample(), false),
                  QStringLiteral("011111110\tKiss; Anna\t43\t2023.04.30.\n022222220\t\"Dr.\" Nagy Béla\t7\t\n"));
     }
 
     void xlsxReadBack()
     {
         const QString path = seams->dir() + QStringLiteral("lista.xlsx");
-        QCOMPARE(TableExport::WriteXlsx(Sample(), path), QString());
+        QCOMPARE(TableExport::writeXlsx(Sample(), path), QString());
         const QString sheet = QString::fromUtf8(Run(QStringLiteral("unzip"), {"-p", path, "xl/worksheets/sheet1.xml"}));
         const QString strings = QString::fromUtf8(Run(QStringLiteral("unzip"), {"-p", path, "xl/sharedStrings.xml"}));
         const QString styles = QString::fromUtf8(Run(QStringLiteral("unzip"), {"-p", path, "xl/styles.xml"}));
@@ -99,7 +99,7 @@ private slots:
             t.rows << t.rows.constFirst();
         t.rows.resize(rows);
         const QString path = seams->dir() + QStringLiteral("lista.pdf");
-        QCOMPARE(TableExport::WritePdf(t, path, QDateTime(QDate(2023, 5, 15), QTime(10, 0))), QString());
+        QCOMPARE(TableExport::writePdf(t, path, QDateTime(QDate(2023, 5, 15), QTime(10, 0))), QString());
         const QString info = QString::fromUtf8(Run(QStringLiteral("pdfinfo"), {path}));
         static const QRegularExpression pagesRe(QStringLiteral("Pages:\\s+(\\d+)"));
         const int pages = pagesRe.match(info).captured(1).toInt();
@@ -127,13 +127,13 @@ private slots:
         r.i03.N = 20;
         r.i03.D = 4;
         r.i03.percent = QStringLiteral("20,00");
-        r.i03.target80 = NeededForTarget(20, 4, 80);
-        r.i03.target90 = NeededForTarget(20, 4, 90);
+        r.i03.target80 = neededForTarget(20, 4, 80);
+        r.i03.target90 = neededForTarget(20, 4, 90);
         r.i04.kind = CareKind::Szures;
         r.miscoded = 3;
         r.madeAt = QDateTime(QDate(2023, 5, 15), QTime(10, 0));
         const QString path = seams->dir() + QStringLiteral("havi.pdf");
-        QCOMPARE(WriteMonthReportPdf(r, path), QString());
+        QCOMPARE(writeMonthReportPdf(r, path), QString());
         QVERIFY(QString::fromUtf8(Run(QStringLiteral("pdfinfo"), {path})).contains(QRegularExpression("Pages:\\s+1\\n")));
         const QString text = QString::fromUtf8(Run(QStringLiteral("pdftotext"), {"-layout", path, "-"}));
         for (const char *expected : {"Havi indikátorjelentés", "Csoport: Felnőtt rendelő", "Időszak: 2023. április",
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
         old.close();
-        const QString problem = TableExport::WriteFileSafely(path, [](const QString &temp) {
+        const QString problem = TableExport::writeFileSafely(path, [](const QString &temp) {
             QFile f(temp);
             f.open(QIODevice::WriteOnly);
             f.write("half");
@@ -164,7 +164,7 @@ private slots:
                  QStringList{QStringLiteral("lista.csv")});
         // A folder that does not exist: a message, no file.
         const QString nowhere = seams->dir() + QStringLiteral("nincs/lista.csv");
-        QVERIFY(!TableExport::WriteCsv(Sample(), nowhere).isEmpty());
+        QVERIFY(!TableExport::writeCsv(Sample(), nowhere).isEmpty());
         QVERIFY(!QFile::exists(nowhere));
     }
 
@@ -191,8 +191,8 @@ private slots:
         };
         MessageBox::setNextAnswer(MessageBox::Button(answer));
         const QString written =
-            ListExport::SaveAs(nullptr, Sample(), ExportFormat::Csv, QStringLiteral("Fogko_hianyzik_2023_04"));
-        QCOMPARE(proposed, QDir(ListExport::DefaultFolder()).filePath(QStringLiteral("Fogko_hianyzik_2023_04.csv")));
+            ListExport::saveAs(nullptr, Sample(), ExportFormat::Csv, QStringLiteral("Fogko_hianyzik_2023_04"));
+        QCOMPARE(proposed, QDir(ListExport::defaultFolder()).filePath(QStringLiteral("Fogko_hianyzik_2023_04.csv")));
         QVERIFY(!proposed.startsWith(seams->dir())); // not the program's folder
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().constFirst().icon, MessageBox::Question);

@@ -37,7 +37,7 @@ void TestGroupDefinition::name()
 {
     QFETCH(QString, definition);
     QFETCH(QString, name);
-    QCOMPARE(GroupNameOf(definition), name);
+    QCOMPARE(groupNameOf(definition), name);
 }
 
 void TestGroupDefinition::lookup_data()
@@ -64,7 +64,7 @@ void TestGroupDefinition::lookup()
     QFETCH(QStringList, definitions);
     QFETCH(QString, name);
     QFETCH(int, index);
-    QCOMPARE(FindGroupDefinition(definitions, name), index);
+    QCOMPARE(findGroupDefinition(definitions, name), index);
 }
 
 void TestGroupDefinition::parse_data()
@@ -85,7 +85,7 @@ void TestGroupDefinition::parse()
 {
     QFETCH(QString, definition);
     QFETCH(QStringList, fields);
-    const GroupFields g = ParseGroupDefinition(definition);
+    const GroupFields g = parseGroupDefinition(definition);
     QCOMPARE(QStringList({g.name, g.type, g.codes}), fields);
 }
 
@@ -106,7 +106,7 @@ void TestGroupDefinition::groupType()
 {
     QFETCH(QString, type);
     QFETCH(int, groupType);
-    QCOMPARE(GroupTypeOf(type), groupType);
+    QCOMPARE(groupTypeOf(type), groupType);
 }
 
 void TestGroupDefinition::codeList_data()
@@ -125,7 +125,7 @@ void TestGroupDefinition::codeList()
 {
     QFETCH(QString, codes);
     QFETCH(QString, list);
-    QCOMPARE(GroupCodeListOf(codes), list);
+    QCOMPARE(groupCodeListOf(codes), list);
 }
 
 void TestGroupDefinition::currentGroup_data()
@@ -162,7 +162,7 @@ void TestGroupDefinition::currentGroup()
     const CurrentGroup before{2, QStringLiteral("'99'")};
     const std::optional<QString> selection =
         selected ? std::optional<QString>(name) : std::nullopt;
-    const CurrentGroup after = CurrentGroupFor(selection, definitions, before);
+    const CurrentGroup after = currentGroupFor(selection, definitions, before);
     QCOMPARE(after.groupType, groupType);
     QCOMPARE(after.groupCodeList, codeList);
 }

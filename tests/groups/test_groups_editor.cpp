@@ -52,7 +52,7 @@ QStringList Names(const QStringList &definitions)
 {
     QStringList names;
     for (const QString &d : definitions)
-        names << GroupNameOf(d);
+        names << groupNameOf(d);
     return names;
 }
 
@@ -118,7 +118,7 @@ private:
         SettingsSection = QStringLiteral("Anna");
         UserSettings us;
         us.groups = groups;
-        QVERIFY(SaveUserSettings(SettingsFilePath(), SettingsSection, us));
+        QVERIFY(saveUserSettings(settingsFilePath(), SettingsSection, us));
         main = std::make_unique<TfrmMain>();
         ui = main->ui;
         TfrmMain *w = main.get();
@@ -131,7 +131,7 @@ private:
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
-    QStringList storedGroups() const { return LoadUserSettings(SettingsFilePath(), SettingsSection).groups; }
+    QStringList storedGroups() const { return loadUserSettings(settingsFilePath(), SettingsSection).groups; }
 
     void verifyViewingEmpty(Ui::TfrmMain *form)
     {
@@ -168,7 +168,7 @@ private slots:
     {
         openMain({QStringLiteral("A,Felnőtt,01")});
         const QByteArray before = [] {
-            QFile f(SettingsFilePath());
+            QFile f(settingsFilePath());
             f.open(QIODevice::ReadOnly);
             return f.readAll();
         }();
@@ -178,7 +178,7 @@ private slots:
         editor->imgOKClick();
         QVERIFY(MessageBox::shown().isEmpty());
         QCOMPARE(GroupDefinitions, QStringList{QStringLiteral("A,Felnőtt,01")});
-        QFile f(SettingsFilePath());
+        QFile f(settingsFilePath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
         QCOMPARE(ui->lbCsoportok->currentRow(), 0);
@@ -386,7 +386,7 @@ private slots:
 
         QCOMPARE(MessageBox::shown().size(), 1);
         const MessageBox::Shown box = MessageBox::shown().first();
-        QCOMPARE(box.text, QStringLiteral("Biztosan törli a(z) %1 csoportot?").arg(GroupNameOf(groups[row])));
+        QCOMPARE(box.text, QStringLiteral("Biztosan törli a(z) %1 csoportot?").arg(groupNameOf(groups[row])));
         QCOMPARE(box.title, QStringLiteral("Csoport törlése"));
         QCOMPARE(box.icon, MessageBox::Question);
         QCOMPARE(box.buttons, MessageBox::Buttons(MessageBox::Yes) | MessageBox::No);

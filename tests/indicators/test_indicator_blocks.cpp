@@ -49,8 +49,8 @@ class TestIndicatorBlocks : public QObject
     Q_OBJECT
 
 private slots:
-    void periodRange_data();
-    void periodRange();
+    void periodRanges_data();
+    void periodRanges();
     void fillingWindow_data();
     void fillingWindow();
     void dateExpr_data();
@@ -69,13 +69,13 @@ private slots:
     void percent();
     void workedTargets_data();
     void workedTargets();
-    void neededLabels_data();
-    void neededLabels();
-    void waitingLabels();
+    void neededLabelTexts_data();
+    void neededLabelTexts();
+    void waitingLabelTexts();
     void miscodedHint();
 };
 
-void TestIndicatorBlocks::periodRange_data()
+void TestIndicatorBlocks::periodRanges_data()
 {
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("month");
@@ -91,14 +91,14 @@ void TestIndicatorBlocks::periodRange_data()
     QTest::newRow("span 1") << 2023 << 12 << 1 << "'2023.12.'" << "'2023.12.'";
 }
 
-void TestIndicatorBlocks::periodRange()
+void TestIndicatorBlocks::periodRanges()
 {
     QFETCH(int, year);
     QFETCH(int, month);
     QFETCH(int, span);
     QFETCH(QString, first);
     QFETCH(QString, last);
-    const Period p = PeriodRange(year, month, span);
+    const Period p = periodRange(year, month, span);
     QCOMPARE(p.FirstMonth, first);
     QCOMPARE(p.LastMonth, last);
 }
@@ -123,10 +123,10 @@ void TestIndicatorBlocks::fillingWindow()
     QFETCH(bool, spans);
     QFETCH(QString, from);
     QFETCH(QString, to);
-    const Period p = PeriodRange(year, month, 24);
+    const Period p = periodRange(year, month, 24);
     QCOMPARE(CutoverMonth(), QStringLiteral("'2023.01.'"));
-    QCOMPARE(FillingWindowSpansPeriod(p), spans);
-    const FillingWindow w = FillingWindowOf(p);
+    QCOMPARE(fillingWindowSpansPeriod(p), spans);
+    const FillingWindow w = fillingWindowOf(p);
     QCOMPARE(w.from, from);
     QCOMPARE(w.to, to);
 }
@@ -161,8 +161,8 @@ void TestIndicatorBlocks::rootCanalCodes()
     QFETCH(int, groupType);
     QFETCH(QString, expected);
     QCOMPARE(RootCanalCodes(groupType), expected);
-    const Period p = PeriodRange(2023, 4, 24);
-    QVERIFY(FillingCohortQuery(Ctx(groupType, 0), FillingWindowOf(p), p).text().contains(
+    const Period p = periodRange(2023, 4, 24);
+    QVERIFY(FillingCohortQuery(Ctx(groupType, 0), fillingWindowOf(p), p).text().contains(
         QStringLiteral("bc.beavkod in ( ") + expected + QStringLiteral(" )")));
 }
 
@@ -262,20 +262,20 @@ void TestIndicatorBlocks::placeholders_data()
     add("CareCountQuery Szures: 18", CareCountQuery(CareKind::Szures, c, Month, DoneFilter()),
         block + block + QStringList{AdultScreeningCodes(), Codes, Xa0, DoneFilter()});
 
-    const Period jan = PeriodRange(2023, 1, 24);
+    const Period jan = periodRange(2023, 1, 24);
     const QStringList tenJan = {Codes, "'2021.02.'", "'2021.02.'", Codes, "'2021.02.'", "'2023.01.'",
                                 RootCanalCodes(1), Codes, "'2021.02.'", "'2023.01.'"};
-    add("FillingCohortQuery 2023 január: 10", FillingCohortQuery(c, FillingWindowOf(jan), jan), tenJan);
-    add("I01-I02 summary 2023 január: 10", Indikator12Query(c, jan), tenJan);
-    const Period apr = PeriodRange(2023, 4, 24);
+    add("FillingCohortQuery 2023 január: 10", FillingCohortQuery(c, fillingWindowOf(jan), jan), tenJan);
+    add("I01-I02 summary 2023 január: 10", indikator12Query(c, jan), tenJan);
+    const Period apr = periodRange(2023, 4, 24);
     const QStringList tenApr = {Codes, "'2021.05.'", "'2023.04.'", Codes, "'2021.05.'", "'2023.04.'",
                                 RootCanalCodes(1), Codes, "'2021.05.'", "'2023.04.'"};
-    add("I01-I02 summary 2023 április: 10", Indikator12Query(c, apr), tenApr);
-    add("I01-I02 status list: 10", Indikator12StatusListQuery(c, apr), tenApr);
-    add("I01-I02 tooth list: 10 and the tail", Indikator12ToothListQuery(c, apr, RootCanalTail()),
-        tenApr + QStringList{RootCanalTail()});
+    add("I01-I02 summary 2023 április: 10", indikator12Query(c, apr), tenApr);
+    add("I01-I02 status list: 10", indikator12StatusListQuery(c, apr), tenApr);
+    add("I01-I02 tooth list: 10 and the tail", indikator12ToothListQuery(c, apr, rootCanalTail()),
+        tenApr + QStringList{rootCanalTail()});
     add("MiscodedScreeningQuery: 7", MiscodedScreeningQuery(c, Month), block);
-    add("mis-coded count: 7", MiscodedScreeningCountQuery(c, Month), block);
+    add("mis-coded count: 7", miscodedScreeningCountQuery(c, Month), block);
 }
 
 void TestIndicatorBlocks::placeholders()
@@ -330,8 +330,8 @@ void TestIndicatorBlocks::percent()
     QFETCH(int, whole);
     QFETCH(QString, text);
     QFETCH(int, bar);
-    QCOMPARE(PercentText(part, whole), text);
-    QCOMPARE(PercentBar(part, whole), bar);
+    QCOMPARE(percentText(part, whole), text);
+    QCOMPARE(percentBar(part, whole), bar);
 }
 
 void TestIndicatorBlocks::workedTargets_data()
@@ -361,24 +361,24 @@ void TestIndicatorBlocks::workedTargets()
     QFETCH(QString, percent);
     QFETCH(QString, cell80);
     QFETCH(QString, cell90);
-    QCOMPARE(PercentText(d, n), percent);
+    QCOMPARE(percentText(d, n), percent);
     const QList<QPair<int, QString>> targets = {{80, cell80}, {90, cell90}};
     for (const auto &[target, cell] : targets) {
-        const TargetNeed need = NeededForTarget(n, d, target);
+        const TargetNeed need = neededForTarget(n, d, target);
         if (cell == QLatin1String("reached")) {
             QVERIFY(need.reached);
             QCOMPARE(need.withoutNew, 0);
             QCOMPARE(need.withNew, 0);
-            QCOMPARE(NeededLabels(CareKind::Fogko, target, need).mainCellText, QStringLiteral("0 / 0"));
+            QCOMPARE(neededLabels(CareKind::Fogko, target, need).mainCellText, QStringLiteral("0 / 0"));
         } else {
             QVERIFY(!need.reached);
             QCOMPARE(QStringLiteral("%1 / %2").arg(need.withoutNew).arg(need.withNew), cell);
-            QCOMPARE(NeededLabels(CareKind::Fogko, target, need).mainCellText, cell);
+            QCOMPARE(neededLabels(CareKind::Fogko, target, need).mainCellText, cell);
         }
     }
 }
 
-void TestIndicatorBlocks::neededLabels_data()
+void TestIndicatorBlocks::neededLabelTexts_data()
 {
     QTest::addColumn<CareKind>("kind");
     QTest::addColumn<int>("target");
@@ -417,7 +417,7 @@ void TestIndicatorBlocks::neededLabels_data()
         << "90% eléréséhez már nem szükséges több\r\nszűrővizsgálat a hónapban";
 }
 
-void TestIndicatorBlocks::neededLabels()
+void TestIndicatorBlocks::neededLabelTexts()
 {
     QFETCH(CareKind, kind);
     QFETCH(int, target);
@@ -427,29 +427,29 @@ void TestIndicatorBlocks::neededLabels()
     QFETCH(QString, withNew);
     QFETCH(QString, cell);
     QFETCH(QString, hint);
-    const NeededTexts t = NeededLabels(kind, target, NeededForTarget(n, d, target));
+    const NeededTexts t = neededLabels(kind, target, neededForTarget(n, d, target));
     QCOMPARE(t.withoutNewText, withoutNew);
     QCOMPARE(t.withNewText, withNew);
     QCOMPARE(t.mainCellText, cell);
     QCOMPARE(t.mainCellHint, hint);
 }
 
-void TestIndicatorBlocks::waitingLabels()
+void TestIndicatorBlocks::waitingLabelTexts()
 {
-    QCOMPARE(WaitingLabels(CareKind::Fogko).withoutNewText, QStringLiteral("- ??? db fogkő-eltáv. (új ellátás nélkül)"));
-    QCOMPARE(WaitingLabels(CareKind::Fogko).withNewText, QStringLiteral("- ??? db fogkő-eltáv. (új ellátással)"));
-    QCOMPARE(WaitingLabels(CareKind::Barazda).withNewText, QStringLiteral("- ??? db barázdazárás (új ellátással)"));
-    QCOMPARE(WaitingLabels(CareKind::Szures2).withoutNewText, QStringLiteral("- ??? db szűrés (új ellátás nélkül)"));
+    QCOMPARE(waitingLabels(CareKind::Fogko).withoutNewText, QStringLiteral("- ??? db fogkő-eltáv. (új ellátás nélkül)"));
+    QCOMPARE(waitingLabels(CareKind::Fogko).withNewText, QStringLiteral("- ??? db fogkő-eltáv. (új ellátással)"));
+    QCOMPARE(waitingLabels(CareKind::Barazda).withNewText, QStringLiteral("- ??? db barázdazárás (új ellátással)"));
+    QCOMPARE(waitingLabels(CareKind::Szures2).withoutNewText, QStringLiteral("- ??? db szűrés (új ellátás nélkül)"));
 }
 
 void TestIndicatorBlocks::miscodedHint()
 {
-    QCOMPARE(MiscodedWarningHint(2),
+    QCOMPARE(miscodedWarningHint(2),
              QStringLiteral("FIGYELEM! 2 olyan ellátást találtam, ahol a páciens betöltötte a 18. életévét,\r\n"
                             "de a TA185 beavatkozáskódot rögzítették. Ha ezeknél az ellátásoknál a 01 térítési\r\n"
                             "kategóriát és a TA186 beavatkozáskódot rögzítik, az javítja az I04 indikátor "
                             "eredményét."));
-    QVERIFY(MiscodedWarningHint(0).startsWith(QStringLiteral("FIGYELEM! 0 olyan")));
+    QVERIFY(miscodedWarningHint(0).startsWith(QStringLiteral("FIGYELEM! 0 olyan")));
 }
 
 QTEST_APPLESS_MAIN(TestIndicatorBlocks)

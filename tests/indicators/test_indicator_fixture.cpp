@@ -248,16 +248,16 @@ void TestIndicatorFixture::figures()
     ConnectTestDatabase(db);
     const IndicatorContext ctx{codes, groupType, mode};
 
-    const Indikator12Figures f = ComputeIndikator12(ctx, year, month);
+    const Indikator12Figures f = computeIndikator12(ctx, year, month);
     QCOMPARE((QList<int>{f.N, f.R, f.E}), i12);
-    QCOMPARE(f.rootCanalPercent, PercentText(f.R, f.N));
+    QCOMPARE(f.rootCanalPercent, percentText(f.R, f.N));
 
-    const CareFigures c3 = ComputeCareMember(I03Member(groupType), ctx, year, month);
+    const CareFigures c3 = computeCareMember(i03Member(groupType), ctx, year, month);
     QCOMPARE((QList<int>{c3.N, c3.D}), i03);
-    const CareFigures c4 = ComputeCareMember(I04Member(groupType), ctx, year, month);
+    const CareFigures c4 = computeCareMember(i04Member(groupType), ctx, year, month);
     QCOMPARE((QList<int>{c4.N, c4.D}), i04);
 
-    QCOMPARE(CountMiscodedScreenings(ctx, year, month), miscoded);
+    QCOMPARE(countMiscodedScreenings(ctx, year, month), miscoded);
 }
 
 QTEST_GUILESS_MAIN(TestIndicatorFixture)

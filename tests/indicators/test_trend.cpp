@@ -138,12 +138,12 @@ void TestTrend::texts_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("tooltip") << PointToolTip(2026, 11, {true, 22, 42, 0})
+    QTest::newRow("tooltip") << pointToolTip(2026, 11, {true, 22, 42, 0})
                              << QStringLiteral("2026. november: 52,38 % (22 / 42)");
     QTest::newRow("tooltip, half up")
-        << PointToolTip(2021, 1, {true, 1, 32, 0}) << QStringLiteral("2021. január: 3,13 % (1 / 32)");
-    QTest::newRow("month") << MonthText(2025, 12) << QStringLiteral("2025. december");
-    QTest::newRow("abbreviation") << MonthAbbreviation(9) << QStringLiteral("szept.");
+        << pointToolTip(2021, 1, {true, 1, 32, 0}) << QStringLiteral("2021. január: 3,13 % (1 / 32)");
+    QTest::newRow("month") << monthText(2025, 12) << QStringLiteral("2025. december");
+    QTest::newRow("abbreviation") << monthAbbreviation(9) << QStringLiteral("szept.");
 }
 
 void TestTrend::texts()
@@ -171,10 +171,10 @@ void TestTrend::months()
     QFETCH(int, count);
     QFETCH(QString, expected);
     QStringList got;
-    for (const TrendMonth &m : TrendMonths(year, month, count))
+    for (const TrendMonth &m : trendMonths(year, month, count))
         got << QStringLiteral("%1.%2").arg(m.year).arg(m.month);
     QCOMPARE(got.join(QLatin1Char(' ')), expected);
-    QCOMPARE(TrendMonths(2026, 11, 0).size(), 6 * 12 - 1);
+    QCOMPARE(trendMonths(2026, 11, 0).size(), 6 * 12 - 1);
 }
 
 void TestTrend::pointsAreTheMonthFigures_data()
@@ -201,7 +201,7 @@ void TestTrend::pointsAreTheMonthFigures()
 
     TrendComputer computer(nullptr, 2);
     const IndicatorContext ctx = AdultGroup();
-    const QMap<int, MonthFigures> got = Collect(computer, m_db, ctx, TrendMonths(2026, 6, 6));
+    const QMap<int, MonthFigures> got = Collect(computer, m_db, ctx, trendMonths(2026, 6, 6));
     QCOMPARE(got.size(), 6);
     const MonthFigures f = got.value(2026 * 12 + month);
     QCOMPARE(f.month, month);
@@ -209,44 +209,44 @@ void TestTrend::pointsAreTheMonthFigures()
     const auto point = [](const TrendPoint &p) {
         return p.shown ? QStringLiteral("%1/%2").arg(p.whole).arg(p.part) : QString();
     };
-    QCOMPARE(point(PointOf(f, TrendSeries::I03)), i03);
-    QCOMPARE(point(PointOf(f, TrendSeries::I04)), i04);
+    QCOMPARE(point(pointOf(f, TrendSeries::I03)), i03);
+    QCOMPARE(point(pointOf(f, TrendSeries::I04)), i04);
     QCOMPARE(QStringLiteral("%1/%2/%3").arg(f.i12.N).arg(f.i12.R).arg(f.i12.E), i01i02);
 
     // The same month as the month view computes it, on the program's own slot.
-    const Indikator12Figures i12 = ComputeIndikator12(ctx, 2026, month);
-    const CareFigures fogko = ComputeCareMember(CareKind::Fogko, ctx, 2026, month);
-    const CareFigures szures = ComputeCareMember(CareKind::Szures, ctx, 2026, month);
+    const Indikator12Figures i12 = computeIndikator12(ctx, 2026, month);
+    const CareFigures fogko = computeCareMember(CareKind::Fogko, ctx, 2026, month);
+    const CareFigures szures = computeCareMember(CareKind::Szures, ctx, 2026, month);
     QCOMPARE(f.i12.rootCanalPercent, i12.rootCanalPercent);
     QCOMPARE(f.i12.extractionPercent, i12.extractionPercent);
     QCOMPARE(f.i03.percent, fogko.percent);
     QCOMPARE(f.i04.percent, szures.percent);
     QCOMPARE(f.i03.target80.withNew, fogko.target80.withNew);
     QCOMPARE(f.i04.target90.withoutNew, szures.target90.withoutNew);
-    QCOMPARE(f.miscoded, CountMiscodedScreenings(ctx, 2026, month));
+    QCOMPARE(f.miscoded, countMiscodedScreenings(ctx, 2026, month));
 }
 
 void TestTrend::unchangedMonthsAreNotComputedAgain()
 {
     TrendComputer computer(nullptr, 2);
     const IndicatorContext ctx = AdultGroup();
-    QCOMPARE(Collect(computer, m_db, ctx, TrendMonths(2026, 5, 4)).size(), 4);
+    QCOMPARE(Collect(computer, m_db, ctx, trendMonths(2026, 5, 4)).size(), 4);
     QCOMPARE(computer.computedMonths(), 4);
 
     // Opened again: every month from what is kept.
-    const QMap<int, MonthFigures> again = Collect(computer, m_db, ctx, TrendMonths(2026, 5, 4));
+    const QMap<int, MonthFigures> again = Collect(computer, m_db, ctx, trendMonths(2026, 5, 4));
     QCOMPARE(again.size(), 4);
     QCOMPARE(again.value(2026 * 12 + 5).i03.D, 2);
     QCOMPARE(computer.computedMonths(), 4);
 
     // A month later: only the new month.
-    QCOMPARE(Collect(computer, m_db, ctx, TrendMonths(2026, 6, 4)).size(), 4);
+    QCOMPARE(Collect(computer, m_db, ctx, trendMonths(2026, 6, 4)).size(), 4);
     QCOMPARE(computer.computedMonths(), 5);
 
     // Another group is other figures.
     IndicatorContext child = ctx;
     child.groupType = 2;
-    QCOMPARE(Collect(computer, m_db, child, TrendMonths(2026, 6, 1)).size(), 1);
+    QCOMPARE(Collect(computer, m_db, child, trendMonths(2026, 6, 1)).size(), 1);
     QCOMPARE(computer.computedMonths(), 6);
 
     // The host file written again (its time changes): everything anew.
@@ -254,7 +254,7 @@ void TestTrend::unchangedMonthsAreNotComputedAgain()
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(QFileInfo(m_db).lastModified().addSecs(60), QFileDevice::FileModificationTime));
     file.close();
-    QCOMPARE(Collect(computer, m_db, ctx, TrendMonths(2026, 6, 4)).size(), 4);
+    QCOMPARE(Collect(computer, m_db, ctx, trendMonths(2026, 6, 4)).size(), 4);
     QCOMPARE(computer.computedMonths(), 10);
 }
 
@@ -264,7 +264,7 @@ void TestTrend::aFailedConnectionIsReported()
     QSignalSpy failed(&computer, &TrendComputer::failed);
     QSignalSpy ready(&computer, &TrendComputer::monthReady);
     computer.request(ConnectStringOf(m_dir.filePath(QStringLiteral("missing.db"))), AdultGroup(),
-                     TrendMonths(2026, 6, 3));
+                     trendMonths(2026, 6, 3));
     QVERIFY(failed.wait(10000));
     QVERIFY(ready.isEmpty());
     QVERIFY(!computer.busy());
@@ -361,8 +361,8 @@ void TestTrend::tableAsCsv()
     MonthFigures empty;
     empty.year = 2026;
     empty.month = 2;
-    const TrendTable t = TrendTableOf({empty});
-    const QByteArray csv = TrendCsv(t);
+    const TrendTable t = trendTableOf({empty});
+    const QByteArray csv = trendCsv(t);
     QVERIFY(csv.startsWith("\xEF\xBB\xBF\xC3\x89v;H\xC3\xB3nap;"));
     // An empty target group leaves the percentage empty, not 0,00.
     QVERIFY(csv.endsWith("\r\n2026;február;0;0;;0;;0;0;;0;0;\r\n"));

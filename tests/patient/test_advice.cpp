@@ -76,7 +76,7 @@ private slots:
         QFETCH(QString, date);
         QFETCH(int, months);
         QFETCH(QString, expected);
-        QCOMPARE(AddMonthsToDateText(date, months), expected);
+        QCOMPARE(addMonthsToDateText(date, months), expected);
     }
 
     void unreadableDates_data()
@@ -91,7 +91,7 @@ private slots:
     void unreadableDates()
     {
         QFETCH(QString, date);
-        QVERIFY_THROWS_EXCEPTION(DateConversionError, AddMonthsToDateText(date, 6));
+        QVERIFY_THROWS_EXCEPTION(DateConversionError, addMonthsToDateText(date, 6));
     }
 
     void unreadableYear()
@@ -121,14 +121,14 @@ private slots:
         QFETCH(QString, birth);
         QFETCH(QDate, today);
         QFETCH(int, expected);
-        QCOMPARE(AgeClassOf(birth, today), expected);
-        QCOMPARE(AgeClassCaption(expected),
+        QCOMPARE(ageClassOf(birth, today), expected);
+        QCOMPARE(ageClassCaption(expected),
                  expected == 1 ? QStringLiteral("Fogkő-eltávolítás") : QStringLiteral("Barázdazárás"));
     }
 
-    void toothNumbers()
+    void toothNumberOrder()
     {
-        const QStringList teeth = ToothNumbers();
+        const QStringList teeth = toothNumbers();
         QCOMPARE(teeth.size(), 52);
         QCOMPARE(teeth.mid(0, 9), QStringList({"11", "12", "13", "14", "15", "16", "17", "18", "21"}));
         QCOMPARE(teeth.mid(30, 4), QStringList({"47", "48", "51", "52"}));
@@ -262,7 +262,7 @@ private slots:
         QFETCH(QString, S);
         QFETCH(QDate, today);
         ToothRecords records{F, R, X, S};
-        const ToothAdvice a = RootCanalAndExtractionAdvice(tooth, records, today);
+        const ToothAdvice a = rootCanalAndExtractionAdvice(tooth, records, today);
         QTEST(a.adviceCase, "adviceCase");
         QTEST(a.rootCanal.caption, "caption1");
         QTEST(a.extraction.caption, "caption2");
@@ -275,7 +275,7 @@ private slots:
     void unreadableFillingDate()
     {
         const ToothRecords records{QStringLiteral("xx22.03.01."), QString(), QString(), QStringLiteral("0")};
-        QVERIFY_THROWS_EXCEPTION(DateConversionError, RootCanalAndExtractionAdvice(QStringLiteral("11"), records, May15));
+        QVERIFY_THROWS_EXCEPTION(DateConversionError, rootCanalAndExtractionAdvice(QStringLiteral("11"), records, May15));
     }
 
     void treatment_data()
@@ -321,7 +321,7 @@ private slots:
         QFETCH(int, ageClass);
         QFETCH(QString, last);
         QFETCH(QDate, today);
-        const RowAdvice a = TreatmentAdvice(ageClass, last, today);
+        const RowAdvice a = treatmentAdvice(ageClass, last, today);
         QTEST(a.adviceCase, "adviceCase");
         QTEST(a.row.caption, "caption");
         QTEST(a.row.reference, "reference");
@@ -383,7 +383,7 @@ private slots:
         QFETCH(QString, Q);
         QFETCH(QString, P);
         QFETCH(QString, PP);
-        const RowAdvice a = ScreeningAdvice(ageClass, {QString(), Q, P, PP}, May15);
+        const RowAdvice a = screeningAdvice(ageClass, {QString(), Q, P, PP}, May15);
         QTEST(a.adviceCase, "adviceCase");
         QTEST(a.row.caption, "caption");
         QTEST(a.row.reference, "reference");
@@ -393,9 +393,9 @@ private slots:
     void unreadableScreeningDate()
     {
         QVERIFY_THROWS_EXCEPTION(DateConversionError,
-                                 ScreeningAdvice(1, {QString(), QStringLiteral("2023.02.30."), QString(), QString()}, May15));
+                                 screeningAdvice(1, {QString(), QStringLiteral("2023.02.30."), QString(), QString()}, May15));
         // A date that needs no shift is only compared.
-        QCOMPARE(ScreeningAdvice(1, {QString(), QStringLiteral("1999.99.99."), QString(), QString()}, May15).adviceCase, 2);
+        QCOMPARE(screeningAdvice(1, {QString(), QStringLiteral("1999.99.99."), QString(), QString()}, May15).adviceCase, 2);
     }
 };
 

@@ -30,7 +30,7 @@ struct Page
     {
         ui.setupUi(&root);
         page = new PatientPage(&root, [this] { return groupSelected; });
-        SetInitialPatientHints(&root);
+        setInitialPatientHints(&root);
         ui.pcPontar->setCurrentWidget(ui.tsPaciens);
     }
 
@@ -157,7 +157,7 @@ private slots:
         p.root.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&p.root));
         p.ui.eTAJ->setFocus();
-        dmAdat->UniQuery->SQL = QStringLiteral("untouched");
+        dmAdat->UniQuery->sql = QStringLiteral("untouched");
 
         p.typeTaj(Taj);
         QCOMPARE(MessageBox::shown().size(), 1);
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(MessageBox::shown().size(), 2);
         QCOMPARE(MessageBox::shown().constLast().text, NoGroupText);
         QCOMPARE(p.ui.ePaciensNev->text(), QString());
-        QCOMPARE(dmAdat->UniQuery->SQL, QStringLiteral("untouched"));
+        QCOMPARE(dmAdat->UniQuery->sql, QStringLiteral("untouched"));
     }
 
     void noGroupSelectedForTheTooth()
@@ -337,7 +337,7 @@ private slots:
         QTEST(p.ui.lPaciens_Huzas_Viszonyitas->text(), "reference");
         QVERIFY(p.ui.lPaciens_Gyoker->toolTip().contains(QStringLiteral("a(z) ") + tooth, Qt::CaseInsensitive));
         QVERIFY(p.ui.lPaciens_Huzas->toolTip().contains(QStringLiteral("a(z) ") + tooth, Qt::CaseInsensitive));
-        QCOMPARE(dmAdat->UniQuery->SQL.contains(QStringLiteral("count(*)")), statusRead);
+        QCOMPARE(dmAdat->UniQuery->sql.contains(QStringLiteral("count(*)")), statusRead);
         QVERIFY(MessageBox::shown().isEmpty());
     }
 

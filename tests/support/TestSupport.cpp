@@ -25,7 +25,7 @@ TestSeams::TestSeams(const QDateTime &now)
     AppDir::setSystemConfigOverride(m_dir.path() + QStringLiteral("/etc-pontar"));
     // The per-user registry stand-in lives in the temporary folder too.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/registry"));
-    ResetGlobals();
+    resetGlobals();
 }
 
 TestSeams::~TestSeams()
@@ -113,14 +113,14 @@ void ConnectTestDatabase(const QString &path, const QString &password)
 {
     if (!dmAdat)
         dmAdat = new TdmAdat();
-    dmAdat->UniConnection->Close();
-    dmAdat->UniConnection->ConnectString =
-        HostConnectString(password, path);
-    dmAdat->UniConnection->Open();
+    dmAdat->UniConnection->close();
+    dmAdat->UniConnection->connectString =
+        hostConnectString(password, path);
+    dmAdat->UniConnection->open();
 }
 
 void DisconnectTestDatabase()
 {
     if (dmAdat)
-        dmAdat->UniConnection->Close();
+        dmAdat->UniConnection->close();
 }

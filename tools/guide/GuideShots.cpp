@@ -81,7 +81,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pontar"));
     QApplication::setOrganizationName(QStringLiteral("MERIDON"));
-    QApplication::setFont(ProgramFont(15));
+    QApplication::setFont(programFont(15));
     QStringList args = app.arguments();
     if (const qsizetype at = args.indexOf(QStringLiteral("--scale")); at > 0 && at + 1 < args.size())
         args.remove(at, 2);
@@ -96,7 +96,7 @@ int main(int argc, char *argv[])
     Shell::setTestMode(true);
     TfrmReszletek::ModalRunner = [](QDialog *dlg) { dlg->show(); };
 
-    CreateForms();
+    createForms();
     frmMain->show();
     settle();
     Ui::TfrmMain *m = frmMain->ui;
@@ -178,6 +178,6 @@ int main(int argc, char *argv[])
     frmReszletek->hide();
     m->cbReszletekMod->setCurrentIndex(0);
 
-    DestroyForms();
+    destroyForms();
     return g_failures == 0 ? 0 : 1;
 }

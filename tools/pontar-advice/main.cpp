@@ -97,7 +97,7 @@ int main(int argc, char *argv[])
     std::optional<QString> tooth;
     if (parser.isSet(QStringLiteral("tooth"))) {
         tooth = parser.value(QStringLiteral("tooth"));
-        if (!ToothNumbers().contains(*tooth))
+        if (!toothNumbers().contains(*tooth))
             return fail(
                 QStringLiteral("--tooth needs an FDI tooth number of the list, not \"%1\"").arg(*tooth),
                 BadArguments);
@@ -105,7 +105,7 @@ int main(int argc, char *argv[])
 
     if (parser.isSet(QStringLiteral("today"))) {
         try {
-            Clock::setFixed(QDateTime(ParseDateText(parser.value(QStringLiteral("today"))), QTime(12, 0)));
+            Clock::setFixed(QDateTime(parseDateText(parser.value(QStringLiteral("today"))), QTime(12, 0)));
         } catch (const DateConversionError &) {
             return fail(QStringLiteral("--today needs a date yyyy.mm.dd, not \"%1\"")
                             .arg(parser.value(QStringLiteral("today"))),
@@ -130,42 +130,42 @@ int main(int argc, char *argv[])
                                  ? parser.value(QStringLiteral("password"))
                                  : AdminSettings::databasePassword();
     dmAdat = new TdmAdat;
-    dmAdat->UniConnection->ConnectString =
-        HostConnectString(password, db);
+    dmAdat->UniConnection->connectString =
+        hostConnectString(password, db);
     try {
-        dmAdat->UniConnection->Open();
+        dmAdat->UniConnection->open();
     } catch (const DatabaseError &e) {
         return fail(e.message(), Failed);
     }
-    GroupCodeList = GroupCodeListOf(codes.join(QLatin1Char('|')));
+    GroupCodeList = groupCodeListOf(codes.join(QLatin1Char('|')));
     QuadrantOrder = quadrantOrder;
 
     // The lookup as the page runs it for a selected group, then the tooth.
     QString name;
-    if (!QueryPatientName(taj, name))
+    if (!queryPatientName(taj, name))
         return queryFailed();
     QString birthDate;
-    if (!QueryBirthDate(taj, birthDate))
+    if (!queryBirthDate(taj, birthDate))
         return queryFailed();
 
     QJsonObject rows;
     int ageClass = 0;
     try {
         if (!birthDate.isEmpty()) {
-            ageClass = AgeClassOf(birthDate, today);
+            ageClass = ageClassOf(birthDate, today);
             PreventionRecords records;
-            if (!QueryPreventionRecords(ageClass, GroupCodeList, taj, today, records))
+            if (!queryPreventionRecords(ageClass, GroupCodeList, taj, today, records))
                 return queryFailed();
-            const AdviceRow row3 = TreatmentAdvice(ageClass, records.treatment, today).row;
-            const AdviceRow row4 = ScreeningAdvice(ageClass, records, today).row;
+            const AdviceRow row3 = treatmentAdvice(ageClass, records.treatment, today).row;
+            const AdviceRow row4 = screeningAdvice(ageClass, records, today).row;
             rows.insert(QStringLiteral("3"), jsonRow(row3));
             rows.insert(QStringLiteral("4"), jsonRow(row4));
         }
         if (tooth && !name.isEmpty()) {
             ToothRecords records;
-            if (!QueryToothRecords(GroupCodeList, taj, *tooth, QuadrantOrder, records))
+            if (!queryToothRecords(GroupCodeList, taj, *tooth, QuadrantOrder, records))
                 return queryFailed();
-            const ToothAdvice advice = RootCanalAndExtractionAdvice(*tooth, records, today);
+            const ToothAdvice advice = rootCanalAndExtractionAdvice(*tooth, records, today);
             rows.insert(QStringLiteral("1"), jsonRow(advice.rootCanal));
             rows.insert(QStringLiteral("2"), jsonRow(advice.extraction));
         }
@@ -175,7 +175,7 @@ int main(int argc, char *argv[])
 
     QJsonObject json{{QStringLiteral("name"), name}, {QStringLiteral("ageClass"), ageClass}};
     if (!birthDate.isEmpty())
-        json.insert(QStringLiteral("row3Caption"), AgeClassCaption(ageClass));
+        json.insert(QStringLiteral("row3Caption"), ageClassCaption(ageClass));
     json.insert(QStringLiteral("rows"), rows);
     const QByteArray out = QJsonDocument(json).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);

@@ -132,7 +132,7 @@ int main(int argc, char *argv[])
         us.details = QStringLiteral("Lista 1.");
         us.dateformat = dateForm;
         us.quadrant = QStringLiteral("Q1, Q2");
-        if (!SaveUserSettings(settingsFile, user, us))
+        if (!saveUserSettings(settingsFile, user, us))
             return fail(QStringLiteral("cannot write %1").arg(settingsFile), 1);
     }
 

@@ -57,7 +57,7 @@ struct Request
 };
 
 // Reads the arguments into request; returns the one-line problem, or "".
-QString ParseArguments(const QCommandLineParser &parser, Request &request)
+QString parseArguments(const QCommandLineParser &parser, Request &request)
 {
     for (const char *name : {"db", "type", "codes", "year", "month"})
         if (!parser.isSet(QLatin1String(name)))
@@ -88,7 +88,7 @@ QString ParseArguments(const QCommandLineParser &parser, Request &request)
     }
     request.codes = codes.join(QLatin1Char(','));
     request.groupName = parser.isSet(QStringLiteral("group")) ? parser.value(QStringLiteral("group")) : type;
-    request.ctx.groupCodeList = GroupCodeListOf(codes.join(QLatin1Char('|')));
+    request.ctx.groupCodeList = groupCodeListOf(codes.join(QLatin1Char('|')));
 
     bool ok = false;
     request.year = parser.value(QStringLiteral("year")).toInt(&ok);
@@ -109,7 +109,7 @@ QString ParseArguments(const QCommandLineParser &parser, Request &request)
 
     if (parser.isSet(QStringLiteral("list"))) {
         request.list = true;
-        if (!ListKindFromName(parser.value(QStringLiteral("list")), &request.listKind))
+        if (!listKindFromName(parser.value(QStringLiteral("list")), &request.listKind))
             return QStringLiteral("unknown list \"%1\" (e.g. Indikator12_Osszesites, FogkoMind, SzuresHibas)")
                 .arg(parser.value(QStringLiteral("list")));
     }
@@ -134,25 +134,25 @@ QString ParseArguments(const QCommandLineParser &parser, Request &request)
     return {};
 }
 
-QJsonObject Json(const TargetNeed &need)
+QJsonObject toJson(const TargetNeed &need)
 {
     return {{QStringLiteral("reached"), need.reached},
             {QStringLiteral("withoutNew"), need.withoutNew},
             {QStringLiteral("withNew"), need.withNew}};
 }
 
-QJsonObject Json(const CareFigures &f)
+QJsonObject toJson(const CareFigures &f)
 {
-    return {{QStringLiteral("indicator"), Care(f.kind).suffix},
+    return {{QStringLiteral("indicator"), careOf(f.kind).suffix},
             {QStringLiteral("targetGroup"), f.N},
             {QStringLiteral("done"), f.D},
             {QStringLiteral("percent"), f.percent},
-            {QStringLiteral("target80"), Json(f.target80)},
-            {QStringLiteral("target90"), Json(f.target90)}};
+            {QStringLiteral("target80"), toJson(f.target80)},
+            {QStringLiteral("target90"), toJson(f.target90)}};
 }
 
 // The month's standing of the group, in the order the refresh computes it.
-QJsonObject MonthJson(const MonthFigures &f)
+QJsonObject monthJson(const MonthFigures &f)
 {
     const Indikator12Figures &i12 = f.i12;
     // The mis-coded check belongs to the adult screening only.
@@ -167,88 +167,88 @@ QJsonObject MonthJson(const MonthFigures &f)
                      {QStringLiteral("extraction"), i12.E},
                      {QStringLiteral("rootCanalPercent"), i12.rootCanalPercent},
                      {QStringLiteral("extractionPercent"), i12.extractionPercent}}},
-        {QStringLiteral("I03"), Json(f.i03)},
-        {QStringLiteral("I04"), Json(f.i04)},
+        {QStringLiteral("I03"), toJson(f.i03)},
+        {QStringLiteral("I04"), toJson(f.i04)},
         {QStringLiteral("miscodedScreenings"), miscoded},
     };
 }
 
-QByteArray SummaryReport(const Request &r)
+QByteArray summaryReport(const Request &r)
 {
-    return QJsonDocument(MonthJson(ComputeMonthFigures(dmAdat->UniQuery, r.ctx, r.year, r.month)))
+    return QJsonDocument(monthJson(computeMonthFigures(dmAdat->UniQuery, r.ctx, r.year, r.month)))
         .toJson(QJsonDocument::Indented);
 }
 
 // The last months up to the chosen one, oldest first.
-QByteArray TrendReport(const Request &r)
+QByteArray trendReport(const Request &r)
 {
     QVector<MonthFigures> months;
-    for (const TrendMonth &m : TrendMonths(r.year, r.month, r.trendMonths))
-        months.append(ComputeMonthFigures(dmAdat->UniQuery, r.ctx, m.year, m.month));
+    for (const TrendMonth &m : trendMonths(r.year, r.month, r.trendMonths))
+        months.append(computeMonthFigures(dmAdat->UniQuery, r.ctx, m.year, m.month));
     if (r.format == QLatin1String("csv"))
-        return TrendCsv(TrendTableOf(months)).mid(3); // no BOM on a terminal
+        return trendCsv(trendTableOf(months)).mid(3); // no BOM on a terminal
     QJsonArray objects;
     for (const MonthFigures &f : months)
-        objects.append(MonthJson(f));
+        objects.append(monthJson(f));
     return QJsonDocument(objects).toJson(QJsonDocument::Indented);
 }
 
 // One list of the details window: the result columns it shows, cells as the
 // list shows them; tsv gets the tool's own form, escaped as pontar-sql escapes.
-TableExport::Table ListTableOf(const Request &r, QByteArray *tsv)
+TableExport::Table listTableOf(const Request &r, QByteArray *tsv)
 {
     const ListKind kind = r.listKind;
-    const Period period = PeriodRange(r.year, r.month, ListSpan(kind));
+    const Period period = periodRange(r.year, r.month, listSpan(kind));
     QString phone;
-    if (IsMissingList(kind)) {
-        const PhoneColumn p = RecallPhoneColumn(dmAdat->UniQuery);
+    if (isMissingList(kind)) {
+        const PhoneColumn p = recallPhoneColumn(dmAdat->UniQuery);
         if (p.state == PhoneSetting::NotAPlainName || p.state == PhoneSetting::NoSuchColumn)
             std::fprintf(stderr, "pontar-report: [Recall] phone in pontar-admin.ini is %s; the list has no phone column\n",
                          p.state == PhoneSetting::NotAPlainName ? "not a plain column name" : "no column of betegtorzs");
         phone = p.column;
     }
-    TUniQuery *slot = ListSlot(kind, dmAdat);
-    slot->Close();
-    slot->SQL = ListQuery(kind, r.ctx, period, AdultScreeningCodes(), phone);
-    slot->Open();
-    const TReszletekTable &columns = ListColumns(kind, !phone.isEmpty());
+    TUniQuery *slot = listSlot(kind, dmAdat);
+    slot->close();
+    slot->sql = listQuery(kind, r.ctx, period, AdultScreeningCodes(), phone);
+    slot->open();
+    const TReszletekTable &columns = listColumns(kind, !phone.isEmpty());
     QStringList fields;
     QVector<int> index;
     for (const TReszletek &c : columns) {
         fields << c.F;
-        index << slot->FieldIndex(c.F);
+        index << slot->fieldIndex(c.F);
     }
     QString out = fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
     const QueryResult &rows = slot->result();
     for (int row = 0; row < rows.rows; ++row) {
         QStringList cells;
         for (int i : index)
-            cells << (i >= 0 ? TabField(TUniQuery::ValueText(rows.at(row, i))) : QString());
+            cells << (i >= 0 ? tabField(TUniQuery::valueText(rows.at(row, i))) : QString());
         out += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
     *tsv = out.toUtf8();
-    TableExport::Table t = ListTable(columns, slot->result());
-    QString idoszak = ListPeriodText(kind, period);
+    TableExport::Table t = listTable(columns, slot->result());
+    QString idoszak = listPeriodText(kind, period);
     idoszak.remove(QLatin1Char('\''));
-    t.title = ListKindName(kind);
+    t.title = listKindName(kind);
     t.subtitle << QStringLiteral("Rendelők: ") + r.codes << QStringLiteral("Időszak: %1. %2 (%3)")
                                                             .arg(r.year)
-                                                            .arg(MonthName(r.month), idoszak);
-    if (IsMissingList(kind)) {
-        const CareFigures f = ComputeCareMember(MissingListCare(kind), r.ctx, r.year, r.month);
-        t.subtitle << MissingListTitle(f.target80, f.target90);
+                                                            .arg(monthName(r.month), idoszak);
+    if (isMissingList(kind)) {
+        const CareFigures f = computeCareMember(missingListCare(kind), r.ctx, r.year, r.month);
+        t.subtitle << missingListTitle(f.target80, f.target90);
     }
     return t;
 }
 
 // Writes the answer where it was asked for; returns "" or the problem.
-QString Deliver(const QByteArray &bytes, const QString &output)
+QString deliver(const QByteArray &bytes, const QString &output)
 {
     if (output.isEmpty()) {
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
         return {};
     }
-    return TableExport::WriteFileSafely(output, [&bytes](const QString &temp) {
+    return TableExport::writeFileSafely(output, [&bytes](const QString &temp) {
         QFile f(temp);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             return f.errorString();
@@ -259,22 +259,22 @@ QString Deliver(const QByteArray &bytes, const QString &output)
 QString Run(const Request &r)
 {
     if (!r.list && r.trendMonths > 0)
-        return Deliver(TrendReport(r), r.output);
+        return deliver(trendReport(r), r.output);
     if (!r.list) {
         if (r.format == QLatin1String("pdf")) {
             const MonthReport report =
-                ComputeMonthReport(r.ctx, QStringLiteral("%1 (rendelők: %2)").arg(r.groupName, r.codes), r.year, r.month);
-            return WriteMonthReportPdf(report, r.output);
+                computeMonthReport(r.ctx, QStringLiteral("%1 (rendelők: %2)").arg(r.groupName, r.codes), r.year, r.month);
+            return writeMonthReportPdf(report, r.output);
         }
-        return Deliver(SummaryReport(r), r.output);
+        return deliver(summaryReport(r), r.output);
     }
     QByteArray tsv;
-    const TableExport::Table t = ListTableOf(r, &tsv);
+    const TableExport::Table t = listTableOf(r, &tsv);
     if (r.format == QLatin1String("tsv"))
-        return Deliver(tsv, r.output);
+        return deliver(tsv, r.output);
     if (r.format == QLatin1String("csv"))
-        return Deliver(TableExport::ToCsv(t), r.output);
-    return ListExport::Write(t, r.format == QLatin1String("xlsx") ? ExportFormat::Xlsx : ExportFormat::Pdf, r.output);
+        return deliver(TableExport::toCsv(t), r.output);
+    return ListExport::write(t, r.format == QLatin1String("xlsx") ? ExportFormat::Xlsx : ExportFormat::Pdf, r.output);
 }
 
 } // namespace
@@ -318,15 +318,15 @@ int main(int argc, char *argv[])
                     BadArguments);
 
     Request request;
-    const QString problem = ParseArguments(parser, request);
+    const QString problem = parseArguments(parser, request);
     if (!problem.isEmpty())
         return fail(problem, BadArguments);
 
     dmAdat = new TdmAdat(&app);
     try {
-        dmAdat->UniConnection->ConnectString =
-            HostConnectString(request.password, request.database);
-        dmAdat->UniConnection->Open();
+        dmAdat->UniConnection->connectString =
+            hostConnectString(request.password, request.database);
+        dmAdat->UniConnection->open();
         const QString problem = Run(request);
         if (!problem.isEmpty())
             return fail(problem, QueryFailed);

@@ -23,7 +23,7 @@ QString field(const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
         return QStringLiteral("\\N");
-    return TabField(TUniQuery::ValueText(v));
+    return tabField(TUniQuery::valueText(v));
 }
 
 } // namespace
@@ -70,9 +70,9 @@ int main(int argc, char **argv)
 
     try {
         TUniConnection connection;
-        connection.ConnectString =
-            HostConnectString(password, db);
-        connection.Open();
+        connection.connectString =
+            hostConnectString(password, db);
+        connection.open();
         if (translate) {
             // The Access database gets the text as it is.
             if (auto *host = dynamic_cast<SqliteHost *>(connection.backend()))
@@ -84,8 +84,8 @@ int main(int argc, char **argv)
             return 0;
         }
         TUniQuery query(&connection, QStringLiteral("UniQuery"));
-        query.SQL = sql;
-        query.Open();
+        query.sql = sql;
+        query.open();
         const QueryResult &r = query.result();
         out << r.columns.join(QLatin1Char('\t')) << '\n';
         for (int row = 0; row < r.rows; ++row) {

@@ -70,14 +70,14 @@ const TableInfo *AccessDialect::table(const QString &name)
         auto tables = std::make_unique<QHash<QString, TableInfo>>();
         QStringList names;
         // The program's own bookkeeping table is not part of Dentora's database.
-        ForEachRow(m_db,
+        forEachRow(m_db,
                 QStringLiteral("select name from sqlite_master where type in ('table', 'view') "
                                "and name not like 'sqlite\\_%' escape '\\' and lower(name) <> 'pontar_dbinfo'"),
                 [&](sqlite3_stmt *s) { names << text(s, 0); });
         for (const QString &t : names) {
             TableInfo info;
             info.name = t;
-            ForEachRow(m_db,
+            forEachRow(m_db,
                     QStringLiteral("pragma table_info(\"%1\")")
                         .arg(QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\""))),
                     [&](sqlite3_stmt *s) {

@@ -12,7 +12,7 @@ namespace {
 
 [[noreturn]] void fail(const QString &what, const Token &t)
 {
-    throw DatabaseError(what + QStringLiteral(": '") + MessageExcerpt(t.text) + QStringLiteral("' at position ") +
+    throw DatabaseError(what + QStringLiteral(": '") + messageExcerpt(t.text) + QStringLiteral("' at position ") +
                         QString::number(t.pos));
 }
 

@@ -329,7 +329,7 @@ Got argDate(sqlite3_context *ctx, sqlite3_value *v, double &out)
         const std::string_view t = textOf(v);
         if (dates::parseText(t, out))
             return Got::Value;
-        fail(ctx, QStringLiteral("Data type mismatch: '%1' is not a valid date").arg(MessageExcerpt(shown(t))));
+        fail(ctx, QStringLiteral("Data type mismatch: '%1' is not a valid date").arg(messageExcerpt(shown(t))));
         return Got::Failed;
     }
     }
@@ -389,7 +389,7 @@ Got argNumber(sqlite3_context *ctx, sqlite3_value *v, Number &out)
         const std::string_view t = textOf(v);
         if (parseNumber(t, out))
             return Got::Value;
-        fail(ctx, QStringLiteral("Data type mismatch: '%1' is not a number").arg(MessageExcerpt(shown(t))));
+        fail(ctx, QStringLiteral("Data type mismatch: '%1' is not a number").arg(messageExcerpt(shown(t))));
         return Got::Failed;
     }
     }
@@ -498,7 +498,7 @@ void accBool(sqlite3_context *ctx, int, sqlite3_value **argv)
     else if (parseNumber(t.toStdString(), n))
         sqlite3_result_int(ctx, n.d != 0 ? -1 : 0);
     else
-        fail(ctx, QStringLiteral("Data type mismatch: '%1' is not a Yes/No value").arg(MessageExcerpt(t)));
+        fail(ctx, QStringLiteral("Data type mismatch: '%1' is not a Yes/No value").arg(messageExcerpt(t)));
 }
 
 // ---- text
@@ -703,7 +703,7 @@ void accDateDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     const QString interval = intervalOf(argv[0]);
     if (!isSupportedInterval(interval)) {
-        fail(ctx, QStringLiteral("Invalid procedure call: interval '%1'").arg(MessageExcerpt(interval)));
+        fail(ctx, QStringLiteral("Invalid procedure call: interval '%1'").arg(messageExcerpt(interval)));
         return;
     }
     double a, b;
@@ -740,7 +740,7 @@ void accDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     const QString interval = intervalOf(argv[0]);
     if (!isSupportedInterval(interval)) {
-        fail(ctx, QStringLiteral("Invalid procedure call: interval '%1'").arg(MessageExcerpt(interval)));
+        fail(ctx, QStringLiteral("Invalid procedure call: interval '%1'").arg(messageExcerpt(interval)));
         return;
     }
     Number n;
@@ -790,7 +790,7 @@ void accFormat(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     const QString pattern = shown(textOf(argv[1]));
     if (!dates::isSupportedFormat(pattern)) {
-        fail(ctx, QStringLiteral("Unsupported format pattern '%1'").arg(MessageExcerpt(pattern)));
+        fail(ctx, QStringLiteral("Unsupported format pattern '%1'").arg(messageExcerpt(pattern)));
         return;
     }
     double s;
@@ -846,10 +846,10 @@ void registerFunctions(sqlite3 *db)
                                        SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                        f.fn, nullptr, nullptr, nullptr)
             != SQLITE_OK)
-            ThrowSqliteError(db);
+            throwSqliteError(db);
     }
     if (sqlite3_create_collation_v2(db, "access", SQLITE_UTF8, nullptr, collate, nullptr) != SQLITE_OK)
-        ThrowSqliteError(db);
+        throwSqliteError(db);
 }
 
 } // namespace accsql

@@ -17,7 +17,7 @@ namespace {
     if (t.kind == Token::End)
         throw DatabaseError(what + QStringLiteral(": the statement ends at position ") +
                             QString::number(t.pos));
-    throw DatabaseError(what + QStringLiteral(": '") + MessageExcerpt(t.text) + QStringLiteral("' at position ") +
+    throw DatabaseError(what + QStringLiteral(": '") + messageExcerpt(t.text) + QStringLiteral("' at position ") +
                         QString::number(t.pos));
 }
 

@@ -79,13 +79,13 @@ bool parse(const QString &text, QList<std::pair<QString, QString>> &out)
 
 } // namespace
 
-QString HostConnectString(const QString &password, const QString &database)
+QString hostConnectString(const QString &password, const QString &database)
 {
     return QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False")
         .arg(quotedIfNeeded(password), quotedIfNeeded(database));
 }
 
-QString ConnectStringValue(const QString &connectString, const QString &name, bool *ok)
+QString connectStringValue(const QString &connectString, const QString &name, bool *ok)
 {
     QList<std::pair<QString, QString>> pairs;
     const bool read = parse(connectString, pairs);
@@ -100,7 +100,7 @@ QString ConnectStringValue(const QString &connectString, const QString &name, bo
     return {};
 }
 
-QString OdbcValue(const QString &value)
+QString odbcValue(const QString &value)
 {
     QString inner = value;
     inner.replace(QStringLiteral("}"), QStringLiteral("}}"));

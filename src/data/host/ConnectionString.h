@@ -12,14 +12,14 @@ inline const QString DefaultDatabasePassword = QStringLiteral("m3062x");
 // "Provider Name=Access;Password=…;Database=…;Login Prompt=False". A value that
 // holds ";", a quote or blanks at its ends is put in double quotes, a double
 // quote inside it doubled.
-QString HostConnectString(const QString &password, const QString &database);
+QString hostConnectString(const QString &password, const QString &database);
 
 // The value of name in a connection string ("Name=Value;…", names without
 // regard to case, values plain up to the next ";" or in double or single
 // quotes with the quote doubled inside). ok (when given) is false, and the
 // result empty, for a string that does not read whole or names a parameter
 // twice; a name that is missing gives "" with ok true.
-QString ConnectStringValue(const QString &connectString, const QString &name, bool *ok = nullptr);
+QString connectStringValue(const QString &connectString, const QString &name, bool *ok = nullptr);
 
 // An ODBC attribute value: always in braces, a closing brace inside doubled.
-QString OdbcValue(const QString &value);
+QString odbcValue(const QString &value);

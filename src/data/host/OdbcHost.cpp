@@ -13,7 +13,7 @@ QString OdbcHost::connectionString(const QString &path, const QString &password)
 {
     return QStringLiteral("DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=%1;PWD=%2;"
                           "ReadOnly=1;Exclusive=0")
-        .arg(OdbcValue(path), OdbcValue(password));
+        .arg(odbcValue(path), odbcValue(password));
 }
 
 OdbcHost::OdbcHost(const QString &path, const QString &password)

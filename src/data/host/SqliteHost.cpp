@@ -138,7 +138,7 @@ SqliteHost::SqliteHost(const QString &path, const QString &password)
         if (rc != SQLITE_OK) {
             if (!m_db)
                 throw DatabaseError(QStringLiteral("cannot open database"));
-            ThrowSqliteError(m_db);
+            throwSqliteError(m_db);
         }
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, 2000);

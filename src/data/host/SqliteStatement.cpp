@@ -10,7 +10,7 @@ const QString NeedsWriteAccessText = QStringLiteral(
     "Az adatbázis befejezetlen naplót tartalmaz, amelyet csak írási joggal lehet lezárni. "
     "Nyissa meg egyszer írási joggal (például a Dentorával), majd próbálja újra!");
 
-[[noreturn]] void ThrowSqliteError(sqlite3 *db)
+[[noreturn]] void throwSqliteError(sqlite3 *db)
 {
     switch (sqlite3_extended_errcode(db)) {
     case SQLITE_BUSY:
@@ -31,7 +31,7 @@ SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql) : m_db(db)
 {
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK)
-        ThrowSqliteError(db); // m_stmt stays null
+        throwSqliteError(db); // m_stmt stays null
 }
 
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(m_stmt); }
@@ -43,6 +43,6 @@ bool SqliteStatement::next()
     switch (sqlite3_step(m_stmt)) {
     case SQLITE_ROW: return true;
     case SQLITE_DONE: return false;
-    default: ThrowSqliteError(m_db);
+    default: throwSqliteError(m_db);
     }
 }

@@ -9,7 +9,7 @@ struct sqlite3_stmt;
 
 // Throws the error SQLite last reported on db as a DatabaseError. States of the
 // host file that a read-only reader cannot get past come as HostFileStateError.
-[[noreturn]] void ThrowSqliteError(sqlite3 *db);
+[[noreturn]] void throwSqliteError(sqlite3 *db);
 
 // The texts of those states.
 extern const QString BeingWrittenText;
@@ -38,7 +38,7 @@ private:
 
 // Runs sql and hands every row to row(sqlite3_stmt *).
 template <typename Row>
-void ForEachRow(sqlite3 *db, const QString &sql, Row &&row)
+void forEachRow(sqlite3 *db, const QString &sql, Row &&row)
 {
     SqliteStatement stmt(db, sql);
     while (stmt.next())

@@ -14,12 +14,12 @@ QString groupKey(int n) { return QStringLiteral("group") + QString::number(n); }
 
 } // namespace
 
-QString SettingsFilePath()
+QString settingsFilePath()
 {
     return AppDir::settingsPath() + AppDir::executableBaseName() + QStringLiteral(".ini");
 }
 
-UserSettings LoadUserSettings(const QString &file, const QString &section)
+UserSettings loadUserSettings(const QString &file, const QString &section)
 {
     IniFile::Status status;
     const IniFile ini = IniFile::read(file, &status);
@@ -38,7 +38,7 @@ UserSettings LoadUserSettings(const QString &file, const QString &section)
     return s;
 }
 
-bool SaveUserSettings(const QString &file, const QString &section, const UserSettings &settings,
+bool saveUserSettings(const QString &file, const QString &section, const UserSettings &settings,
                       IniFile::SaveFailure *failure)
 {
     QList<std::pair<QString, QString>> entries;
@@ -105,7 +105,7 @@ bool AdoptPasswordSection(const QString &file, const QString &userName, const QS
     return written && adopted;
 }
 
-const QStringList &IdozitoItems()
+const QStringList &idozitoItems()
 {
     static const QStringList items{
         QStringLiteral("30 mp"),   QStringLiteral("1 perc"),  QStringLiteral("2 perc"),
@@ -114,25 +114,25 @@ const QStringList &IdozitoItems()
     return items;
 }
 
-const QStringList &ReszletekModItems()
+const QStringList &reszletekModItems()
 {
     static const QStringList items{QStringLiteral("Lista 1."), QStringLiteral("Lista 2.")};
     return items;
 }
 
-const QStringList &DatumFormatumItems()
+const QStringList &datumFormatumItems()
 {
     static const QStringList items{QStringLiteral("10 karakter"), QStringLiteral("11 karakter")};
     return items;
 }
 
-const QStringList &KvadransSorrendItems()
+const QStringList &kvadransSorrendItems()
 {
     static const QStringList items{QStringLiteral("Q1, Q2"), QStringLiteral("Q2, Q1")};
     return items;
 }
 
-int SettingsItemIndex(const QStringList &items, const QString &text)
+int settingsItemIndex(const QStringList &items, const QString &text)
 {
     for (int i = 0; i < items.size(); ++i) {
         if (items[i].compare(text, Qt::CaseInsensitive) == 0)

@@ -20,11 +20,11 @@ struct UserSettings
 };
 
 // The settings file: the program's name with ".ini", next to the program.
-QString SettingsFilePath();
+QString settingsFilePath();
 
 // The user's section of file. A missing section, a missing file and a file that
 // cannot be read whole all give no groups and the defaults.
-UserSettings LoadUserSettings(const QString &file, const QString &section);
+UserSettings loadUserSettings(const QString &file, const QString &section);
 
 // Rewrites section from settings (the non-empty groups numbered from 1, the four
 // texts as given). The rest of the file is re-read and kept as it is now on
@@ -32,7 +32,7 @@ UserSettings LoadUserSettings(const QString &file, const QString &section);
 // that already reads as settings is not written at all. False, with the reason
 // in failure, and the file untouched, when it could not be read whole or
 // written.
-bool SaveUserSettings(const QString &file, const QString &section, const UserSettings &settings,
+bool saveUserSettings(const QString &file, const QString &section, const UserSettings &settings,
                       IniFile::SaveFailure *failure = nullptr);
 
 // Before the first load of a login: a user without a section takes over the
@@ -43,10 +43,10 @@ bool AdoptPasswordSection(const QString &file, const QString &userName, const QS
                           const QStringList &loginUsers, IniFile::SaveFailure *failure = nullptr);
 
 // ---- the four lists of the "Beállítás" page, items in order
-const QStringList &IdozitoItems();         // cbIdozito
-const QStringList &ReszletekModItems();    // cbReszletekMod
-const QStringList &DatumFormatumItems();   // cbDatumFormatum
-const QStringList &KvadransSorrendItems(); // cbKvadransSorrend
+const QStringList &idozitoItems();         // cbIdozito
+const QStringList &reszletekModItems();    // cbReszletekMod
+const QStringList &datumFormatumItems();   // cbDatumFormatum
+const QStringList &kvadransSorrendItems(); // cbKvadransSorrend
 
 // Interval of tmrRefresh in ms for each item of cbIdozito.
 inline constexpr std::array<int, 9> IdozitoIntervals{30000,   60000,   120000,  300000, 600000,
@@ -59,7 +59,7 @@ inline constexpr int DatumFormatumInitialIndex = 1;   // "11 karakter"
 inline constexpr int KvadransSorrendInitialIndex = 1; // "Q2, Q1"
 
 // Index of the item equal to text without regard to case, -1 for none.
-int SettingsItemIndex(const QStringList &items, const QString &text);
+int settingsItemIndex(const QStringList &items, const QString &text);
 
 // Limit of the group keys read: "group1" … "group100".
 inline constexpr int MaxGroupKeys = 100;

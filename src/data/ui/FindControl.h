@@ -5,7 +5,7 @@
 // A control of a Designer form by its object name. A missing one is a
 // programming error (the form and the code disagree), not a user's problem.
 template <typename T>
-T *FindControl(QWidget *root, const QString &name)
+T *findControl(QWidget *root, const QString &name)
 {
     T *w = root->findChild<T *>(name);
     if (!w)
@@ -14,7 +14,7 @@ T *FindControl(QWidget *root, const QString &name)
 }
 
 template <typename T>
-T *FindControl(QWidget *root, const char *name)
+T *findControl(QWidget *root, const char *name)
 {
-    return FindControl<T>(root, QLatin1String(name));
+    return findControl<T>(root, QLatin1String(name));
 }

@@ -5,7 +5,7 @@
 
 // The windows are laid out for Segoe UI; where it is missing, a face of the
 // same width keeps the captions inside their controls.
-inline QFont ProgramFont(int pixelSize)
+inline QFont programFont(int pixelSize)
 {
     QFont f;
     f.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});

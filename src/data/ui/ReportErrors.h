@@ -6,21 +6,21 @@
 #include <QCoreApplication>
 
 // The application's standard error dialog: the error's text in a message box.
-inline void ShowException(const QString &message)
+inline void showException(const QString &message)
 {
     MessageBox::show(MessageBox::Error, QStringLiteral("Pontar"), message);
 }
 
 template <typename F>
-bool RunReportingErrors(F &&f)
+bool runReportingErrors(F &&f)
 {
     try {
         f();
         return true;
     } catch (const DatabaseError &e) {
-        ShowException(e.message());
+        showException(e.message());
     } catch (const std::exception &e) {
-        ShowException(QString::fromLocal8Bit(e.what()));
+        showException(QString::fromLocal8Bit(e.what()));
     }
     return false;
 }

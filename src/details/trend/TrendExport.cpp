@@ -8,7 +8,7 @@ namespace {
 
 // The trend's cells are the texts the window shows; a spreadsheet gets whole
 // numbers and decimal-comma percentages as numbers.
-QVariant SheetValue(const QString &text)
+QVariant sheetValue(const QString &text)
 {
     static const QRegularExpression number(QStringLiteral("^-?\\d+(,\\d+)?$"));
     if (!number.match(text).hasMatch())
@@ -18,7 +18,7 @@ QVariant SheetValue(const QString &text)
     return QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
 }
 
-TableExport::Table TableOf(const TrendTable &trend, bool numbers)
+TableExport::Table tableOf(const TrendTable &trend, bool numbers)
 {
     TableExport::Table t;
     t.title = QStringLiteral("Trend");
@@ -27,7 +27,7 @@ TableExport::Table TableOf(const TrendTable &trend, bool numbers)
     for (const QStringList &row : trend.rows) {
         QVector<QVariant> cells;
         for (const QString &c : row)
-            cells << (numbers ? SheetValue(c) : QVariant(c));
+            cells << (numbers ? sheetValue(c) : QVariant(c));
         t.rows << cells;
     }
     return t;
@@ -35,11 +35,11 @@ TableExport::Table TableOf(const TrendTable &trend, bool numbers)
 
 } // namespace
 
-QByteArray TrendCsv(const TrendTable &table) { return TableExport::ToCsv(TableOf(table, false)); }
+QByteArray trendCsv(const TrendTable &table) { return TableExport::toCsv(tableOf(table, false)); }
 
-bool WriteTrendTable(const QString &path, const TrendTable &table)
+bool writeTrendTable(const QString &path, const TrendTable &table)
 {
     if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
-        return TableExport::WriteXlsx(TableOf(table, true), path).isEmpty();
-    return TableExport::WriteCsv(TableOf(table, false), path).isEmpty();
+        return TableExport::writeXlsx(tableOf(table, true), path).isEmpty();
+    return TableExport::writeCsv(tableOf(table, false), path).isEmpty();
 }

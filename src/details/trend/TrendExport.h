@@ -7,8 +7,8 @@
 
 #include <QByteArray>
 
-QByteArray TrendCsv(const TrendTable &table);
+QByteArray trendCsv(const TrendTable &table);
 
 // By the file's extension: ".xlsx" or anything else as CSV. False when the
 // file cannot be written.
-bool WriteTrendTable(const QString &path, const TrendTable &table);
+bool writeTrendTable(const QString &path, const TrendTable &table);

@@ -43,13 +43,13 @@ const QString Chart34Adult = QStringLiteral("I03 fogkő-eltávolítás és I04 s
 const QString Chart34Child = QStringLiteral("I03 barázdazárás és I04 szűrővizsgálat (18 év alatt)");
 const QString PercentAxis = QStringLiteral("Arány (%)");
 
-int MonthIndex(int year, int month)
+int monthIndex(int year, int month)
 {
     return year * 12 + month - 1;
 }
 
 // The smallest of a few round tops that leaves the highest point room.
-int NiceTop(double highest)
+int niceTop(double highest)
 {
     for (const int top : {5, 10, 20, 25, 50})
         if (highest * 1.1 <= top)
@@ -57,7 +57,7 @@ int NiceTop(double highest)
     return 100;
 }
 
-QChart *NewChart(const QString &title)
+QChart *newChart(const QString &title)
 {
     auto *chart = new QChart;
     chart->setTitle(title);
@@ -114,7 +114,7 @@ TfrmTrend::TfrmTrend(QWidget *parent) : QWidget(parent, Qt::Window), m_computer(
         v->setRenderHint(QPainter::Antialiasing);
         // A view starts with a chart of its own, which setChart lets go of.
         QChart *own = v->chart();
-        v->setChart(NewChart(QString()));
+        v->setChart(newChart(QString()));
         delete own;
     }
     auto *charts = new QVBoxLayout(pCharts);
@@ -168,7 +168,7 @@ void TfrmTrend::start()
         return;
     }
     m_wanted =
-        TrendMonths(m_request.year, m_request.month, periodChoices().value(cbIdoszak->currentIndex(), 12));
+        trendMonths(m_request.year, m_request.month, periodChoices().value(cbIdoszak->currentIndex(), 12));
     redraw(); // the empty frame of the new months at once
     m_computer->request(m_request.connectString, m_request.ctx, m_wanted);
     showState();
@@ -176,7 +176,7 @@ void TfrmTrend::start()
 
 void TfrmTrend::monthReady(const MonthFigures &f)
 {
-    m_arrived.insert(MonthIndex(f.year, f.month), f);
+    m_arrived.insert(monthIndex(f.year, f.month), f);
     // Months that come together are drawn together.
     if (m_redrawPending)
         return;
@@ -192,7 +192,7 @@ QVector<MonthFigures> TfrmTrend::months() const
 {
     QVector<MonthFigures> out;
     for (const TrendMonth &m : m_wanted) {
-        const auto it = m_arrived.constFind(MonthIndex(m.year, m.month));
+        const auto it = m_arrived.constFind(monthIndex(m.year, m.month));
         if (it != m_arrived.constEnd())
             out.append(*it);
     }
@@ -213,8 +213,8 @@ void TfrmTrend::showState()
     else if (m_wanted.isEmpty() || complete())
         lAllapot->setText(m_wanted.isEmpty() ? QString()
                                              : QStringLiteral("%1 – %2").arg(
-                                                   MonthText(m_wanted.first().year, m_wanted.first().month),
-                                                   MonthText(m_wanted.last().year, m_wanted.last().month)));
+                                                   monthText(m_wanted.first().year, m_wanted.first().month),
+                                                   monthText(m_wanted.last().year, m_wanted.last().month)));
     else
         lAllapot->setText(CountingText.arg(months().size()).arg(m_wanted.size()));
     btnMentes->setEnabled(complete());
@@ -227,7 +227,7 @@ void TfrmTrend::redraw()
     const bool adult = m_request.ctx.groupType == 1;
     const auto frame = [&](Plot &plot, QChartView *view, const QString &title, QVector<Line> lines,
                            bool targets) {
-        QChart *chart = NewChart(title);
+        QChart *chart = newChart(title);
 
         auto *x = new QCategoryAxis;
         x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
@@ -239,15 +239,15 @@ void TfrmTrend::redraw()
         for (const int i : labelled) { // a category axis takes its labels in rising order
             const TrendMonth &m = m_wanted[i];
             // Twelve labels have room for the month only; the axis title names the years.
-            x->append(n > 12 ? QStringLiteral("%1. %2").arg(m.year).arg(MonthAbbreviation(m.month))
-                             : MonthAbbreviation(m.month),
+            x->append(n > 12 ? QStringLiteral("%1. %2").arg(m.year).arg(monthAbbreviation(m.month))
+                             : monthAbbreviation(m.month),
                       i);
         }
         x->setGridLineVisible(false);
         if (n > 0)
             x->setTitleText(
-                QStringLiteral("%1 – %2").arg(MonthText(m_wanted.first().year, m_wanted.first().month),
-                                              MonthText(m_wanted.last().year, m_wanted.last().month)));
+                QStringLiteral("%1 – %2").arg(monthText(m_wanted.first().year, m_wanted.first().month),
+                                              monthText(m_wanted.last().year, m_wanted.last().month)));
         auto *y = new QValueAxis;
         y->setTitleText(PercentAxis);
         y->setLabelFormat(QStringLiteral("%d"));
@@ -269,7 +269,7 @@ void TfrmTrend::redraw()
                 line->attachAxis(y);
             }
         } else {
-            y->setRange(0, NiceTop(0));
+            y->setRange(0, niceTop(0));
             y->setTickCount(6);
         }
         plot = Plot{chart, x, y, targets, std::move(lines)};
@@ -305,8 +305,8 @@ void TfrmTrend::drawArrived()
             QVector<QList<QPointF>> runs; // a gap, not a line across it
             bool inRun = false;
             for (int i = 0; i < n; ++i) {
-                const auto it = m_arrived.constFind(MonthIndex(m_wanted[i].year, m_wanted[i].month));
-                const TrendPoint p = it == m_arrived.constEnd() ? TrendPoint() : PointOf(*it, line.series);
+                const auto it = m_arrived.constFind(monthIndex(m_wanted[i].year, m_wanted[i].month));
+                const TrendPoint p = it == m_arrived.constEnd() ? TrendPoint() : pointOf(*it, line.series);
                 if (!p.shown) {
                     inRun = false;
                     continue;
@@ -340,10 +340,10 @@ void TfrmTrend::drawArrived()
                             return;
                         }
                         const TrendMonth m = m_wanted[i];
-                        const auto it = m_arrived.constFind(MonthIndex(m.year, m.month));
+                        const auto it = m_arrived.constFind(monthIndex(m.year, m.month));
                         if (it != m_arrived.constEnd())
                             QToolTip::showText(QCursor::pos(),
-                                               PointToolTip(m.year, m.month, PointOf(*it, series)));
+                                               pointToolTip(m.year, m.month, pointOf(*it, series)));
                     });
                     for (QLegendMarker *marker : plot->chart->legend()->markers(run))
                         marker->setVisible(k == 0); // one legend entry a line
@@ -354,7 +354,7 @@ void TfrmTrend::drawArrived()
             }
         }
         if (!plot->targets)
-            plot->y->setRange(0, NiceTop(highest));
+            plot->y->setRange(0, niceTop(highest));
     }
 }
 
@@ -381,7 +381,7 @@ bool TfrmTrend::saveCharts(const QString &path)
 
 bool TfrmTrend::exportFigures(const QString &path)
 {
-    return WriteTrendTable(path, TrendTableOf(months()));
+    return writeTrendTable(path, trendTableOf(months()));
 }
 
 void TfrmTrend::btnMentesClick()
@@ -414,12 +414,12 @@ namespace {
 QPointer<TfrmTrend> trendWindow;
 }
 
-TfrmTrend *TrendWindow()
+TfrmTrend *attachedTrendWindow()
 {
     return trendWindow.data();
 }
 
-void AttachTrend(QWidget *mainWindow)
+void attachTrend(QWidget *mainWindow)
 {
     auto *button = mainWindow->findChild<QPushButton *>(QStringLiteral("btnTrend"));
     auto *cbEv = mainWindow->findChild<QComboBox *>(QStringLiteral("cbEv"));
@@ -430,7 +430,7 @@ void AttachTrend(QWidget *mainWindow)
 
     const auto current = [=] {
         TfrmTrend::Request r;
-        r.connectString = dmAdat->UniConnection->ConnectString;
+        r.connectString = dmAdat->UniConnection->connectString;
         r.ctx.groupCodeList = GroupCodeList;
         r.ctx.groupType = GroupType;
         r.ctx.dateFormatMode = DateFormatMode;

@@ -104,5 +104,5 @@ private:
 // Puts the main window's "Trend" button to work: it opens the trend of the
 // current group and month, and the window follows the main window's group,
 // year and month while it is open.
-void AttachTrend(QWidget *mainWindow);
-TfrmTrend *TrendWindow(); // the window AttachTrend made, or nullptr
+void attachTrend(QWidget *mainWindow);
+TfrmTrend *attachedTrendWindow(); // the window attachTrend made, or nullptr

@@ -59,7 +59,7 @@ void TrendComputer::request(const QString &connectString, const IndicatorContext
                             const QVector<TrendMonth> &months)
 {
     const int generation = ++*m_generation;
-    const HostStamp stamp = StampOf(ConnectStringValue(connectString, QStringLiteral("Database")));
+    const HostStamp stamp = hostStampOf(connectStringValue(connectString, QStringLiteral("Database")));
     // The newest months first: the chosen month is the one looked at.
     QVector<TrendMonth> missing;
     QVector<MonthFigures> known;
@@ -125,14 +125,14 @@ void TrendWorker::compute(int generation, const QString &connectString, const Ho
                 delete m_connection;
                 m_connection = nullptr;
                 auto *connection = new TUniConnection;
-                connection->ConnectString = connectString;
+                connection->connectString = connectString;
                 m_slot = new TUniQuery(connection, QStringLiteral("UniQuery"), connection);
                 m_connection = connection;
                 m_connectString = connectString;
                 m_stamp = stamp;
-                m_connection->Open();
+                m_connection->open();
             }
-            const MonthFigures f = ComputeMonthFigures(m_slot, ctx, m.year, m.month);
+            const MonthFigures f = computeMonthFigures(m_slot, ctx, m.year, m.month);
             emit computed(generation, stamp, ctx, f);
         }
     } catch (const DatabaseError &e) {

@@ -2,21 +2,21 @@
 
 #include <QFileInfo>
 
-MonthFigures ComputeMonthFigures(TUniQuery *slot, const IndicatorContext &ctx, int year, int month)
+MonthFigures computeMonthFigures(TUniQuery *slot, const IndicatorContext &ctx, int year, int month)
 {
     MonthFigures f;
     f.year = year;
     f.month = month;
     f.groupType = ctx.groupType;
-    f.i12 = ComputeIndikator12(slot, ctx, year, month);
-    f.i03 = ComputeCareMember(slot, I03Member(ctx.groupType), ctx, year, month);
-    f.i04 = ComputeCareMember(slot, I04Member(ctx.groupType), ctx, year, month);
+    f.i12 = computeIndikator12(slot, ctx, year, month);
+    f.i03 = computeCareMember(slot, i03Member(ctx.groupType), ctx, year, month);
+    f.i04 = computeCareMember(slot, i04Member(ctx.groupType), ctx, year, month);
     if (ctx.groupType == 1)
-        f.miscoded = CountMiscodedScreenings(slot, ctx, year, month);
+        f.miscoded = countMiscodedScreenings(slot, ctx, year, month);
     return f;
 }
 
-QVector<TrendMonth> TrendMonths(int year, int month, int count)
+QVector<TrendMonth> trendMonths(int year, int month, int count)
 {
     const int last = year * 12 + (month - 1);
     const int first = count > 0 ? last - count + 1 : TrendFirstYear * 12;
@@ -26,7 +26,7 @@ QVector<TrendMonth> TrendMonths(int year, int month, int count)
     return months;
 }
 
-QString MonthAbbreviation(int month)
+QString monthAbbreviation(int month)
 {
     static const QStringList names = {
         QStringLiteral("jan."),   QStringLiteral("febr."), QStringLiteral("márc."), QStringLiteral("ápr."),
@@ -35,12 +35,12 @@ QString MonthAbbreviation(int month)
     return names.value(month - 1);
 }
 
-QString MonthText(int year, int month)
+QString monthText(int year, int month)
 {
-    return QStringLiteral("%1. %2").arg(year).arg(MonthName(month));
+    return QStringLiteral("%1. %2").arg(year).arg(monthName(month));
 }
 
-TrendPoint PointOf(const MonthFigures &f, TrendSeries series)
+TrendPoint pointOf(const MonthFigures &f, TrendSeries series)
 {
     TrendPoint p;
     switch (series) {
@@ -66,15 +66,15 @@ TrendPoint PointOf(const MonthFigures &f, TrendSeries series)
     return p;
 }
 
-QString PointToolTip(int year, int month, const TrendPoint &point)
+QString pointToolTip(int year, int month, const TrendPoint &point)
 {
     return QStringLiteral("%1: %2 % (%3 / %4)")
-        .arg(MonthText(year, month), PercentText(point.part, point.whole))
+        .arg(monthText(year, month), percentText(point.part, point.whole))
         .arg(point.part)
         .arg(point.whole);
 }
 
-TrendTable TrendTableOf(const QVector<MonthFigures> &months)
+TrendTable trendTableOf(const QVector<MonthFigures> &months)
 {
     TrendTable t;
     t.header = {QStringLiteral("Év"),
@@ -91,21 +91,21 @@ TrendTable TrendTableOf(const QVector<MonthFigures> &months)
                 QStringLiteral("I04 ellátott"),
                 QStringLiteral("I04 (%)")};
     const auto percent = [](const TrendPoint &p) {
-        return p.shown ? PercentText(p.part, p.whole) : QString();
+        return p.shown ? percentText(p.part, p.whole) : QString();
     };
     for (const MonthFigures &f : months) {
-        const TrendPoint i03 = PointOf(f, TrendSeries::I03);
-        const TrendPoint i04 = PointOf(f, TrendSeries::I04);
-        t.rows.append({QString::number(f.year), MonthName(f.month), QString::number(f.i12.N),
-                       QString::number(f.i12.R), percent(PointOf(f, TrendSeries::RootCanal)),
-                       QString::number(f.i12.E), percent(PointOf(f, TrendSeries::Extraction)),
+        const TrendPoint i03 = pointOf(f, TrendSeries::I03);
+        const TrendPoint i04 = pointOf(f, TrendSeries::I04);
+        t.rows.append({QString::number(f.year), monthName(f.month), QString::number(f.i12.N),
+                       QString::number(f.i12.R), percent(pointOf(f, TrendSeries::RootCanal)),
+                       QString::number(f.i12.E), percent(pointOf(f, TrendSeries::Extraction)),
                        QString::number(i03.whole), QString::number(i03.part), percent(i03),
                        QString::number(i04.whole), QString::number(i04.part), percent(i04)});
     }
     return t;
 }
 
-HostStamp StampOf(const QString &path)
+HostStamp hostStampOf(const QString &path)
 {
     const QFileInfo info(path);
     HostStamp s;

@@ -27,7 +27,7 @@ struct MonthFigures
 };
 
 // The month's figures in the order the refresh computes them, on the given slot.
-MonthFigures ComputeMonthFigures(TUniQuery *slot, const IndicatorContext &ctx, int year, int month);
+MonthFigures computeMonthFigures(TUniQuery *slot, const IndicatorContext &ctx, int year, int month);
 
 struct TrendMonth
 {
@@ -41,11 +41,11 @@ constexpr int TrendFirstYear = 2021;
 
 // count months ending at year/month, oldest first; count ≤ 0 means every month
 // from 2021 január.
-QVector<TrendMonth> TrendMonths(int year, int month, int count);
+QVector<TrendMonth> trendMonths(int year, int month, int count);
 
-// "2026. november", "nov." (MonthName, "november", is the month report's)
-QString MonthText(int year, int month);
-QString MonthAbbreviation(int month);
+// "2026. november", "nov." (monthName, "november", is the month report's)
+QString monthText(int year, int month);
+QString monthAbbreviation(int month);
 
 // One point of a line: no point when the target group is empty.
 struct TrendPoint
@@ -53,14 +53,14 @@ struct TrendPoint
     bool shown = false;
     int part = 0;
     int whole = 0;
-    double percent = 0; // for the drawing only; texts use PercentText
+    double percent = 0; // for the drawing only; texts use percentText
 };
 
 enum class TrendSeries { RootCanal, Extraction, I03, I04 };
-TrendPoint PointOf(const MonthFigures &f, TrendSeries series);
+TrendPoint pointOf(const MonthFigures &f, TrendSeries series);
 
 // "2026. november: 52,38 % (22 / 42)"
-QString PointToolTip(int year, int month, const TrendPoint &point);
+QString pointToolTip(int year, int month, const TrendPoint &point);
 
 // The months' figures as a table: one row a month, cells as text, percentages
 // with the decimal comma and empty where the target group is empty.
@@ -69,7 +69,7 @@ struct TrendTable
     QStringList header;
     QVector<QStringList> rows;
 };
-TrendTable TrendTableOf(const QVector<MonthFigures> &months);
+TrendTable trendTableOf(const QVector<MonthFigures> &months);
 
 // The host database file as it stands: a month's figures are kept while it
 // stays the same.
@@ -84,7 +84,7 @@ struct HostStamp
     }
     bool operator!=(const HostStamp &o) const { return !(*this == o); }
 };
-HostStamp StampOf(const QString &path);
+HostStamp hostStampOf(const QString &path);
 
 // Months' figures of any group, for one state of the host file: storing under
 // another state forgets the rest.

@@ -126,7 +126,7 @@ QStringList resultRows(const QueryResult &r)
         QStringList fields;
         for (int c = 0; c < r.columns.size(); ++c) {
             const QVariant &v = r.at(row, c);
-            fields << (v.isNull() ? QStringLiteral("\\N") : TUniQuery::ValueText(v));
+            fields << (v.isNull() ? QStringLiteral("\\N") : TUniQuery::valueText(v));
         }
         rows << fields.join(QLatin1Char('|'));
     }

@@ -285,7 +285,7 @@ private slots:
             QStringLiteral("100000006|Őri Ödön|szűrés|2023.04.28."),
         };
         QCOMPARE(sorted(resultRows(h.select(MiscodedScreeningQuery(ctx, April).text()))), expected);
-        QCOMPARE(resultRows(h.select(MiscodedScreeningCountQuery(ctx, April).text())),
+        QCOMPARE(resultRows(h.select(miscodedScreeningCountQuery(ctx, April).text())),
                  QStringList(QStringLiteral("3")));
     }
 
@@ -332,7 +332,7 @@ private slots:
 
         // The tooth lists: all, then those with a root-canal treatment, then
         // those with an extraction.
-        QCOMPARE(resultRows(h.select(Indikator12ToothListQuery(ctx, period, QString()).text())), rows);
+        QCOMPARE(resultRows(h.select(indikator12ToothListQuery(ctx, period, QString()).text())), rows);
         QStringList gyoker, huzas;
         for (const QString &r : rows) {
             if (r.section(QLatin1Char('|'), 4, 4) != QLatin1String("\\N"))
@@ -340,11 +340,11 @@ private slots:
             if (r.section(QLatin1Char('|'), 5, 5) != QLatin1String("\\N"))
                 huzas << r;
         }
-        QCOMPARE(resultRows(h.select(Indikator12ToothListQuery(ctx, period, RootCanalTail()).text())), gyoker);
-        QCOMPARE(resultRows(h.select(Indikator12ToothListQuery(ctx, period, ExtractionTail()).text())), huzas);
+        QCOMPARE(resultRows(h.select(indikator12ToothListQuery(ctx, period, rootCanalTail()).text())), gyoker);
+        QCOMPARE(resultRows(h.select(indikator12ToothListQuery(ctx, period, extractionTail()).text())), huzas);
 
         QCOMPARE(
-            resultRows(h.select(Indikator12StatusListQuery(ctx, period).text())),
+            resultRows(h.select(indikator12StatusListQuery(ctx, period).text())),
             QStringList({QStringLiteral("200000001|Apró Ági|3-1-1"), QStringLiteral("200000002|Bódi Bea|1-1-1"),
                          groupType == 1 ? QStringLiteral("200000004|Dóra Dél|2-1-0")
                                         : QStringLiteral("200000004|Dóra Dél|2-0-0")}));
@@ -385,7 +385,7 @@ private slots:
         QFETCH(QString, expected);
         IndicatorContext ctx = context(1, groupType);
         ctx.groupCodeList = groups;
-        const QueryResult r = host(m_cohort, form).select(Indikator12Query(ctx, Period{first, last}).text());
+        const QueryResult r = host(m_cohort, form).select(indikator12Query(ctx, Period{first, last}).text());
         QCOMPARE(r.columns,
                  QStringList({QStringLiteral("tomes"), QStringLiteral("gyoker"), QStringLiteral("huzas")}));
         QCOMPARE(resultRows(r), QStringList(expected));
@@ -412,7 +412,7 @@ private slots:
 
         auto tooth = [&](const char *number) {
             ToothRecords r;
-            if (!QueryToothRecords(Groups, taj, QString::fromLatin1(number), 0, r))
+            if (!queryToothRecords(Groups, taj, QString::fromLatin1(number), 0, r))
                 r.filling = QStringLiteral("failed");
             return QStringList{r.filling, r.rootCanal, r.extraction, r.statusCount};
         };
@@ -425,7 +425,7 @@ private slots:
 
         auto prevention = [&](int ageClass, const QString &who) {
             PreventionRecords r;
-            if (!QueryPreventionRecords(ageClass, Groups, who, QDate(2023, 5, 15), r))
+            if (!queryPreventionRecords(ageClass, Groups, who, QDate(2023, 5, 15), r))
                 r.treatment = QStringLiteral("failed");
             return QStringList{r.treatment, r.screening, r.pregnancy, r.previousPregnancy};
         };
@@ -437,11 +437,11 @@ private slots:
         QCOMPARE(prevention(1, QStringLiteral("999999999")), QStringList({QString(), QString(), QString(), QString()}));
 
         QString value;
-        QVERIFY(QueryPatientName(taj, value));
+        QVERIFY(queryPatientName(taj, value));
         QCOMPARE(value, QStringLiteral("Kovács Réka"));
-        QVERIFY(QueryPatientName(QStringLiteral("300000002"), value));
+        QVERIFY(queryPatientName(QStringLiteral("300000002"), value));
         QCOMPARE(value, QString()); // deleted
-        QVERIFY(QueryBirthDate(taj, value));
+        QVERIFY(queryBirthDate(taj, value));
         QCOMPARE(value, QStringLiteral("1990.01.01."));
         DisconnectTestDatabase();
     }
@@ -452,7 +452,7 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("expected");
         auto login = [](const QString &user, const QString &password) {
-            return FormatSql(LoginSql, {QuoteText(user), QuoteText(password)});
+            return formatSql(LoginSql, {QuoteText(user), QuoteText(password)});
         };
         for (int form = 0; form < 2; ++form) {
             const QByteArray tag(form == 0 ? "typed-" : "plain-");

@@ -384,9 +384,9 @@ private slots:
         }
         QCOMPARE(opened, opens);
         if (opened) {
-            dmAdat->UniQuery->SQL = QStringLiteral("select count(*) from betegtorzs");
-            dmAdat->UniQuery->Open();
-            QCOMPARE(dmAdat->UniQuery->AsString(0), QStringLiteral("600"));
+            dmAdat->UniQuery->sql = QStringLiteral("select count(*) from betegtorzs");
+            dmAdat->UniQuery->open();
+            QCOMPARE(dmAdat->UniQuery->asString(0), QStringLiteral("600"));
         }
         DisconnectTestDatabase();
     }
@@ -521,7 +521,7 @@ private slots:
                  (QStringList{QStringLiteral("dentora-demo.db"), QStringLiteral("dentora.ini"),
                               QStringLiteral("pontar-admin.ini"), QStringLiteral("pontar.ini")}));
         // The demo users find a group, and the demo starts without the maker's server.
-        const UserSettings kovacs = LoadUserSettings(QDir(folder).filePath(QStringLiteral("pontar.ini")),
+        const UserSettings kovacs = loadUserSettings(QDir(folder).filePath(QStringLiteral("pontar.ini")),
                                                      QStringLiteral("dr.kovacs"));
         QCOMPARE(kovacs.groups.size(), 1);
         QCOMPARE(kovacs.dateformat, QStringLiteral("10 karakter"));

@@ -96,18 +96,18 @@ private slots:
     {
         QFETCH(QString, password);
         QFETCH(QString, database);
-        const QString cs = HostConnectString(password, database);
+        const QString cs = hostConnectString(password, database);
         bool ok = false;
-        QCOMPARE(ConnectStringValue(cs, QStringLiteral("Password"), &ok), password);
+        QCOMPARE(connectStringValue(cs, QStringLiteral("Password"), &ok), password);
         QVERIFY(ok);
-        QCOMPARE(ConnectStringValue(cs, QStringLiteral("DATABASE")), database);
-        QCOMPARE(ConnectStringValue(cs, QStringLiteral("login prompt")), QStringLiteral("False"));
-        QCOMPARE(ConnectStringValue(cs, QStringLiteral("Provider Name")), QStringLiteral("Access"));
+        QCOMPARE(connectStringValue(cs, QStringLiteral("DATABASE")), database);
+        QCOMPARE(connectStringValue(cs, QStringLiteral("login prompt")), QStringLiteral("False"));
+        QCOMPARE(connectStringValue(cs, QStringLiteral("Provider Name")), QStringLiteral("Access"));
     }
 
     void plainConnectStringIsTheUsualOne()
     {
-        QCOMPARE(HostConnectString(QStringLiteral("m3062x"), QStringLiteral("C:\\D\\a.mdb")),
+        QCOMPARE(hostConnectString(QStringLiteral("m3062x"), QStringLiteral("C:\\D\\a.mdb")),
                  QStringLiteral("Provider Name=Access;Password=m3062x;Database=C:\\D\\a.mdb;Login Prompt=False"));
     }
 
@@ -123,13 +123,13 @@ private slots:
     {
         QFETCH(QString, cs);
         bool ok = true;
-        QCOMPARE(ConnectStringValue(cs, QStringLiteral("Database"), &ok), QString());
+        QCOMPARE(connectStringValue(cs, QStringLiteral("Database"), &ok), QString());
         QVERIFY(!ok);
         if (!dmAdat)
             dmAdat = new TdmAdat();
-        dmAdat->UniConnection->ConnectString = cs;
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, dmAdat->UniConnection->Open());
-        QVERIFY(!dmAdat->UniConnection->Connected());
+        dmAdat->UniConnection->connectString = cs;
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, dmAdat->UniConnection->open());
+        QVERIFY(!dmAdat->UniConnection->isConnected());
     }
 
     void passwordWithSeparatorsOpensItsOwnFile_data()
@@ -168,7 +168,7 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(QString, expected);
-        QCOMPARE(OdbcValue(value), expected);
+        QCOMPARE(odbcValue(value), expected);
     }
 
     void damagedPasswordEntryLetsNobodyIn_data()
@@ -263,7 +263,7 @@ private slots:
         // The second row overflows only when it is computed.
         QVERIFY_THROWS_EXCEPTION(
             DatabaseError,
-            ForEachRow(db, QStringLiteral("select 1 union all select abs(-9223372036854775807 - 1)"),
+            forEachRow(db, QStringLiteral("select 1 union all select abs(-9223372036854775807 - 1)"),
                        [&](sqlite3_stmt *) { ++rows; }));
         QCOMPARE(rows, 1);
         QCOMPARE(sqlite3_close(db), SQLITE_OK); // nothing left unfinalized
@@ -274,7 +274,7 @@ private slots:
         sqlite3 *db = nullptr;
         QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
         QVERIFY_THROWS_EXCEPTION(DatabaseError,
-                                 ForEachRow(db, QStringLiteral("select 1"), [](sqlite3_stmt *) {
+                                 forEachRow(db, QStringLiteral("select 1"), [](sqlite3_stmt *) {
                                      throw DatabaseError(QStringLiteral("handler"));
                                  }));
         QVERIFY(sqlite3_next_stmt(db, nullptr) == nullptr);

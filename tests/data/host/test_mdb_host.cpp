@@ -144,7 +144,7 @@ private slots:
             MdbHost host(fixture(file), QString());
             const QueryResult r = host.select(sql);
             QCOMPARE(r.rows, 1);
-            QCOMPARE(TUniQuery::ValueText(r.at(0, 0)), expected);
+            QCOMPARE(TUniQuery::valueText(r.at(0, 0)), expected);
         }
     }
 
@@ -292,16 +292,16 @@ private slots:
         const QString path = copyTo(dir, QStringLiteral("edge.mdb"), QStringLiteral("dentora.mdb"));
         const QString count = QStringLiteral("select count(*) from betegtorzs");
         MdbHost host(path, QString());
-        const QString edgeCount = TUniQuery::ValueText(host.select(count).at(0, 0));
+        const QString edgeCount = TUniQuery::valueText(host.select(count).at(0, 0));
         host.select(count);
         QCOMPARE(host.readCount(), 1);
 
         copyTo(dir, QStringLiteral("demo-small.mdb"), QStringLiteral("dentora.mdb"));
-        const QString demoCount = TUniQuery::ValueText(host.select(count).at(0, 0));
+        const QString demoCount = TUniQuery::valueText(host.select(count).at(0, 0));
         QCOMPARE(host.readCount(), 2);
         QVERIFY(demoCount != edgeCount);
         SqliteHost db(fixture(QStringLiteral("demo-small.db")), QStringLiteral("m3062x"));
-        QCOMPARE(demoCount, TUniQuery::ValueText(db.select(count).at(0, 0)));
+        QCOMPARE(demoCount, TUniQuery::valueText(db.select(count).at(0, 0)));
 
         // A file that became unreadable gives an error, and reads again once whole.
         {
@@ -311,7 +311,7 @@ private slots:
         }
         QVERIFY_THROWS_EXCEPTION(DatabaseError, host.select(count));
         copyTo(dir, QStringLiteral("edge.mdb"), QStringLiteral("dentora.mdb"));
-        QCOMPARE(TUniQuery::ValueText(host.select(count).at(0, 0)), edgeCount);
+        QCOMPARE(TUniQuery::valueText(host.select(count).at(0, 0)), edgeCount);
     }
 
     void engineSetting_data()
@@ -335,14 +335,14 @@ private slots:
             admin.write("[Connection]\r\nengine=" + engine.toUtf8() + "\r\n");
         }
         TUniConnection connection;
-        connection.ConnectString = HostConnectString(DefaultDatabasePassword, fixture(QStringLiteral("demo-small-pw.mdb")));
+        connection.connectString = hostConnectString(DefaultDatabasePassword, fixture(QStringLiteral("demo-small-pw.mdb")));
         if (mdb) {
-            connection.Open();
+            connection.open();
             QVERIFY(dynamic_cast<MdbHost *>(connection.backend()));
         } else {
             // Without the Access driver here, the ODBC path can only fail.
-            QVERIFY_THROWS_EXCEPTION(DatabaseError, connection.Open());
-            QVERIFY(!connection.Connected());
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, connection.open());
+            QVERIFY(!connection.isConnected());
         }
     }
 };

@@ -73,7 +73,7 @@ class TestSettingsStore : public QObject
     Q_OBJECT
 
 private slots:
-    void settingsFilePath();
+    void settingsFileLocation();
     void load_data();
     void load();
     void save_data();
@@ -91,11 +91,11 @@ private slots:
     void itemTables();
 };
 
-void TestSettingsStore::settingsFilePath()
+void TestSettingsStore::settingsFileLocation()
 {
     QTemporaryDir dir;
     AppDir::setOverride(dir.path());
-    QCOMPARE(SettingsFilePath(), dir.path() + QStringLiteral("/pontar.ini"));
+    QCOMPARE(settingsFilePath(), dir.path() + QStringLiteral("/pontar.ini"));
     AppDir::setOverride(QString());
 }
 
@@ -154,7 +154,7 @@ void TestSettingsStore::load()
     if (!content.isNull())
         writeFile(path, content);
 
-    const UserSettings s = LoadUserSettings(path, section);
+    const UserSettings s = loadUserSettings(path, section);
     QCOMPARE(s.groups, groups);
     QCOMPARE(QStringList({s.timer, s.details, s.dateformat, s.quadrant}), values);
 }
@@ -224,19 +224,19 @@ void TestSettingsStore::save()
     writeFile(path, content);
     const QStringList bela = sectionLines(path, QStringLiteral("Bela"));
 
-    UserSettings s = LoadUserSettings(path, section);
+    UserSettings s = loadUserSettings(path, section);
     if (removeGroup >= 0)
         s.groups[removeGroup].clear();
     if (!addGroup.isEmpty())
         s.groups << addGroup;
     if (!timer.isNull())
         s.timer = timer;
-    QVERIFY(SaveUserSettings(path, section, s));
+    QVERIFY(saveUserSettings(path, section, s));
 
     QCOMPARE(sectionLines(path, section), written);
     QCOMPARE(sectionLines(path, QStringLiteral("Bela")), bela);
-    QCOMPARE(LoadUserSettings(path, section).groups, reloaded);
-    QCOMPARE(LoadUserSettings(path, section).timer, timer.isNull() ? s.timer : timer);
+    QCOMPARE(loadUserSettings(path, section).groups, reloaded);
+    QCOMPARE(loadUserSettings(path, section).timer, timer.isNull() ? s.timer : timer);
 }
 
 void TestSettingsStore::windows1250File()
@@ -248,13 +248,13 @@ void TestSettingsStore::windows1250File()
                     "timer=1 \xf3ra\r\n\r\n"
                     "[B\xe9la]\r\ngroup1=Gyermek,Feln\xf5tt,07\r\n");
 
-    UserSettings s = LoadUserSettings(path, QStringLiteral("KOVÁCS ÖDÖN"));
+    UserSettings s = loadUserSettings(path, QStringLiteral("KOVÁCS ÖDÖN"));
     QCOMPARE(s.groups, QStringList{QStringLiteral("Felnőtt rendelők,Felnőtt,01|02")});
     QCOMPARE(s.timer, QStringLiteral("1 óra"));
-    QCOMPARE(SettingsItemIndex(IdozitoItems(), s.timer), 7);
+    QCOMPARE(settingsItemIndex(idozitoItems(), s.timer), 7);
 
     s.groups << QStringLiteral("Gyermek ű,Gyermek,03");
-    QVERIFY(SaveUserSettings(path, QStringLiteral("Kovács Ödön"), s));
+    QVERIFY(saveUserSettings(path, QStringLiteral("Kovács Ödön"), s));
     QCOMPARE(readFile(path),
              QByteArray("[B\xe9la]\r\ngroup1=Gyermek,Feln\xf5tt,07\r\n\r\n"
                         "[Kov\xe1" "cs \xd6" "d\xf6n]\r\n"
@@ -268,10 +268,10 @@ void TestSettingsStore::newFileIsUtf8()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pontar.ini"));
-    UserSettings s = LoadUserSettings(path, QStringLiteral("Kovács"));
+    UserSettings s = loadUserSettings(path, QStringLiteral("Kovács"));
     s.groups << QStringLiteral("Felnőtt rendelők,Felnőtt,01");
     s.timer = QStringLiteral("2 óra");
-    QVERIFY(SaveUserSettings(path, QStringLiteral("Kovács"), s));
+    QVERIFY(saveUserSettings(path, QStringLiteral("Kovács"), s));
     QCOMPARE(readFile(path),
              QStringLiteral("[Kovács]\r\ngroup1=Felnőtt rendelők,Felnőtt,01\r\ntimer=2 óra\r\n"
                             "details=Lista 1.\r\ndateformat=11 karakter\r\nquadrant=Q1, Q2\r\n")
@@ -337,10 +337,10 @@ void TestSettingsStore::failedSave()
     UserSettings s;
     s.groups << QStringLiteral("C,Vegyes,03");
     IniFile::SaveFailure why = IniFile::SaveFailure::None;
-    const bool saved = SaveUserSettings(path, QStringLiteral("Anna"), s, &why);
+    const bool saved = saveUserSettings(path, QStringLiteral("Anna"), s, &why);
     IniFile::setLockTimeout(5000);
     otherCopy.unlock();
-    const UserSettings loaded = LoadUserSettings(path, QStringLiteral("Anna"));
+    const UserSettings loaded = loadUserSettings(path, QStringLiteral("Anna"));
     QFile::setPermissions(dir.path(), rw);
     if (QFileInfo(path).isFile())
         QFile::setPermissions(path, rw);
@@ -380,15 +380,15 @@ void TestSettingsStore::twoCopies()
     writeFile(path, "[Anna]\r\ngroup1=A,Felnőtt,01\r\n\r\n[Bela]\r\ngroup1=B,Gyermek,02\r\n");
 
     // Both copies have loaded their user's section before either saves.
-    UserSettings one = LoadUserSettings(path, first);
-    UserSettings two = LoadUserSettings(path, second);
+    UserSettings one = loadUserSettings(path, first);
+    UserSettings two = loadUserSettings(path, second);
     one.groups << (first == QLatin1String("Anna") ? "A2,Felnőtt,09" : "B2,Gyermek,09");
     two.groups << (second == QLatin1String("Bela") ? "B2,Gyermek,09" : "A3,Felnőtt,09");
-    QVERIFY(SaveUserSettings(path, first, one));
-    QVERIFY(SaveUserSettings(path, second, two));
+    QVERIFY(saveUserSettings(path, first, one));
+    QVERIFY(saveUserSettings(path, second, two));
 
-    QCOMPARE(LoadUserSettings(path, QStringLiteral("Anna")).groups, annaGroups);
-    QCOMPARE(LoadUserSettings(path, QStringLiteral("Bela")).groups, belaGroups);
+    QCOMPARE(loadUserSettings(path, QStringLiteral("Anna")).groups, annaGroups);
+    QCOMPARE(loadUserSettings(path, QStringLiteral("Bela")).groups, belaGroups);
     QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
 }
 
@@ -438,7 +438,7 @@ void TestSettingsStore::adopt()
     QCOMPARE(sectionLines(path, user), QStringList({"group1=P,Felnőtt,01", "timer=1 óra"}));
     QVERIFY(!IniFile::read(path).hasSection(password));
     QCOMPARE(sectionLines(path, QStringLiteral("Bela")), bela);
-    QCOMPARE(LoadUserSettings(path, user).groups, QStringList{"P,Felnőtt,01"});
+    QCOMPARE(loadUserSettings(path, user).groups, QStringList{"P,Felnőtt,01"});
 }
 
 void TestSettingsStore::itemIndex_data()
@@ -447,13 +447,13 @@ void TestSettingsStore::itemIndex_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("index");
 
-    QTest::newRow("exact") << IdozitoItems() << "5 perc" << 3;
-    QTest::newRow("accented capitals") << IdozitoItems() << "1 ÓRA" << 7;
-    QTest::newRow("other case") << ReszletekModItems() << "LISTA 2." << 1;
-    QTest::newRow("quadrant") << KvadransSorrendItems() << "q2, q1" << 1;
-    QTest::newRow("no such item") << IdozitoItems() << "3 perc" << -1;
-    QTest::newRow("blank around is no match") << DatumFormatumItems() << " 10 karakter" << -1;
-    QTest::newRow("empty") << DatumFormatumItems() << "" << -1;
+    QTest::newRow("exact") << idozitoItems() << "5 perc" << 3;
+    QTest::newRow("accented capitals") << idozitoItems() << "1 ÓRA" << 7;
+    QTest::newRow("other case") << reszletekModItems() << "LISTA 2." << 1;
+    QTest::newRow("quadrant") << kvadransSorrendItems() << "q2, q1" << 1;
+    QTest::newRow("no such item") << idozitoItems() << "3 perc" << -1;
+    QTest::newRow("blank around is no match") << datumFormatumItems() << " 10 karakter" << -1;
+    QTest::newRow("empty") << datumFormatumItems() << "" << -1;
 }
 
 void TestSettingsStore::itemIndex()
@@ -461,25 +461,25 @@ void TestSettingsStore::itemIndex()
     QFETCH(QStringList, items);
     QFETCH(QString, text);
     QFETCH(int, index);
-    QCOMPARE(SettingsItemIndex(items, text), index);
+    QCOMPARE(settingsItemIndex(items, text), index);
 }
 
 void TestSettingsStore::itemTables()
 {
-    QCOMPARE(IdozitoItems().size(), int(IdozitoIntervals.size()));
-    QCOMPARE(IdozitoIntervals[SettingsItemIndex(IdozitoItems(), QStringLiteral("5 perc"))], 300000);
+    QCOMPARE(idozitoItems().size(), int(IdozitoIntervals.size()));
+    QCOMPARE(IdozitoIntervals[settingsItemIndex(idozitoItems(), QStringLiteral("5 perc"))], 300000);
     QCOMPARE(IdozitoIntervals.back(), 7200000);
-    QCOMPARE(IdozitoItems()[IdozitoInitialIndex], QStringLiteral("30 mp"));
-    QCOMPARE(ReszletekModItems()[ReszletekModInitialIndex], QStringLiteral("Lista 1."));
-    QCOMPARE(DatumFormatumItems()[DatumFormatumInitialIndex], QStringLiteral("11 karakter"));
-    QCOMPARE(KvadransSorrendItems()[KvadransSorrendInitialIndex], QStringLiteral("Q2, Q1"));
+    QCOMPARE(idozitoItems()[IdozitoInitialIndex], QStringLiteral("30 mp"));
+    QCOMPARE(reszletekModItems()[ReszletekModInitialIndex], QStringLiteral("Lista 1."));
+    QCOMPARE(datumFormatumItems()[DatumFormatumInitialIndex], QStringLiteral("11 karakter"));
+    QCOMPARE(kvadransSorrendItems()[KvadransSorrendInitialIndex], QStringLiteral("Q2, Q1"));
 
     // Every default of a missing key is an item of its list.
-    const UserSettings d = LoadUserSettings(QStringLiteral("/nonexistent/pontar.ini"), QString());
-    QCOMPARE(SettingsItemIndex(IdozitoItems(), d.timer), 3);
-    QCOMPARE(SettingsItemIndex(ReszletekModItems(), d.details), 0);
-    QCOMPARE(SettingsItemIndex(DatumFormatumItems(), d.dateformat), 1);
-    QCOMPARE(SettingsItemIndex(KvadransSorrendItems(), d.quadrant), 0);
+    const UserSettings d = loadUserSettings(QStringLiteral("/nonexistent/pontar.ini"), QString());
+    QCOMPARE(settingsItemIndex(idozitoItems(), d.timer), 3);
+    QCOMPARE(settingsItemIndex(reszletekModItems(), d.details), 0);
+    QCOMPARE(settingsItemIndex(datumFormatumItems(), d.dateformat), 1);
+    QCOMPARE(settingsItemIndex(kvadransSorrendItems(), d.quadrant), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)
