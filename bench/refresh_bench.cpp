@@ -12,17 +12,17 @@
 // directory) and reused while the seed, the size and the indexes are the same.
 // An Access file made from one (same name, ".mdb") is measured too.
 
-#include "data/host/ConnectionString.h"
 #include "data/DatabaseError.h"
-#include "data/demo/DemoPractice.h"
-#include "data/host/HostSchema.h"
-#include "data/host/SqliteHost.h"
 #include "data/access/AccessDialect.h"
+#include "data/demo/DemoPractice.h"
+#include "data/host/ConnectionString.h"
+#include "data/host/HostSchema.h"
 #include "data/host/MdbHost.h"
-#include "groups/GroupDefinition.h"
-#include "indicators/Indicators.h"
+#include "data/host/SqliteHost.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
+#include "groups/GroupDefinition.h"
+#include "indicators/Indicators.h"
 
 #include "app/uPontar_Main.h"
 #include "details/uPontar_Reszletek.h"
@@ -295,8 +295,7 @@ void explainOpen()
 
 int explain(const QString &path)
 {
-    dmAdat->UniConnection->connectString =
-        hostConnectString(Password, path);
+    dmAdat->UniConnection->connectString = hostConnectString(Password, path);
     dmAdat->UniConnection->open();
     explainOpen();
     return 0;
@@ -338,8 +337,7 @@ SizeResult measure(const Size &size, const QString &path, int runs, bool verbose
 {
     resetPeak();
     dmAdat->UniConnection->close();
-    dmAdat->UniConnection->connectString =
-        hostConnectString(Password, path);
+    dmAdat->UniConnection->connectString = hostConnectString(Password, path);
     dmAdat->UniConnection->open();
     sqlite3 *db = static_cast<SqliteHost *>(dmAdat->UniConnection->backend())->handle();
     const QString name = QLatin1String(size.name);
@@ -413,8 +411,7 @@ int listOnScreen(int argc, char *argv[])
     QApplication app(argc, argv);
     const QString path = app.arguments().at(2);
     dmAdat = new TdmAdat(&app);
-    dmAdat->UniConnection->connectString =
-        hostConnectString(Password, path);
+    dmAdat->UniConnection->connectString = hostConnectString(Password, path);
     try {
         dmAdat->UniConnection->open();
         frmMain = new TfrmMain;
@@ -495,8 +492,7 @@ MdbResult measureMdb(const Size &size, const QString &path, int runs, double dbR
     add(name, QStringLiteral("mdb read"), result.read, -1);
 
     dmAdat->UniConnection->close();
-    dmAdat->UniConnection->connectString =
-        hostConnectString(Password, path);
+    dmAdat->UniConnection->connectString = hostConnectString(Password, path);
     dmAdat->UniConnection->open();
     for (const int groupType : {1, 2}) {
         const IndicatorContext ctx = groupContext(groupType);
@@ -550,7 +546,9 @@ int main(int argc, char *argv[])
         } else if (args[i] == QLatin1String("--data") && i + 1 < args.size()) {
             dataDir = args[++i];
         } else {
-            std::fprintf(stderr, "usage: refresh_bench [--quick] [--verbose] [--runs N] [--data DIR] | --explain FILE\n");
+            std::fprintf(
+                stderr,
+                "usage: refresh_bench [--quick] [--verbose] [--runs N] [--data DIR] | --explain FILE\n");
             return 2;
         }
     }
@@ -620,7 +618,8 @@ int main(int argc, char *argv[])
         const QString out = QDir(dataDir).filePath(QStringLiteral("large_list.txt"));
         for (int run = 0; run < std::max(1, runs - 2); ++run) {
             QFile::remove(out);
-            if (runChild({QCoreApplication::applicationFilePath(), QStringLiteral("--list-on-screen"), largePath, out}) != 0)
+            if (runChild({QCoreApplication::applicationFilePath(), QStringLiteral("--list-on-screen"),
+                          largePath, out}) != 0)
                 continue;
             QFile f(out);
             if (!f.open(QIODevice::ReadOnly))
@@ -634,7 +633,8 @@ int main(int argc, char *argv[])
             std::sort(lists.begin(), lists.end());
             largeList = QByteArray::number(lists[lists.size() / 2], 'f', 3);
         }
-        std::printf("%-8s %-28s %12s %9s %9s\n", "large", "largest list on screen", largeList.constData(), "-", "-");
+        std::printf("%-8s %-28s %12s %9s %9s\n", "large", "largest list on screen", largeList.constData(),
+                    "-", "-");
     }
     // The Access files: unchanged refresh against the embedded file's, the
     // refresh after a change, and pontar-report's peak on the large one.
@@ -645,16 +645,17 @@ int main(int argc, char *argv[])
     }
     if (!largeMdbPath.isEmpty()) {
         mdbLargeChanged = QByteArray::number(largeMdb.changed, 'f', 3);
-        const QString report = QDir(app.applicationDirPath()).filePath(QStringLiteral("../bin/pontar-report"));
+        const QString report =
+            QDir(app.applicationDirPath()).filePath(QStringLiteral("../bin/pontar-report"));
         long peakKb = 0;
         if (runChild({report, QStringLiteral("--db"), largeMdbPath, QStringLiteral("--password"), Password,
-                      QStringLiteral("--type"), QStringLiteral("Felnőtt"), QStringLiteral("--codes"), AllSurgeries,
-                      QStringLiteral("--year"), QString::number(Year), QStringLiteral("--month"),
-                      QString::number(Month)},
-                     &peakKb)
-            == 0)
+                      QStringLiteral("--type"), QStringLiteral("Felnőtt"), QStringLiteral("--codes"),
+                      AllSurgeries, QStringLiteral("--year"), QString::number(Year),
+                      QStringLiteral("--month"), QString::number(Month)},
+                     &peakKb) == 0)
             mdbPeak = QByteArray::number(double(peakKb) / 1024.0, 'f', 1);
-        std::printf("%-8s %-28s %12s %9s %9s\n", "large", "pontar-report mdb peak", "-", "-", mdbPeak.constData());
+        std::printf("%-8s %-28s %12s %9s %9s\n", "large", "pontar-report mdb peak", "-", "-",
+                    mdbPeak.constData());
     }
     std::printf("RESULT typical_refresh_s=%.3f large_refresh_s=%s large_floor_ratio=%s report_peak_mb=%s "
                 "empty_month_s=%s large_list_s=%s mdb_typical_unchanged_ratio=%s mdb_typical_changed_s=%s "

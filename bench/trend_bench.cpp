@@ -9,10 +9,10 @@
 // patients, 10 years; left out with --quick). They are reused while present.
 
 #include "data/DatabaseError.h"
+#include "data/uPontar_Adat.h"
+#include "details/trend/uPontar_Trend.h"
 #include "groups/GroupDefinition.h"
 #include "indicators/Indicators.h"
-#include "details/trend/uPontar_Trend.h"
-#include "data/uPontar_Adat.h"
 
 #include <QApplication>
 #include <QDate>

@@ -3,8 +3,8 @@
 // a sanitizer report or a hang is a finding.
 
 #include "data/DatabaseError.h"
-#include "data/host/HostSchema.h"
 #include "data/access/AccessDialect.h"
+#include "data/host/HostSchema.h"
 
 #include <QString>
 #include <cstdint>

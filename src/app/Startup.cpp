@@ -1,7 +1,7 @@
 #include "app/Startup.h"
 
-#include "data/ui/ProgramFont.h"
 #include "app/UpdateCheck.h"
+#include "data/ui/ProgramFont.h"
 
 #include "app/uPontar_Main.h"
 #include "data/platform/AppDir.h"
@@ -41,8 +41,14 @@ void terminate()
     if (QCoreApplication::instance())
         QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
 }
-bool terminateRequested() { return g_terminate; }
-void resetTerminate() { g_terminate = false; }
+bool terminateRequested()
+{
+    return g_terminate;
+}
+void resetTerminate()
+{
+    g_terminate = false;
+}
 } // namespace Application
 
 int runPontar(int argc, char *argv[])

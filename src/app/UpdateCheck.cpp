@@ -1,11 +1,11 @@
 #include "app/UpdateCheck.h"
 
 #include "app/Version.h"
-#include "data/settings/AdminSettings.h"
 #include "data/platform/Clock.h"
 #include "data/platform/Http.h"
 #include "data/platform/MessageBox.h"
 #include "data/platform/Shell.h"
+#include "data/settings/AdminSettings.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -23,12 +23,12 @@ const QString NewVersionTitle = QStringLiteral("Új verzió elérhető");
 
 QString newVersionText(const QString &version, const QString &page)
 {
-    return QStringLiteral("FIGYELEM! Elérhető a program ") + version + QStringLiteral(" verziója!")
-           + QStringLiteral("\r\n\r\n") + QStringLiteral("Kérjük, töltse le a ") + page
-           + QStringLiteral(" oldalról, és telepítse!") + QStringLiteral("\r\n\r\n")
-           + QStringLiteral("Szeretné most letölteni az új verziót?") + QStringLiteral("\r\n\r\n")
-           + QStringLiteral("Ha igennel válaszol, a Windows megnyitja a ") + page
-           + QStringLiteral(" weboldalt, ahonnan letöltheti ") + QStringLiteral("az új verziót.");
+    return QStringLiteral("FIGYELEM! Elérhető a program ") + version + QStringLiteral(" verziója!") +
+           QStringLiteral("\r\n\r\n") + QStringLiteral("Kérjük, töltse le a ") + page +
+           QStringLiteral(" oldalról, és telepítse!") + QStringLiteral("\r\n\r\n") +
+           QStringLiteral("Szeretné most letölteni az új verziót?") + QStringLiteral("\r\n\r\n") +
+           QStringLiteral("Ha igennel válaszol, a Windows megnyitja a ") + page +
+           QStringLiteral(" weboldalt, ahonnan letöltheti ") + QStringLiteral("az új verziót.");
 }
 
 } // namespace

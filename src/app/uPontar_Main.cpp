@@ -4,39 +4,39 @@
 
 #include "app/Startup.h"
 #include "app/Version.h"
-#include "data/ui/ProgramFont.h"
-#include "data/settings/AdminSettings.h"
-#include "data/platform/AppDir.h"
-#include "data/host/ConnectionString.h"
-#include "data/platform/Clock.h"
 #include "data/DatabaseError.h"
+#include "data/host/ConnectionString.h"
+#include "data/platform/AppDir.h"
+#include "data/platform/Clock.h"
 #include "data/platform/MessageBox.h"
-#include "data/settings/Registry.h"
-#include "data/uPontar_Adat.h"
-#include "data/settings/IniFile.h"
-#include "data/settings/SettingsStore.h"
 #include "data/platform/Shell.h"
+#include "data/settings/AdminSettings.h"
+#include "data/settings/IniFile.h"
+#include "data/settings/Registry.h"
+#include "data/settings/SettingsStore.h"
+#include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
-#include "details/uPontar_Reszletek.h"
-#include "groups/GroupDefinition.h"
-#include "groups/GroupsEditor.h"
+#include "data/ui/ProgramFont.h"
 #include "details/ListExport.h"
 #include "details/MonthReport.h"
 #include "details/trend/uPontar_Trend.h"
+#include "details/uPontar_Reszletek.h"
+#include "groups/GroupDefinition.h"
+#include "groups/GroupsEditor.h"
 #include "patient/PatientPage.h"
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
 
-#include <QDir>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QScopeGuard>
 #include <QMenu>
 #include <QPrinter>
-#include <QScreen>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
@@ -68,14 +68,16 @@ QString saveFailureReason(IniFile::SaveFailure failure, const QString &file)
     case IniFile::SaveFailure::ReadOnly:
         return QStringLiteral("A beállításfájl (%1) írásvédett, ezért a program nem módosítja.").arg(name);
     case IniFile::SaveFailure::NotUnderstood:
-        return QStringLiteral("A beállításfájl (%1) nem olvasható be hiánytalanul (sérült, vagy "
-                              "keverten tartalmaz többféle kódolású szöveget), ezért a program nem írja felül.")
+        return QStringLiteral(
+                   "A beállításfájl (%1) nem olvasható be hiánytalanul (sérült, vagy "
+                   "keverten tartalmaz többféle kódolású szöveget), ezért a program nem írja felül.")
             .arg(name);
     case IniFile::SaveFailure::None:
     case IniFile::SaveFailure::WriteFailed:
         break;
     }
-    return QStringLiteral("A beállításfájl (%1) nem írható: a mappája írásvédett, vagy betelt a lemez.").arg(name);
+    return QStringLiteral("A beállításfájl (%1) nem írható: a mappája írásvédett, vagy betelt a lemez.")
+        .arg(name);
 }
 } // namespace
 
@@ -109,9 +111,9 @@ void TfrmMain::FormCreate()
 {
     setFont(programFont(15));
     setFixedSize(451, 217);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
 
     // Five tabs must fit the narrow window.
     QFont tabs = programFont(13);
@@ -181,7 +183,8 @@ void TfrmMain::FormCreate()
     connectHandlers();
     attachTrend(this);
     new PatientPage(this);
-    new GroupsEditor(this, [this] { return SaveSettings(); }, [this](bool on) { SetGroupEditing(on); });
+    new GroupsEditor(
+        this, [this] { return SaveSettings(); }, [this](bool on) { SetGroupEditing(on); });
 }
 
 void TfrmMain::setInitialHints()
@@ -192,12 +195,12 @@ void TfrmMain::setInitialHints()
     ui->lRendelo_Fogko90->setToolTip(QStringLiteral(
         "90% eléréséhez szükséges a hónapban:\r\n- 34 fogkő-eltávolítás a meglévő ellátásokon, "
         "VAGY\r\n- 170 új ellátás, mindegyikben fogkő-eltávolítással"));
-    ui->lRendelo_Szures80->setToolTip(QStringLiteral(
-        "80% eléréséhez szükséges a hónapban:\r\n- 25 szűrővizsgálat a meglévő ellátásokon, "
-        "VAGY\r\n- 110 új ellátás, mindegyikben szűrővizsgálattal"));
-    ui->lRendelo_Szures90->setToolTip(QStringLiteral(
-        "90% eléréséhez szükséges a hónapban:\r\n- 34 szűrővizsgálat a meglévő ellátásokon, "
-        "VAGY\r\n- 170 új ellátás, mindegyikben szűrővizsgálattal"));
+    ui->lRendelo_Szures80->setToolTip(
+        QStringLiteral("80% eléréséhez szükséges a hónapban:\r\n- 25 szűrővizsgálat a meglévő ellátásokon, "
+                       "VAGY\r\n- 110 új ellátás, mindegyikben szűrővizsgálattal"));
+    ui->lRendelo_Szures90->setToolTip(
+        QStringLiteral("90% eléréséhez szükséges a hónapban:\r\n- 34 szűrővizsgálat a meglévő ellátásokon, "
+                       "VAGY\r\n- 170 új ellátás, mindegyikben szűrővizsgálattal"));
 }
 
 void TfrmMain::connectHandlers()
@@ -230,7 +233,8 @@ void TfrmMain::connectHandlers()
             ui->btnBejelentkezes->click();
     });
 
-    connect(ui->imgRendeloFrissites, &TClickLabel::clicked, this, guarded(&TfrmMain::imgRendeloFrissitesClick));
+    connect(ui->imgRendeloFrissites, &TClickLabel::clicked, this,
+            guarded(&TfrmMain::imgRendeloFrissitesClick));
     // A refresh chosen from a drop-down starts on the event loop's next turn,
     // so that the closed list is repainted away before the queries block the window.
     const auto nextTurn = [this, guarded](void (TfrmMain::*handler)()) {
@@ -254,7 +258,10 @@ void TfrmMain::connectHandlers()
     connect(ui->lNevjegyLink2, &TClickLabel::clicked, this, [this] { OpenLink(ui->lNevjegyLink2->text()); });
 }
 
-void TfrmMain::FillPeriodLists() { ::FillPeriodLists(ui->cbEv, ui->cbHonap); }
+void TfrmMain::FillPeriodLists()
+{
+    ::FillPeriodLists(ui->cbEv, ui->cbHonap);
+}
 
 void TfrmMain::showEvent(QShowEvent *e)
 {
@@ -269,9 +276,8 @@ void TfrmMain::FormShow()
 {
     const QString x = ReadRegString(QStringLiteral("xPontar"), QStringLiteral("-1"));
     const QString y = ReadRegString(QStringLiteral("yPontar"), QStringLiteral("-1"));
-    const QRect screen = QGuiApplication::primaryScreen()
-                             ? QGuiApplication::primaryScreen()->geometry()
-                             : QRect(0, 0, 1024, 768);
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                          : QRect(0, 0, 1024, 768);
     const QSize outer = frameGeometry().size();
     move(windowEdge(x, screen.width(), outer.width()), windowEdge(y, screen.height(), outer.height()));
 
@@ -319,7 +325,10 @@ bool TfrmMain::ConnectDatabase()
     return true;
 }
 
-void TfrmMain::LoadUserList() { FillFromQuery(ui->cbBejelentkezesNev, UserListSql); }
+void TfrmMain::LoadUserList()
+{
+    FillFromQuery(ui->cbBejelentkezesNev, UserListSql);
+}
 
 void TfrmMain::closeEvent(QCloseEvent *e)
 {
@@ -400,7 +409,10 @@ void TfrmMain::reportSaveFailure(IniFile::SaveFailure failure)
     MessageBox::warning(SaveFailTitle, SaveFailText + saveFailureReason(failure, settingsFilePath()));
 }
 
-bool TfrmMain::groupSelected() const { return ui->cbCsoportok->currentIndex() >= 0; }
+bool TfrmMain::groupSelected() const
+{
+    return ui->cbCsoportok->currentIndex() >= 0;
+}
 
 void TfrmMain::SelectCurrentGroup()
 {
@@ -522,12 +534,15 @@ void TfrmMain::btnBejelentkezesClick()
     frmReszletek->tmrRefreshTimer();
 }
 
-void TfrmMain::LoadSurgeryCodes() { FillFromQuery(ui->clbRendelesek, SurgeryCodesSql); }
+void TfrmMain::LoadSurgeryCodes()
+{
+    FillFromQuery(ui->clbRendelesek, SurgeryCodesSql);
+}
 
 void TfrmMain::SetGroupEditing(bool on)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{ui->lTipusCimke, ui->cbTipus, ui->lNevCimke,
-                                                       ui->eNev, ui->clbRendelesek})
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->lTipusCimke, ui->cbTipus, ui->lNevCimke, ui->eNev,
+                                                       ui->clbRendelesek})
         w->setEnabled(on);
 }
 
@@ -550,16 +565,18 @@ void TfrmMain::imgRendeloJelentesClick()
     if (!groupSelected())
         return;
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Havi jelentés mentése PDF-be…"), this, [this] { runReportingErrors([this] { saveMonthReport(); }); });
-    menu.addAction(QStringLiteral("Havi jelentés nyomtatása…"), this, [this] { runReportingErrors([this] { printMonthReport(); }); });
+    menu.addAction(QStringLiteral("Havi jelentés mentése PDF-be…"), this,
+                   [this] { runReportingErrors([this] { saveMonthReport(); }); });
+    menu.addAction(QStringLiteral("Havi jelentés nyomtatása…"), this,
+                   [this] { runReportingErrors([this] { printMonthReport(); }); });
     menu.exec(ui->imgRendeloJelentes->mapToGlobal(QPoint(0, ui->imgRendeloJelentes->height())));
 }
 
 namespace {
 MonthReport currentMonthReport(Ui::TfrmMain *ui)
 {
-    return computeMonthReport(frmReszletek->context(), ui->cbCsoportok->currentText(), ui->cbEv->currentText().toInt(),
-                              ui->cbHonap->currentIndex() + 1);
+    return computeMonthReport(frmReszletek->context(), ui->cbCsoportok->currentText(),
+                              ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
 }
 } // namespace
 
@@ -624,9 +641,18 @@ void TfrmMain::openDetails(int page)
     frmReszletek->showModal();
 }
 
-void TfrmMain::lRendelo_GyokerClick() { openDetails(0); }
-void TfrmMain::lRendelo_FogkoClick() { openDetails(GroupType == 1 ? 1 : 3); }
-void TfrmMain::lRendelo_SzuresClick() { openDetails(GroupType == 1 ? 2 : 4); }
+void TfrmMain::lRendelo_GyokerClick()
+{
+    openDetails(0);
+}
+void TfrmMain::lRendelo_FogkoClick()
+{
+    openDetails(GroupType == 1 ? 1 : 3);
+}
+void TfrmMain::lRendelo_SzuresClick()
+{
+    openDetails(GroupType == 1 ? 2 : 4);
+}
 
 // ---------------------------------------------------------------- about and documentation
 
@@ -636,9 +662,15 @@ void TfrmMain::btnNevjegyClick()
     ui->pNevjegy->raise();
 }
 
-void TfrmMain::btnVisszaClick() { ui->pNevjegy->setVisible(false); }
+void TfrmMain::btnVisszaClick()
+{
+    ui->pNevjegy->setVisible(false);
+}
 
-void TfrmMain::OpenLink(const QString &address) { Shell::open(address); }
+void TfrmMain::OpenLink(const QString &address)
+{
+    Shell::open(address);
+}
 
 void TfrmMain::btnSugoClick()
 {
@@ -650,6 +682,6 @@ void TfrmMain::btnSugoClick()
     QString page = AdminSettings::productPage();
     page.remove(QRegularExpression(QStringLiteral("^[a-zA-Z]+://")));
     MessageBox::warning(QStringLiteral("Súgó fájl nem található"),
-                        QStringLiteral("Nem találom a(z) Pontar.pdf fájlt!\r\n\r\nKérjük, töltse le a ") + page
-                            + QStringLiteral(" oldalról, és másolja be a Dentora program könyvtárába!"));
+                        QStringLiteral("Nem találom a(z) Pontar.pdf fájlt!\r\n\r\nKérjük, töltse le a ") +
+                            page + QStringLiteral(" oldalról, és másolja be a Dentora program könyvtárába!"));
 }

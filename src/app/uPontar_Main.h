@@ -9,8 +9,8 @@ namespace Ui {
 class TfrmMain;
 }
 
-constexpr int HintWakeUpMs = 100;   // pointer at rest until a hint shows
-constexpr int HintShowMs = 10000;   // how long a hint stays
+constexpr int HintWakeUpMs = 100; // pointer at rest until a hint shows
+constexpr int HintShowMs = 10000; // how long a hint stays
 
 extern QString DatabasePath; // the host database, as the host INI names it
 

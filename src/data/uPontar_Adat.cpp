@@ -1,12 +1,12 @@
 #include "data/uPontar_Adat.h"
 
-#include "data/settings/AdminSettings.h"
-#include "data/host/ConnectionString.h"
 #include "data/DatabaseError.h"
+#include "data/access/AccessCollation.h"
+#include "data/host/ConnectionString.h"
+#include "data/host/MdbHost.h"
 #include "data/host/OdbcHost.h"
 #include "data/host/SqliteHost.h"
-#include "data/access/AccessCollation.h"
-#include "data/host/MdbHost.h"
+#include "data/settings/AdminSettings.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -27,8 +27,8 @@ void TUniConnection::open()
     if (!readWhole)
         throw DatabaseError(QStringLiteral("The connection string is not valid."));
     const QString password = connectStringValue(connectString, QStringLiteral("Password"));
-    if (path.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive)
-        || path.endsWith(QLatin1String(".accdb"), Qt::CaseInsensitive)) {
+    if (path.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive) ||
+        path.endsWith(QLatin1String(".accdb"), Qt::CaseInsensitive)) {
         const QString engine = AdminSettings::connectionEngine();
         if (engine == QLatin1String("odbc"))
             m_backend = std::make_unique<OdbcHost>(path, password);
@@ -36,12 +36,16 @@ void TUniConnection::open()
             m_backend = std::make_unique<MdbHost>(path, password);
         else
             throw DatabaseError(
-                QStringLiteral("pontar-admin.ini: [Connection] engine=%1 is neither odbc nor mdb.").arg(engine));
+                QStringLiteral("pontar-admin.ini: [Connection] engine=%1 is neither odbc nor mdb.")
+                    .arg(engine));
     } else
         m_backend = std::make_unique<SqliteHost>(path, password);
 }
 
-void TUniConnection::close() { m_backend.reset(); }
+void TUniConnection::close()
+{
+    m_backend.reset();
+}
 
 // ---------------------------------------------------------------- query slot
 
@@ -62,7 +66,10 @@ void TUniQuery::open()
     emit opened();
 }
 
-void TUniQuery::execute() { open(); }
+void TUniQuery::execute()
+{
+    open();
+}
 
 void TUniQuery::close()
 {
@@ -101,7 +108,8 @@ int TUniQuery::asInteger(int field) const
     bool ok = false;
     const double d = v.toDouble(&ok);
     if (!ok)
-        throw DatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(messageExcerpt(v.toString())));
+        throw DatabaseError(
+            QStringLiteral("'%1' is not a valid integer value").arg(messageExcerpt(v.toString())));
     return int(d);
 }
 
@@ -118,16 +126,20 @@ QString TUniQuery::valueText(const QVariant &v)
     if (v.isNull() || !v.isValid())
         return {};
     switch (v.typeId()) {
-    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy.MM.dd."));
-    case QMetaType::QDateTime: return v.toDateTime().date().toString(QStringLiteral("yyyy.MM.dd."));
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy.MM.dd."));
+    case QMetaType::QDateTime:
+        return v.toDateTime().date().toString(QStringLiteral("yyyy.MM.dd."));
     case QMetaType::Double: {
         const double d = v.toDouble();
         if (d == std::floor(d) && std::abs(d) < 1e15)
             return QString::number(qlonglong(d));
         return QString::number(d, 'g', 15);
     }
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
-    default: return v.toString();
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
+    default:
+        return v.toString();
     }
 }
 
@@ -213,7 +225,10 @@ void TDataSource::refresh()
     endResetModel();
 }
 
-int TDataSource::totalRows() const { return live() ? rows().rows : 0; }
+int TDataSource::totalRows() const
+{
+    return live() ? rows().rows : 0;
+}
 
 int TDataSource::rowCount(const QModelIndex &parent) const
 {
@@ -281,16 +296,20 @@ bool isNumeric(const QVariant &v)
     case QMetaType::LongLong:
     case QMetaType::Double:
     case QMetaType::UInt:
-    case QMetaType::ULongLong: return true;
-    default: return false;
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
     }
 }
 } // namespace
 
 int TDataSource::compareValues(const QVariant &a, const QVariant &b)
 {
-    const bool emptyA = !a.isValid() || a.isNull() || (a.typeId() == QMetaType::QString && a.toString().isEmpty());
-    const bool emptyB = !b.isValid() || b.isNull() || (b.typeId() == QMetaType::QString && b.toString().isEmpty());
+    const bool emptyA =
+        !a.isValid() || a.isNull() || (a.typeId() == QMetaType::QString && a.toString().isEmpty());
+    const bool emptyB =
+        !b.isValid() || b.isNull() || (b.typeId() == QMetaType::QString && b.toString().isEmpty());
     if (emptyA || emptyB)
         return int(emptyB) - int(emptyA);
     if (isNumeric(a) && isNumeric(b)) {

@@ -1,7 +1,7 @@
 #include "data/uPontar_Global.h"
 
-#include "data/platform/Clock.h"
 #include "data/DatabaseError.h"
+#include "data/platform/Clock.h"
 #include "data/platform/MessageBox.h"
 #include "data/uPontar_Adat.h"
 
@@ -113,12 +113,23 @@ QString tabField(const QString &text)
     out.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case 0: out += QLatin1String("\\0"); break;
-        default: out += c;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case 0:
+            out += QLatin1String("\\0");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -138,8 +149,8 @@ QString formatSql(const QString &tmpl, const QStringList &args)
     int next = 0;
     for (int i = 0; i < tmpl.size(); ++i) {
         const QChar c = tmpl[i];
-        if (c == QLatin1Char('%') && i + 1 < tmpl.size()
-            && (tmpl[i + 1] == QLatin1Char('s') || tmpl[i + 1] == QLatin1Char('d'))) {
+        if (c == QLatin1Char('%') && i + 1 < tmpl.size() &&
+            (tmpl[i + 1] == QLatin1Char('s') || tmpl[i + 1] == QLatin1Char('d'))) {
             if (next >= args.size())
                 throw DatabaseError(QStringLiteral("Too few arguments for the query template"));
             out += args[next++];

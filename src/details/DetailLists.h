@@ -30,8 +30,8 @@ extern const TReszletekTable Oszlopok_Fogko_Reszletes;
 extern const TReszletekTable Oszlopok_Szures_Reszletes;
 extern const TReszletekTable Oszlopok_Barazda_Reszletes;
 extern const TReszletekTable Oszlopok_Szures2_Reszletes;
-extern const TReszletekTable Oszlopok_Hianyzik;          // without the phone column
-extern const TReszletekTable Oszlopok_Hianyzik_Telefon;  // with it
+extern const TReszletekTable Oszlopok_Hianyzik;         // without the phone column
+extern const TReszletekTable Oszlopok_Hianyzik_Telefon; // with it
 
 // The list kinds, named after their radio buttons without the "rb".
 enum class ListKind {
@@ -55,15 +55,15 @@ enum class ListKind {
     Szures2Hianyzik,
 };
 
-QString listKindName(ListKind kind);            // "FogkoMind"
+QString listKindName(ListKind kind); // "FogkoMind"
 bool listKindFromName(const QString &name, ListKind *kind);
-int listPage(ListKind kind);                    // page of the details window
-int listSpan(ListKind kind);                    // asked of GetPeriodRange
+int listPage(ListKind kind); // page of the details window
+int listSpan(ListKind kind); // asked of GetPeriodRange
 const TReszletekTable &listColumns(ListKind kind, bool withPhone = false);
 TUniQuery *listSlot(ListKind kind, TdmAdat *dm);
-bool isStatusList(ListKind kind);               // titled " - összesítés"
-bool isMissingList(ListKind kind);              // a "still missing" list
-CareKind missingListCare(ListKind kind);        // its indicator (for a missing list)
+bool isStatusList(ListKind kind);        // titled " - összesítés"
+bool isMissingList(ListKind kind);       // a "still missing" list
+CareKind missingListCare(ListKind kind); // its indicator (for a missing list)
 ListKind missingListOf(CareKind care);
 
 // "Fogko_hianyzik_2026_11": the file name an export proposes, without extension.
@@ -93,7 +93,8 @@ QString listPeriodText(ListKind kind, const Period &period);
 // screening lists.
 // phoneColumn, a checked column name or "", adds telefon1 to a missing list.
 QString listQuery(ListKind kind, const IndicatorContext &ctx, const Period &period,
-                  const QString &screeningCodes = AdultScreeningCodes(), const QString &phoneColumn = QString());
+                  const QString &screeningCodes = AdultScreeningCodes(),
+                  const QString &phoneColumn = QString());
 
 // "still missing" list: the target group without the care in the window, with
 // the age on the last day of the month and the latest visit.

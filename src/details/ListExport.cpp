@@ -43,7 +43,8 @@ QVariant Typed(CellType type, const QVariant &v)
         const double n = text.toDouble(&ok);
         return ok ? QVariant(n) : QVariant(text);
     }
-    default: return text;
+    default:
+        return text;
     }
 }
 
@@ -109,9 +110,12 @@ QString defaultFolder()
 QString extension(ExportFormat format)
 {
     switch (format) {
-    case ExportFormat::Csv: return QStringLiteral("csv");
-    case ExportFormat::Xlsx: return QStringLiteral("xlsx");
-    case ExportFormat::Pdf: break;
+    case ExportFormat::Csv:
+        return QStringLiteral("csv");
+    case ExportFormat::Xlsx:
+        return QStringLiteral("xlsx");
+    case ExportFormat::Pdf:
+        break;
     }
     return QStringLiteral("pdf");
 }
@@ -119,9 +123,12 @@ QString extension(ExportFormat format)
 QString write(const TableExport::Table &table, ExportFormat format, const QString &path)
 {
     switch (format) {
-    case ExportFormat::Csv: return TableExport::writeCsv(table, path);
-    case ExportFormat::Xlsx: return TableExport::writeXlsx(table, path);
-    case ExportFormat::Pdf: break;
+    case ExportFormat::Csv:
+        return TableExport::writeCsv(table, path);
+    case ExportFormat::Xlsx:
+        return TableExport::writeXlsx(table, path);
+    case ExportFormat::Pdf:
+        break;
     }
     return TableExport::writePdf(table, path, Clock::now());
 }
@@ -133,15 +140,16 @@ QString saveWith(QWidget *parent, ExportFormat format, const QString &stem,
     const QString filter = format == ExportFormat::Csv    ? QStringLiteral("CSV (pontosvesszővel) (*.csv)")
                            : format == ExportFormat::Xlsx ? QStringLiteral("Excel-munkafüzet (*.xlsx)")
                                                           : QStringLiteral("PDF-dokumentum (*.pdf)");
-    QString path = AskSaveFileName(parent, QDir(defaultFolder()).filePath(stem + QLatin1Char('.') + ext), filter);
+    QString path =
+        AskSaveFileName(parent, QDir(defaultFolder()).filePath(stem + QLatin1Char('.') + ext), filter);
     if (path.isEmpty())
         return {};
     if (QFileInfo(path).suffix().compare(ext, Qt::CaseInsensitive) != 0)
         path += QLatin1Char('.') + ext;
-    if (QFileInfo::exists(path)
-        && !MessageBox::question(QStringLiteral("Mentés"),
-                                 QStringLiteral("A(z) %1 fájl már létezik.\nLecseréli?")
-                                     .arg(QDir::toNativeSeparators(path))))
+    if (QFileInfo::exists(path) &&
+        !MessageBox::question(
+            QStringLiteral("Mentés"),
+            QStringLiteral("A(z) %1 fájl már létezik.\nLecseréli?").arg(QDir::toNativeSeparators(path))))
         return {};
     const QString problem = write(path);
     if (!problem.isEmpty()) {
@@ -173,8 +181,9 @@ bool printPages(QWidget *parent, const QString &docName, const std::function<boo
 
 bool print(QWidget *parent, const TableExport::Table &table)
 {
-    return printPages(parent, table.title,
-                      [&table](QPrinter *printer) { return TableExport::paintTable(table, printer, Clock::now()) > 0; });
+    return printPages(parent, table.title, [&table](QPrinter *printer) {
+        return TableExport::paintTable(table, printer, Clock::now()) > 0;
+    });
 }
 
 } // namespace ListExport

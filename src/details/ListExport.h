@@ -26,7 +26,8 @@ namespace ListExport {
 
 // Seams: the file dialog (returns "" when cancelled) and the print dialog
 // (returns false when cancelled). Tests replace them.
-extern std::function<QString(QWidget *parent, const QString &proposedPath, const QString &filter)> AskSaveFileName;
+extern std::function<QString(QWidget *parent, const QString &proposedPath, const QString &filter)>
+    AskSaveFileName;
 extern std::function<bool(QPrinter *printer, QWidget *parent)> ChoosePrinter;
 
 // Where the file dialog opens: the user's documents, never the program's folder.

@@ -28,8 +28,9 @@ MonthReport computeMonthReport(const IndicatorContext &ctx, const QString &group
 
 QString monthName(int month)
 {
-    static const char *const names[] = {"január", "február", "március",   "április", "május",    "június",
-                                        "július", "augusztus", "szeptember", "október", "november", "december"};
+    static const char *const names[] = {"január",     "február", "március",  "április",
+                                        "május",      "június",  "július",   "augusztus",
+                                        "szeptember", "október", "november", "december"};
     return month >= 1 && month <= 12 ? QString::fromUtf8(names[month - 1]) : QString();
 }
 
@@ -43,10 +44,14 @@ namespace {
 QString careTitle(CareKind kind)
 {
     switch (kind) {
-    case CareKind::Fogko: return QStringLiteral("I03 – Fogkő-eltávolítás (18 év felett)");
-    case CareKind::Barazda: return QStringLiteral("I03 – Barázdazárás (18 év alatt)");
-    case CareKind::Szures: return QStringLiteral("I04 – Szűrővizsgálat (18 év felett)");
-    case CareKind::Szures2: break;
+    case CareKind::Fogko:
+        return QStringLiteral("I03 – Fogkő-eltávolítás (18 év felett)");
+    case CareKind::Barazda:
+        return QStringLiteral("I03 – Barázdazárás (18 év alatt)");
+    case CareKind::Szures:
+        return QStringLiteral("I04 – Szűrővizsgálat (18 év felett)");
+    case CareKind::Szures2:
+        break;
     }
     return QStringLiteral("I04 – Szűrővizsgálat (18 év alatt)");
 }
@@ -80,7 +85,8 @@ bool paintMonthReport(const MonthReport &r, QPagedPaintDevice *device)
     text(title, 0, w, QStringLiteral("Havi indikátorjelentés"));
     y += line * 1.6;
     text(body, 0, w, QStringLiteral("Csoport: ") + r.group);
-    text(body, 0, w, r.groupType == 1 ? QStringLiteral("felnőtt") : QStringLiteral("gyermek"), Qt::AlignRight);
+    text(body, 0, w, r.groupType == 1 ? QStringLiteral("felnőtt") : QStringLiteral("gyermek"),
+         Qt::AlignRight);
     y += line;
     text(body, 0, w, QStringLiteral("Időszak: %1. %2").arg(r.year).arg(monthName(r.month)));
     y += line * 1.2;
@@ -103,7 +109,8 @@ bool paintMonthReport(const MonthReport &r, QPagedPaintDevice *device)
         text(body, c2, c3 - c2, percent + QStringLiteral(" %"), Qt::AlignRight);
         y += line;
     };
-    row(QStringLiteral("I01 – Gyökérkezelés tömés után"), r.i12.R, r.i12.N, QStringLiteral("fog"), r.i12.rootCanalPercent);
+    row(QStringLiteral("I01 – Gyökérkezelés tömés után"), r.i12.R, r.i12.N, QStringLiteral("fog"),
+        r.i12.rootCanalPercent);
     row(QStringLiteral("I02 – Fogeltávolítás tömés után"), r.i12.E, r.i12.N, QStringLiteral("fog"),
         r.i12.extractionPercent);
     for (const CareFigures *f : {&r.i03, &r.i04})
@@ -126,7 +133,9 @@ bool paintMonthReport(const MonthReport &r, QPagedPaintDevice *device)
         y += line * 1.2;
     }
     y += line * 0.3;
-    text(small, 0, w, QStringLiteral("„ellátás”: a hónap már megjelent páciensei közül ennyinek kell még megkapnia az ellátást;"));
+    text(small, 0, w,
+         QStringLiteral(
+             "„ellátás”: a hónap már megjelent páciensei közül ennyinek kell még megkapnia az ellátást;"));
     y += line * 0.8;
     text(small, 0, w, QStringLiteral("„új páciens”: vagy ennyi új páciens, mindegyik az ellátással."));
     y += line * 1.5;
@@ -154,8 +163,8 @@ QString writeMonthReportPdf(const MonthReport &report, const QString &path)
 {
     return TableExport::writeFileSafely(path, [&report](const QString &temp) -> QString {
         QPdfWriter pdf(temp);
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
-                                      QPageLayout::Millimeter));
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter));
         pdf.setResolution(300);
         pdf.setTitle(QStringLiteral("Havi indikátorjelentés"));
         pdf.setCreator(QStringLiteral("Pontar"));

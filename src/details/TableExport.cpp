@@ -12,8 +12,8 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTemporaryFile>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <xlsxwriter.h>
@@ -29,12 +29,17 @@ bool isNumber(const QVariant &v)
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-    case QMetaType::Double: return true;
-    default: return false;
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
     }
 }
 
-QString dateToText(const QDate &d) { return d.toString(QStringLiteral("yyyy.MM.dd.")); }
+QString dateToText(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy.MM.dd."));
+}
 
 QString noBreaks(QString s)
 {
@@ -46,8 +51,9 @@ QString noBreaks(QString s)
 
 QString csvCell(const QString &s)
 {
-    const bool quote = s.contains(QLatin1Char(';')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n'))
-                       || s.contains(QLatin1Char('\r')) || (!s.isEmpty() && (s.front().isSpace() || s.back().isSpace()));
+    const bool quote = s.contains(QLatin1Char(';')) || s.contains(QLatin1Char('"')) ||
+                       s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r')) ||
+                       (!s.isEmpty() && (s.front().isSpace() || s.back().isSpace()));
     if (!quote)
         return s;
     QString q = s;
@@ -131,7 +137,8 @@ QString writeFileSafely(const QString &path, const std::function<QString(const Q
     const QString cannot = QStringLiteral("A fájl nem írható:\n%1\n\n%2").arg(QDir::toNativeSeparators(path));
     if (target.isDir())
         return cannot.arg(QStringLiteral("Ilyen nevű mappa van."));
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                        QStringLiteral(".XXXXXX"));
     temp.setAutoRemove(false);
     if (!temp.open())
         return cannot.arg(temp.errorString());
@@ -228,7 +235,8 @@ QString writeXlsx(const Table &table, const QString &path)
             }
         }
         for (int c = 0; c < cols; ++c)
-            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(60, width[c] + 2) * 1.1, nullptr);
+            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(60, width[c] + 2) * 1.1,
+                                 nullptr);
         worksheet_freeze_panes(sheet, 1, 0);
         const lxw_error e = workbook_close(book);
         if (e != LXW_NO_ERROR)
@@ -241,8 +249,8 @@ QString writePdf(const Table &table, const QString &path, const QDateTime &print
 {
     return writeFileSafely(path, [&](const QString &temp) -> QString {
         QPdfWriter pdf(temp);
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
-                                      QPageLayout::Millimeter));
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
         pdf.setResolution(300);
         pdf.setTitle(table.title);
         pdf.setCreator(QStringLiteral("Pontar"));
@@ -285,10 +293,12 @@ int paintTable(const Table &table, QPagedPaintDevice *device, const QDateTime &p
             w = w * page.width() / total; // too wide: every column gives up its share, texts are elided
 
     const qreal rowHeight = cellMetrics.height() * 1.35;
-    const qreal headerHeight = titleMetrics.height() * 1.3 + smallMetrics.height() * 1.2 * std::max<qsizetype>(1, table.subtitle.size())
-                               + rowHeight * 0.6;
+    const qreal headerHeight = titleMetrics.height() * 1.3 +
+                               smallMetrics.height() * 1.2 * std::max<qsizetype>(1, table.subtitle.size()) +
+                               rowHeight * 0.6;
     const qreal footerHeight = smallMetrics.height() * 2;
-    const int perPage = std::max(1, int((page.height() - headerHeight - footerHeight - rowHeight) / rowHeight));
+    const int perPage =
+        std::max(1, int((page.height() - headerHeight - footerHeight - rowHeight) / rowHeight));
     const int pages = std::max(1, int((table.rows.size() + perPage - 1) / perPage));
 
     for (int pg = 0; pg < pages; ++pg) {
@@ -297,11 +307,13 @@ int paintTable(const Table &table, QPagedPaintDevice *device, const QDateTime &p
         qreal y = 0;
         p.setPen(Qt::black);
         p.setFont(titleFont);
-        p.drawText(QRectF(0, y, page.width(), titleMetrics.height() * 1.3), Qt::AlignLeft | Qt::AlignVCenter, table.title);
+        p.drawText(QRectF(0, y, page.width(), titleMetrics.height() * 1.3), Qt::AlignLeft | Qt::AlignVCenter,
+                   table.title);
         y += titleMetrics.height() * 1.3;
         p.setFont(smallFont);
         const qreal lineH = smallMetrics.height() * 1.2;
-        p.drawText(QRectF(0, y, page.width(), lineH), Qt::AlignRight | Qt::AlignVCenter, printedText(printedAt));
+        p.drawText(QRectF(0, y, page.width(), lineH), Qt::AlignRight | Qt::AlignVCenter,
+                   printedText(printedAt));
         for (const QString &line : table.subtitle) {
             p.drawText(QRectF(0, y, page.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter, line);
             y += lineH;

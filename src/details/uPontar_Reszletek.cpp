@@ -1,11 +1,11 @@
 #include "details/uPontar_Reszletek.h"
 
-#include "data/ui/FindControl.h"
-#include "data/ui/ProgramFont.h"
 #include "app/uPontar_Main.h"
 #include "data/platform/Clock.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
+#include "data/ui/FindControl.h"
+#include "data/ui/ProgramFont.h"
 #include "indicators/Indicators.h"
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
@@ -19,19 +19,22 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
-#include <QShortcut>
-#include <QProgressBar>
-#include <QSignalBlocker>
-#include <QScopeGuard>
-#include <QStyle>
 
 TfrmReszletek *frmReszletek = nullptr;
 std::function<void(QDialog *)> TfrmReszletek::ModalRunner = [](QDialog *d) { d->exec(); };
 
-void TfrmReszletek::showModal() { ModalRunner(this); }
+void TfrmReszletek::showModal()
+{
+    ModalRunner(this);
+}
 
 namespace {
 
@@ -63,7 +66,7 @@ CareControls careControlsOf(QWidget *details, QWidget *main, CareKind kind)
     // The under-18 screening page names its care labels like the adult one.
     const QString careName = kind == CareKind::Szures2 ? QStringLiteral("Szures") : p;
     const QString mainRow = (kind == CareKind::Fogko || kind == CareKind::Barazda) ? QStringLiteral("Fogko")
-                                                                                  : QStringLiteral("Szures");
+                                                                                   : QStringLiteral("Szures");
     auto label = [details](const QString &name) { return findControl<QLabel>(details, name); };
     auto mainCell = [main, &mainRow](const QString &end) {
         return findControl<QLabel>(main, QStringLiteral("lRendelo_") + mainRow + end);
@@ -83,8 +86,7 @@ CareControls careControlsOf(QWidget *details, QWidget *main, CareKind kind)
 
 // Runs f from the event loop's next turn, so that a closed drop-down is
 // repainted away before a long refresh blocks the window.
-template <typename F>
-auto nextTurn(QObject *context, F f)
+template <typename F> auto nextTurn(QObject *context, F f)
 {
     return [context, f] { QTimer::singleShot(0, context, f); };
 }
@@ -97,16 +99,14 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
     ui->setupUi(this);
     setFont(programFont(15));
     setFixedSize(761, 630);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     tmrRefresh->setInterval(30000);
     tmrTimer->setInterval(100);
     tmrTimer->setSingleShot(true);
     connect(tmrRefresh, &QTimer::timeout, this, &TfrmReszletek::tmrRefreshTick);
-    connect(tmrTimer, &QTimer::timeout, this, [this] {
-        runReportingErrors([this] { tmrTimerTimer(); });
-    });
+    connect(tmrTimer, &QTimer::timeout, this, [this] { runReportingErrors([this] { tmrTimerTimer(); }); });
     auto doRefresh = [this] { runReportingErrors([this] { DoRefresh(); }); };
     connect(ui->cbEv, &QComboBox::currentIndexChanged, this, nextTurn(this, doRefresh));
     connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, nextTurn(this, doRefresh));
@@ -131,8 +131,9 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
     ui->dbgReszletek->horizontalHeader()->setSectionsClickable(true);
     ui->dbgReszletek->horizontalHeader()->setHighlightSections(true);
     ui->dbgReszletek->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    ui->dbgReszletek->setStyleSheet(QStringLiteral(
-        "QTableView { background: rgb(210,210,210); } QTableView::item { border-bottom: 1px solid rgb(160,160,160); }"));
+    ui->dbgReszletek->setStyleSheet(
+        QStringLiteral("QTableView { background: rgb(210,210,210); } QTableView::item { border-bottom: 1px "
+                       "solid rgb(160,160,160); }"));
     ui->dbgReszletek->verticalHeader()->setDefaultSectionSize(20);
     lvModel = new TDataSource(this);
     ui->lvReszletek->setModel(lvModel);
@@ -142,7 +143,8 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
     // A header click sorts the rows already read; no query runs again.
     for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(ui->lvReszletek),
                                  static_cast<QAbstractItemView *>(ui->dbgReszletek)}) {
-        QHeaderView *h = v == ui->lvReszletek ? ui->lvReszletek->header() : ui->dbgReszletek->horizontalHeader();
+        QHeaderView *h =
+            v == ui->lvReszletek ? ui->lvReszletek->header() : ui->dbgReszletek->horizontalHeader();
         h->setSortIndicator(-1, Qt::AscendingOrder);
         h->setSortIndicatorShown(true);
         h->setSectionsClickable(true);
@@ -154,9 +156,15 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
     connectListActions();
 }
 
-TfrmReszletek::~TfrmReszletek() { delete ui; }
+TfrmReszletek::~TfrmReszletek()
+{
+    delete ui;
+}
 
-void TfrmReszletek::FillPeriodLists() { ::FillPeriodLists(ui->cbEv, ui->cbHonap); }
+void TfrmReszletek::FillPeriodLists()
+{
+    ::FillPeriodLists(ui->cbEv, ui->cbHonap);
+}
 
 Period TfrmReszletek::GetPeriodRange(int span) const
 {
@@ -198,8 +206,8 @@ void TfrmReszletek::GetOsszesites_Indikator12()
                       ui->lIndikator12_GyokerSzazalek, ui->lIndikator12_HuzasSzazalek})
         setLabel(l, QString());
 
-    const Indikator12Figures f = computeIndikator12(context(), ui->cbEv->currentText().toInt(),
-                                                    ui->cbHonap->currentIndex() + 1);
+    const Indikator12Figures f =
+        computeIndikator12(context(), ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
     setLabel(ui->lIndikator12_CelcsoportDb, QString::number(f.N));
     setLabel(ui->lIndikator12_GyokerDb, QString::number(f.R));
     setLabel(ui->lIndikator12_HuzasDb, QString::number(f.E));
@@ -213,16 +221,25 @@ void TfrmReszletek::GetOsszesites_Indikator12()
     setLabel(m->lRendelo_Huzas, ui->lIndikator12_HuzasSzazalek->text() + QLatin1Char('%'));
 }
 
-void TfrmReszletek::GetOsszesites_Fogko() { GetOsszesites_Care(CareKind::Fogko); }
-void TfrmReszletek::GetOsszesites_Barazda() { GetOsszesites_Care(CareKind::Barazda); }
-void TfrmReszletek::GetOsszesites_Szures2() { GetOsszesites_Care(CareKind::Szures2); }
+void TfrmReszletek::GetOsszesites_Fogko()
+{
+    GetOsszesites_Care(CareKind::Fogko);
+}
+void TfrmReszletek::GetOsszesites_Barazda()
+{
+    GetOsszesites_Care(CareKind::Barazda);
+}
+void TfrmReszletek::GetOsszesites_Szures2()
+{
+    GetOsszesites_Care(CareKind::Szures2);
+}
 
 void TfrmReszletek::GetOsszesites_Szures()
 {
     GetOsszesites_Care(CareKind::Szures);
 
-    const int h = countMiscodedScreenings(context(), ui->cbEv->currentText().toInt(),
-                                          ui->cbHonap->currentIndex() + 1);
+    const int h =
+        countMiscodedScreenings(context(), ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
     const bool warn = h > 0;
     const QString hint = miscodedWarningHint(h);
     ui->imgWarning->setVisible(warn);
@@ -250,9 +267,9 @@ void TfrmReszletek::GetOsszesites_Care(CareKind kind)
     setLabel(c.szukseges80Uj, waiting.withNewText);
     setLabel(c.szukseges90Uj, waiting.withNewText);
 
-    const CareFigures f = computeCareMember(kind, context(), ui->cbEv->currentText().toInt(),
-                                            ui->cbHonap->currentIndex() + 1,
-                                            [&c](int n) { setLabel(c.celcsoportDb, QString::number(n)); });
+    const CareFigures f =
+        computeCareMember(kind, context(), ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1,
+                          [&c](int n) { setLabel(c.celcsoportDb, QString::number(n)); });
     setLabel(c.careDb, QString::number(f.D));
     setLabel(c.szazalek, f.percent);
     setBar(c.bar, f.bar);
@@ -284,15 +301,18 @@ void TfrmReszletek::hideWarnings()
     frmMain->ui->imgWarning->setVisible(false);
 }
 
-bool TfrmReszletek::groupCurrent() const { return frmMain && frmMain->groupSelected(); }
+bool TfrmReszletek::groupCurrent() const
+{
+    return frmMain && frmMain->groupSelected();
+}
 
 void TfrmReszletek::clearFigures()
 {
     hideWarnings();
     Ui::TfrmMain *m = frmMain->ui;
-    for (QLabel *l : std::initializer_list<QLabel *>{m->lRendelo_Gyoker, m->lRendelo_Huzas, ui->lIndikator12_CelcsoportDb,
-                      ui->lIndikator12_GyokerDb, ui->lIndikator12_HuzasDb, ui->lIndikator12_GyokerSzazalek,
-                      ui->lIndikator12_HuzasSzazalek})
+    for (QLabel *l : std::initializer_list<QLabel *>{
+             m->lRendelo_Gyoker, m->lRendelo_Huzas, ui->lIndikator12_CelcsoportDb, ui->lIndikator12_GyokerDb,
+             ui->lIndikator12_HuzasDb, ui->lIndikator12_GyokerSzazalek, ui->lIndikator12_HuzasSzazalek})
         setLabel(l, QString());
     setBar(ui->pbIndikator12_Gyoker, 0);
     setBar(ui->pbIndikator12_Huzas, 0);
@@ -332,8 +352,9 @@ void TfrmReszletek::tmrRefreshTimer()
     });
     hideWarnings();
     Ui::TfrmMain *m = frmMain->ui;
-    for (QLabel *l : std::initializer_list<QLabel *>{m->lRendelo_Gyoker, m->lRendelo_Huzas, m->lRendelo_Fogko, m->lRendelo_Fogko80,
-                      m->lRendelo_Fogko90, m->lRendelo_Szures, m->lRendelo_Szures80, m->lRendelo_Szures90})
+    for (QLabel *l : std::initializer_list<QLabel *>{
+             m->lRendelo_Gyoker, m->lRendelo_Huzas, m->lRendelo_Fogko, m->lRendelo_Fogko80,
+             m->lRendelo_Fogko90, m->lRendelo_Szures, m->lRendelo_Szures80, m->lRendelo_Szures90})
         setLabel(l, QString());
     // Figures of an empty code list would read as the practice's own.
     if (!groupCurrent()) {
@@ -462,23 +483,51 @@ void TfrmReszletek::connectLists()
 void TfrmReszletek::listKindChosen(ListKind kind)
 {
     switch (kind) {
-    case ListKind::Indikator12_Osszesites: rbIndikator12_OsszesitesClick(); break;
-    case ListKind::Indikator12_Mind: GetReszletes_Indikator12(QString()); break;
-    case ListKind::Indikator12_Gyoker: GetReszletes_Indikator12(rootCanalTail()); break;
-    case ListKind::Indikator12_Huzas: GetReszletes_Indikator12(extractionTail()); break;
-    case ListKind::FogkoMind: GetReszletes_Fogko(QString()); break;
-    case ListKind::FogkoFogko: GetReszletes_Fogko(DoneFilter()); break;
-    case ListKind::SzuresMind: GetReszletes_Szures(QString(), AdultScreeningCodes()); break;
-    case ListKind::SzuresSzures: GetReszletes_Szures(DoneFilter(), AdultScreeningCodes()); break;
-    case ListKind::SzuresHibas: rbSzuresHibasClick(); break;
-    case ListKind::BarazdaMind: GetReszletes_Barazda(QString()); break;
-    case ListKind::BarazdaBarazda: GetReszletes_Barazda(DoneFilter()); break;
-    case ListKind::Szures2Mind: GetReszletes_Szures2(QString()); break;
-    case ListKind::Szures2Szures: GetReszletes_Szures2(DoneFilter()); break;
+    case ListKind::Indikator12_Osszesites:
+        rbIndikator12_OsszesitesClick();
+        break;
+    case ListKind::Indikator12_Mind:
+        GetReszletes_Indikator12(QString());
+        break;
+    case ListKind::Indikator12_Gyoker:
+        GetReszletes_Indikator12(rootCanalTail());
+        break;
+    case ListKind::Indikator12_Huzas:
+        GetReszletes_Indikator12(extractionTail());
+        break;
+    case ListKind::FogkoMind:
+        GetReszletes_Fogko(QString());
+        break;
+    case ListKind::FogkoFogko:
+        GetReszletes_Fogko(DoneFilter());
+        break;
+    case ListKind::SzuresMind:
+        GetReszletes_Szures(QString(), AdultScreeningCodes());
+        break;
+    case ListKind::SzuresSzures:
+        GetReszletes_Szures(DoneFilter(), AdultScreeningCodes());
+        break;
+    case ListKind::SzuresHibas:
+        rbSzuresHibasClick();
+        break;
+    case ListKind::BarazdaMind:
+        GetReszletes_Barazda(QString());
+        break;
+    case ListKind::BarazdaBarazda:
+        GetReszletes_Barazda(DoneFilter());
+        break;
+    case ListKind::Szures2Mind:
+        GetReszletes_Szures2(QString());
+        break;
+    case ListKind::Szures2Szures:
+        GetReszletes_Szures2(DoneFilter());
+        break;
     case ListKind::FogkoHianyzik:
     case ListKind::SzuresHianyzik:
     case ListKind::BarazdaHianyzik:
-    case ListKind::Szures2Hianyzik: buildList(kind); break;
+    case ListKind::Szures2Hianyzik:
+        buildList(kind);
+        break;
     }
 }
 
@@ -501,10 +550,10 @@ void TfrmReszletek::pcReszletekChange()
                                                           : ListKind::FogkoFogko);
         break;
     case 2:
-        listKindChosen(ui->rbSzuresHibas->isChecked()       ? ListKind::SzuresHibas
-                       : ui->rbSzuresSzures->isChecked()    ? ListKind::SzuresSzures
+        listKindChosen(ui->rbSzuresHibas->isChecked()      ? ListKind::SzuresHibas
+                       : ui->rbSzuresSzures->isChecked()   ? ListKind::SzuresSzures
                        : ui->rbSzuresHianyzik->isChecked() ? ListKind::SzuresHianyzik
-                                                            : ListKind::SzuresMind);
+                                                           : ListKind::SzuresMind);
         break;
     case 3:
         listKindChosen(ui->rbBarazdaMind->isChecked()       ? ListKind::BarazdaMind
@@ -516,11 +565,15 @@ void TfrmReszletek::pcReszletekChange()
                        : ui->rbSzures2Hianyzik->isChecked() ? ListKind::Szures2Hianyzik
                                                             : ListKind::Szures2Szures);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
-void TfrmReszletek::rbIndikator12_OsszesitesClick() { buildList(ListKind::Indikator12_Osszesites); }
+void TfrmReszletek::rbIndikator12_OsszesitesClick()
+{
+    buildList(ListKind::Indikator12_Osszesites);
+}
 
 void TfrmReszletek::GetReszletes_Indikator12(const QString &tail)
 {
@@ -549,7 +602,10 @@ void TfrmReszletek::GetReszletes_Szures2(const QString &tail)
     buildList(tail.isEmpty() ? ListKind::Szures2Mind : ListKind::Szures2Szures);
 }
 
-void TfrmReszletek::GetReszletes_SzuresHibas() { buildList(ListKind::SzuresHibas); }
+void TfrmReszletek::GetReszletes_SzuresHibas()
+{
+    buildList(ListKind::SzuresHibas);
+}
 
 void TfrmReszletek::rbSzuresHibasClick()
 {
@@ -563,7 +619,8 @@ void TfrmReszletek::rbSzuresHibasClick()
 void TfrmReszletek::buildList(ListKind kind, const QString &screeningCodes)
 {
     const QString page = ui->pcReszletek->tabText(ui->pcReszletek->currentIndex());
-    const QString suffix = isStatusList(kind) ? QStringLiteral(" - összesítés") : QStringLiteral(" - részletek");
+    const QString suffix =
+        isStatusList(kind) ? QStringLiteral(" - összesítés") : QStringLiteral(" - részletek");
     ui->lEredmenyCim->setText(page + suffix);
     const Period period = GetPeriodRange(listSpan(kind));
     ShowIdoszak(listPeriodText(kind, period));
@@ -573,8 +630,9 @@ void TfrmReszletek::buildList(ListKind kind, const QString &screeningCodes)
     QString phone;
     if (isMissingList(kind)) {
         // The title says how many of the listed patients the targets still need.
-        const CareFigures f = computeCareMember(missingListCare(kind), context(), ui->cbEv->currentText().toInt(),
-                                                ui->cbHonap->currentIndex() + 1);
+        const CareFigures f =
+            computeCareMember(missingListCare(kind), context(), ui->cbEv->currentText().toInt(),
+                              ui->cbHonap->currentIndex() + 1);
         m_listSubtitle = missingListTitle(f.target80, f.target90);
         ui->lEredmenyCim->setText(QStringLiteral("Hiányzik: ") + m_listSubtitle);
         phone = recallPhoneColumn(dmAdat->UniQuery).column;
@@ -697,7 +755,10 @@ void TfrmReszletek::keyPressEvent(QKeyEvent *e)
 
 // ---------------------------------------------------------------- leaving the window
 
-TDataSource *TfrmReszletek::listModel() const { return DetailsGridMode ? dmAdat->dsDataSource : lvModel; }
+TDataSource *TfrmReszletek::listModel() const
+{
+    return DetailsGridMode ? dmAdat->dsDataSource : lvModel;
+}
 
 QAbstractItemView *TfrmReszletek::listView() const
 {
@@ -721,8 +782,8 @@ TableExport::Table TfrmReszletek::currentTable() const
     TableExport::Table t = listTable(listColumns(m_listKind, m_listPhone), listModel());
     const QString page = ui->pcReszletek->tabText(listPage(m_listKind));
     t.title = isMissingList(m_listKind) ? page + QStringLiteral(" - hiányzik") : ui->lEredmenyCim->text();
-    const QString group = frmMain ? frmMain->findChild<QComboBox *>(QStringLiteral("cbCsoportok"))->currentText()
-                                  : QString();
+    const QString group =
+        frmMain ? frmMain->findChild<QComboBox *>(QStringLiteral("cbCsoportok"))->currentText() : QString();
     t.subtitle << QStringLiteral("Csoport: ") + group
                << QStringLiteral("Időszak: %1. %2 (%3)")
                       .arg(ui->cbEv->currentText(), ui->cbHonap->currentText(), ui->lIdoszak->text());
@@ -800,9 +861,13 @@ void TfrmReszletek::connectListActions()
         QKeySequence keys;
         std::function<void()> run;
     } actions[] = {
-        {"actMasolas", QStringLiteral("Kijelölt sorok másolása"), QKeySequence::Copy, [this] { copySelectedRows(); }},
+        {"actMasolas", QStringLiteral("Kijelölt sorok másolása"), QKeySequence::Copy,
+         [this] { copySelectedRows(); }},
         {"actCsv", QStringLiteral("Mentés CSV-fájlba…"), {}, [this] { exportList(ExportFormat::Csv); }},
-        {"actXlsx", QStringLiteral("Mentés Excel-munkafüzetbe (XLSX)…"), {}, [this] { exportList(ExportFormat::Xlsx); }},
+        {"actXlsx",
+         QStringLiteral("Mentés Excel-munkafüzetbe (XLSX)…"),
+         {},
+         [this] { exportList(ExportFormat::Xlsx); }},
         {"actPdf", QStringLiteral("Mentés PDF-be…"), {}, [this] { exportList(ExportFormat::Pdf); }},
         {"actNyomtatas", QStringLiteral("Nyomtatás…"), QKeySequence::Print, [this] { printList(); }},
     };
@@ -817,7 +882,8 @@ void TfrmReszletek::connectListActions()
         auto run = a.run;
         connect(act, &QAction::triggered, this, [run] { runReportingErrors(run); });
         menu->addAction(act);
-        if (QLatin1String(a.name) == QLatin1String("actMasolas") || QLatin1String(a.name) == QLatin1String("actPdf"))
+        if (QLatin1String(a.name) == QLatin1String("actMasolas") ||
+            QLatin1String(a.name) == QLatin1String("actPdf"))
             menu->addSeparator();
     }
     ui->btnExport->setMenu(menu);
@@ -828,6 +894,7 @@ void TfrmReszletek::connectListActions()
         connect(v, &QWidget::customContextMenuRequested, this,
                 [menu, v](const QPoint &at) { menu->popup(v->viewport()->mapToGlobal(at)); });
         // Double-click, or Enter on the current row.
-        connect(v, &QAbstractItemView::activated, this, [this](const QModelIndex &i) { openPatientOfRow(i.row()); });
+        connect(v, &QAbstractItemView::activated, this,
+                [this](const QModelIndex &i) { openPatientOfRow(i.row()); });
     }
 }

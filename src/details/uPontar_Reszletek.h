@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/ui/ReportErrors.h"
 #include "details/DetailLists.h"
 #include "details/ListExport.h"
-#include "data/ui/ReportErrors.h"
 #include "indicators/QueryBlocks.h"
 
 #include <QDialog>
@@ -74,7 +74,7 @@ public:
     void clearFigures();
     bool groupCurrent() const;
     // The list on screen, leaving the window.
-    TDataSource *lvModel; // the list view's copy of the list
+    TDataSource *lvModel;           // the list view's copy of the list
     TDataSource *listModel() const; // the model of the list on screen
     TableExport::Table currentTable() const;
     QString currentFileStem() const;

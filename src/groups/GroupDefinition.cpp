@@ -46,8 +46,8 @@ QString groupCodeListOf(const QString &codes)
     return quoted.join(u',');
 }
 
-CurrentGroup currentGroupFor(const std::optional<QString> &selectedName,
-                             const QStringList &definitions, const CurrentGroup &current)
+CurrentGroup currentGroupFor(const std::optional<QString> &selectedName, const QStringList &definitions,
+                             const CurrentGroup &current)
 {
     if (!selectedName)
         return {1, QStringLiteral("''")};

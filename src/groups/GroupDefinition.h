@@ -41,5 +41,5 @@ struct CurrentGroup
 // The new GroupType and GroupCodeList for the group selected by name (none:
 // no selection). No selection gives 1 and ''; a name without a definition
 // leaves current as it is.
-CurrentGroup currentGroupFor(const std::optional<QString> &selectedName,
-                             const QStringList &definitions, const CurrentGroup &current);
+CurrentGroup currentGroupFor(const std::optional<QString> &selectedName, const QStringList &definitions,
+                             const CurrentGroup &current);

@@ -1,9 +1,9 @@
 #include "groups/GroupsEditor.h"
 
-#include "data/ui/ClickLabel.h"
-#include "data/ui/FindControl.h"
 #include "data/platform/MessageBox.h"
 #include "data/uPontar_Global.h"
+#include "data/ui/ClickLabel.h"
+#include "data/ui/FindControl.h"
 #include "groups/GroupDefinition.h"
 
 #include <QApplication>
@@ -39,7 +39,6 @@ const QColor HighlightColor(0, 120, 215);
 // Room between the check box and the text part, as the check list box leaves it.
 constexpr int CheckGap = 2;
 
-
 } // namespace
 
 // ---------------------------------------------------------------- drawing
@@ -60,9 +59,15 @@ void SurgeryCodeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         check.rect = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget);
         check.state &= ~QStyle::State_HasFocus;
         switch (opt.checkState) {
-        case Qt::Unchecked: check.state |= QStyle::State_Off; break;
-        case Qt::PartiallyChecked: check.state |= QStyle::State_NoChange; break;
-        case Qt::Checked: check.state |= QStyle::State_On; break;
+        case Qt::Unchecked:
+            check.state |= QStyle::State_Off;
+            break;
+        case Qt::PartiallyChecked:
+            check.state |= QStyle::State_NoChange;
+            break;
+        case Qt::Checked:
+            check.state |= QStyle::State_On;
+            break;
         }
         style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, widget);
         textLeft = check.rect.right() + 1 + CheckGap;
@@ -91,7 +96,8 @@ void SurgeryCodeDelegate::clbRendelesekDrawItem(QPainter *painter, const QRect &
 GroupsEditor::GroupsEditor(QWidget *root, std::function<bool()> saveSettings,
                            std::function<void(bool)> setGroupEditing, QObject *parent)
     : QObject(parent ? parent : root), m_saveSettings(std::move(saveSettings)),
-      m_setGroupEditing(std::move(setGroupEditing)), lbCsoportok(findControl<QListWidget>(root, "lbCsoportok")),
+      m_setGroupEditing(std::move(setGroupEditing)),
+      lbCsoportok(findControl<QListWidget>(root, "lbCsoportok")),
       cbTipus(findControl<QComboBox>(root, "cbTipus")), eNev(findControl<QLineEdit>(root, "eNev")),
       clbRendelesek(findControl<QListWidget>(root, "clbRendelesek"))
 {
@@ -120,9 +126,11 @@ GroupsEditor::GroupsEditor(QWidget *root, std::function<bool()> saveSettings,
     connect(findControl<TClickLabel>(root, "imgUj"), &TClickLabel::clicked, this, &GroupsEditor::imgUjClick);
     connect(findControl<TClickLabel>(root, "imgSzerkesztes"), &TClickLabel::clicked, this,
             &GroupsEditor::imgSzerkesztesClick);
-    connect(findControl<TClickLabel>(root, "imgTorles"), &TClickLabel::clicked, this, &GroupsEditor::imgTorlesClick);
+    connect(findControl<TClickLabel>(root, "imgTorles"), &TClickLabel::clicked, this,
+            &GroupsEditor::imgTorlesClick);
     connect(findControl<TClickLabel>(root, "imgOK"), &TClickLabel::clicked, this, &GroupsEditor::imgOKClick);
-    connect(findControl<TClickLabel>(root, "imgMegse"), &TClickLabel::clicked, this, &GroupsEditor::imgMegseClick);
+    connect(findControl<TClickLabel>(root, "imgMegse"), &TClickLabel::clicked, this,
+            &GroupsEditor::imgMegseClick);
 }
 
 bool GroupsEditor::eventFilter(QObject *watched, QEvent *event)

@@ -25,7 +25,8 @@ public:
 
     static constexpr int ItemHeight = 17;
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     static void clbRendelesekDrawItem(QPainter *painter, const QRect &rect, const QString &text,

@@ -13,7 +13,10 @@ TUniQuery *openSummary(TUniQuery *q, const SqlText &sql)
     return q;
 }
 
-int countOf(TUniQuery *slot, const SqlText &sql) { return openSummary(slot, sql)->asInteger(0); }
+int countOf(TUniQuery *slot, const SqlText &sql)
+{
+    return openSummary(slot, sql)->asInteger(0);
+}
 
 // The user texts of one member, exactly as shown.
 struct CareTexts
@@ -69,10 +72,13 @@ const CareTexts &textsOf(CareKind kind)
         QStringLiteral("90% eléréséhez már nem szükséges több\r\nszűrővizsgálat a hónapban"),
     };
     switch (kind) {
-    case CareKind::Fogko: return fogko;
-    case CareKind::Barazda: return barazda;
+    case CareKind::Fogko:
+        return fogko;
+    case CareKind::Barazda:
+        return barazda;
     case CareKind::Szures:
-    case CareKind::Szures2: break;
+    case CareKind::Szures2:
+        break;
     }
     return szures;
 }
@@ -105,8 +111,14 @@ Indikator12Figures computeIndikator12(TUniQuery *slot, const IndicatorContext &c
     return f;
 }
 
-CareKind i03Member(int groupType) { return groupType == 1 ? CareKind::Fogko : CareKind::Barazda; }
-CareKind i04Member(int groupType) { return groupType == 1 ? CareKind::Szures : CareKind::Szures2; }
+CareKind i03Member(int groupType)
+{
+    return groupType == 1 ? CareKind::Fogko : CareKind::Barazda;
+}
+CareKind i04Member(int groupType)
+{
+    return groupType == 1 ? CareKind::Szures : CareKind::Szures2;
+}
 
 CareFigures computeCareMember(CareKind kind, const IndicatorContext &ctx, int year, int month,
                               const std::function<void(int)> &targetGroupCounted)
@@ -114,8 +126,8 @@ CareFigures computeCareMember(CareKind kind, const IndicatorContext &ctx, int ye
     return computeCareMember(dmAdat->UniQuery, kind, ctx, year, month, targetGroupCounted);
 }
 
-CareFigures computeCareMember(TUniQuery *slot, CareKind kind, const IndicatorContext &ctx, int year, int month,
-                              const std::function<void(int)> &targetGroupCounted)
+CareFigures computeCareMember(TUniQuery *slot, CareKind kind, const IndicatorContext &ctx, int year,
+                              int month, const std::function<void(int)> &targetGroupCounted)
 {
     const QString lastMonth = periodRange(year, month, careOf(kind).span).LastMonth;
     CareFigures f;
@@ -163,9 +175,11 @@ NeededTexts neededLabels(CareKind kind, int targetPercent, const TargetNeed &nee
 
 QString miscodedWarningHint(int miscoded)
 {
-    return QStringLiteral("FIGYELEM! ") + QString::number(miscoded)
-           + QStringLiteral(" olyan ellátást találtam, ahol a páciens betöltötte a 18. életévét,") + LineBreak
-           + QStringLiteral("de a TA185 beavatkozáskódot rögzítették. Ha ezeknél az ellátásoknál a 01 térítési")
-           + LineBreak
-           + QStringLiteral("kategóriát és a TA186 beavatkozáskódot rögzítik, az javítja az I04 indikátor eredményét.");
+    return QStringLiteral("FIGYELEM! ") + QString::number(miscoded) +
+           QStringLiteral(" olyan ellátást találtam, ahol a páciens betöltötte a 18. életévét,") + LineBreak +
+           QStringLiteral(
+               "de a TA185 beavatkozáskódot rögzítették. Ha ezeknél az ellátásoknál a 01 térítési") +
+           LineBreak +
+           QStringLiteral(
+               "kategóriát és a TA186 beavatkozáskódot rögzítik, az javítja az I04 indikátor eredményét.");
 }

@@ -18,9 +18,9 @@ class TUniQuery;
 
 struct Indikator12Figures
 {
-    int N = 0; // filled teeth
-    int R = 0; // of them root-canal treated after their last filling
-    int E = 0; // of them extracted in the period
+    int N = 0;                 // filled teeth
+    int R = 0;                 // of them root-canal treated after their last filling
+    int E = 0;                 // of them extracted in the period
     QString rootCanalPercent;  // "33,33"
     QString extractionPercent; // "0,00"
     int rootCanalBar = 0;
@@ -52,8 +52,8 @@ struct CareFigures
 // a window can show it at once.
 CareFigures computeCareMember(CareKind kind, const IndicatorContext &ctx, int year, int month,
                               const std::function<void(int)> &targetGroupCounted = {});
-CareFigures computeCareMember(TUniQuery *slot, CareKind kind, const IndicatorContext &ctx, int year, int month,
-                              const std::function<void(int)> &targetGroupCounted = {});
+CareFigures computeCareMember(TUniQuery *slot, CareKind kind, const IndicatorContext &ctx, int year,
+                              int month, const std::function<void(int)> &targetGroupCounted = {});
 
 // H: screening interventions recorded with the children's code for patients
 // 18 and over in the month.

@@ -17,7 +17,10 @@ SqlText &SqlText::operator<<(const SqlText &clause)
     return *this;
 }
 
-QString SqlText::text() const { return formatSql(m_tmpl, m_args); }
+QString SqlText::text() const
+{
+    return formatSql(m_tmpl, m_args);
+}
 
 // ---------------------------------------------------------------- period
 
@@ -34,9 +37,15 @@ Period periodRange(int year, int month, int span)
     return {quotedMonth(d.addMonths(1 - span)), quotedMonth(d)};
 }
 
-QString CutoverMonth() { return QStringLiteral("'2023.01.'"); }
+QString CutoverMonth()
+{
+    return QStringLiteral("'2023.01.'");
+}
 
-bool fillingWindowSpansPeriod(const Period &period) { return period.LastMonth > CutoverMonth(); }
+bool fillingWindowSpansPeriod(const Period &period)
+{
+    return period.LastMonth > CutoverMonth();
+}
 
 FillingWindow fillingWindowOf(const Period &period)
 {
@@ -47,17 +56,39 @@ FillingWindow fillingWindowOf(const Period &period)
 
 // ---------------------------------------------------------------- code sets
 
-QString FillingCodes() { return QStringLiteral("'TA100', 'TA101', 'TA102', 'TA103'"); }
-QString ExtractionCodes() { return QStringLiteral("'TA130', 'TB131'"); }
-QString TartarRemovalCodes() { return QStringLiteral("'TA111', 'TA112'"); }
-QString FissureSealingCodes() { return QStringLiteral("'TA190'"); }
-QString pregnancyCareCodes() { return QStringLiteral("'TA184'"); }
-QString adultCheckUpCodes() { return QStringLiteral("'TA186'"); }
+QString FillingCodes()
+{
+    return QStringLiteral("'TA100', 'TA101', 'TA102', 'TA103'");
+}
+QString ExtractionCodes()
+{
+    return QStringLiteral("'TA130', 'TB131'");
+}
+QString TartarRemovalCodes()
+{
+    return QStringLiteral("'TA111', 'TA112'");
+}
+QString FissureSealingCodes()
+{
+    return QStringLiteral("'TA190'");
+}
+QString pregnancyCareCodes()
+{
+    return QStringLiteral("'TA184'");
+}
+QString adultCheckUpCodes()
+{
+    return QStringLiteral("'TA186'");
+}
 QString AdultScreeningCodes()
 {
-    return QLatin1Char(' ') + pregnancyCareCodes() + QStringLiteral(", ") + adultCheckUpCodes() + QLatin1Char(' ');
+    return QLatin1Char(' ') + pregnancyCareCodes() + QStringLiteral(", ") + adultCheckUpCodes() +
+           QLatin1Char(' ');
 }
-QString ChildScreeningCodes() { return QStringLiteral("'TA185'"); }
+QString ChildScreeningCodes()
+{
+    return QStringLiteral("'TA185'");
+}
 
 QString RootCanalCodes(int groupType)
 {
@@ -82,8 +113,8 @@ SqlText AgeAtVisit(AgeSide side, int dateFormatMode)
     // turns DateDiff's difference of calendar years into the age on the day.
     // Its left operand stays the bare column whatever the date format.
     return SqlText(QStringLiteral("DateDiff('yyyy', %s, %s) +"
-                                  "(a.felvdatum < DateSerial(Year(%s), Month(%s), Day(%s)))")
-                       + (side == AgeSide::Adult ? QStringLiteral(" >= 18") : QStringLiteral(" < 18")),
+                                  "(a.felvdatum < DateSerial(Year(%s), Month(%s), Day(%s)))") +
+                       (side == AgeSide::Adult ? QStringLiteral(" >= 18") : QStringLiteral(" < 18")),
                    {birth, visit, visit, birth, birth});
 }
 
@@ -91,7 +122,8 @@ SqlText TargetGroupBlock(AgeSide side, const IndicatorContext &ctx, const QStrin
 {
     SqlText s(QStringLiteral("select distinct a.betegid, a.taj, b.nev"));
     s << QStringLiteral("from eset a") << QStringLiteral("left join betegtorzs b on a.betegid = b.azonosito")
-      << SqlText(QStringLiteral("where a.rendelokod in (%s) and a.terites <> '7S' and left(a.felvdatum, 8) = %s and"),
+      << SqlText(QStringLiteral(
+                     "where a.rendelokod in (%s) and a.terites <> '7S' and left(a.felvdatum, 8) = %s and"),
                  {ctx.groupCodeList, lastMonth})
       << QStringLiteral("not b.torolve and") << AgeAtVisit(side, ctx.dateFormatMode);
     return s;
@@ -106,12 +138,13 @@ const CareInstance &careOf(CareKind kind)
          QStringLiteral("fogko_datum"), QStringLiteral("(") + TartarRemovalCodes() + QStringLiteral(")"), 183,
          AgeSide::Adult, 6},
         {CareKind::Barazda, QStringLiteral("Barazda"), QStringLiteral("'barázdazárás'"),
-         QStringLiteral("fogko_datum"), QStringLiteral("(") + FissureSealingCodes() + QStringLiteral(")"), 366,
-         AgeSide::Child, 12},
-        {CareKind::Szures, QStringLiteral("Szures"), QStringLiteral("'szűrés'"), QStringLiteral("szures_datum"),
-         QStringLiteral("(%s)"), 366, AgeSide::Adult, 12},
-        {CareKind::Szures2, QStringLiteral("Szures2"), QStringLiteral("'szűrés'"), QStringLiteral("szures_datum"),
-         QStringLiteral("(") + ChildScreeningCodes() + QStringLiteral(")"), 183, AgeSide::Child, 6},
+         QStringLiteral("fogko_datum"), QStringLiteral("(") + FissureSealingCodes() + QStringLiteral(")"),
+         366, AgeSide::Child, 12},
+        {CareKind::Szures, QStringLiteral("Szures"), QStringLiteral("'szűrés'"),
+         QStringLiteral("szures_datum"), QStringLiteral("(%s)"), 366, AgeSide::Adult, 12},
+        {CareKind::Szures2, QStringLiteral("Szures2"), QStringLiteral("'szűrés'"),
+         QStringLiteral("szures_datum"), QStringLiteral("(") + ChildScreeningCodes() + QStringLiteral(")"),
+         183, AgeSide::Child, 6},
     };
     return rows[int(kind)];
 }
@@ -120,25 +153,26 @@ SqlText CareWindowBlock(CareKind kind, const IndicatorContext &ctx, const QStrin
                         const QString &screeningCodes)
 {
     const CareInstance &c = careOf(kind);
-    const QStringList codeArgs = c.codeList.contains(QLatin1String("%s")) ? QStringList{screeningCodes}
-                                                                          : QStringList{};
+    const QStringList codeArgs =
+        c.codeList.contains(QLatin1String("%s")) ? QStringList{screeningCodes} : QStringList{};
 
     SqlText visits(QStringLiteral("select a.esetid, a.betegid, a.taj, a.felvdatum, b.szuldatum"));
-    visits << QStringLiteral("from eset a") << QStringLiteral("left join betegtorzs b on a.betegid = b.azonosito")
+    visits << QStringLiteral("from eset a")
+           << QStringLiteral("left join betegtorzs b on a.betegid = b.azonosito")
            << SqlText(QStringLiteral("where a.rendelokod in (%s) and left(a.felvdatum, 8) = %s and"),
                       {ctx.groupCodeList, lastMonth})
            << AgeAtVisit(c.side, ctx.dateFormatMode);
 
-    SqlText cares(QStringLiteral("select a.esetid, a.betegid, a.taj, a.felvdatum, ") + c.activity
-                  + QStringLiteral(" as tevekenyseg from"));
+    SqlText cares(QStringLiteral("select a.esetid, a.betegid, a.taj, a.felvdatum, ") + c.activity +
+                  QStringLiteral(" as tevekenyseg from"));
     cares << QStringLiteral("eset a") << QStringLiteral("left join vegzettbeav b on a.esetid = b.esetid")
           << SqlText(QStringLiteral("where b.beavkod in ") + c.codeList, codeArgs)
           << SqlText(QStringLiteral("and a.rendelokod in (%s)"), {ctx.groupCodeList});
 
-    SqlText s(QStringLiteral("select distinct xa.betegid, xa.taj, ") + c.activity + QStringLiteral(" as tevekenyseg, ")
-              + QStringLiteral("xb.felvdatum as ") + c.dateAlias);
-    s << QStringLiteral("from (") << visits << QStringLiteral(") xa") << QStringLiteral("left join (") << cares
-      << QStringLiteral(") xb")
+    SqlText s(QStringLiteral("select distinct xa.betegid, xa.taj, ") + c.activity +
+              QStringLiteral(" as tevekenyseg, ") + QStringLiteral("xb.felvdatum as ") + c.dateAlias);
+    s << QStringLiteral("from (") << visits << QStringLiteral(") xa") << QStringLiteral("left join (")
+      << cares << QStringLiteral(") xb")
       << SqlText(QStringLiteral("on xa.betegid = xb.betegid and xb.felvdatum <= xa.felvdatum and "
                                 "xb.felvdatum > dateadd('d', -%1, %s)")
                      .arg(c.days),
@@ -147,10 +181,13 @@ SqlText CareWindowBlock(CareKind kind, const IndicatorContext &ctx, const QStrin
     return s;
 }
 
-QString DoneFilter() { return QStringLiteral("where jb.tevekenyseg <> '' "); }
+QString DoneFilter()
+{
+    return QStringLiteral("where jb.tevekenyseg <> '' ");
+}
 
-SqlText CareListQuery(CareKind kind, const IndicatorContext &ctx, const QString &lastMonth, const QString &tail,
-                      const QString &screeningCodes)
+SqlText CareListQuery(CareKind kind, const IndicatorContext &ctx, const QString &lastMonth,
+                      const QString &tail, const QString &screeningCodes)
 {
     const CareInstance &c = careOf(kind);
     SqlText s(QStringLiteral("select ja.taj as taj1, ja.nev as nev1, "
@@ -164,7 +201,8 @@ SqlText CareListQuery(CareKind kind, const IndicatorContext &ctx, const QString 
     return s;
 }
 
-SqlText CareCountQuery(CareKind kind, const IndicatorContext &ctx, const QString &lastMonth, const QString &tail)
+SqlText CareCountQuery(CareKind kind, const IndicatorContext &ctx, const QString &lastMonth,
+                       const QString &tail)
 {
     SqlText s(QStringLiteral("select count(*) from (select distinct taj1 from ("));
     s << CareListQuery(kind, ctx, lastMonth, tail) << QStringLiteral("))");
@@ -178,11 +216,13 @@ namespace {
 SqlText fillingBlock(const IndicatorContext &ctx, const FillingWindow &filling)
 {
     SqlText s(QStringLiteral("select distinct"));
-    s << QStringLiteral("ab.betegid , aa.taj , aa.nev , ac.fogszam as fog_tomes , max ( ab.felvdatum ) as datum_tomes")
+    s << QStringLiteral(
+             "ab.betegid , aa.taj , aa.nev , ac.fogszam as fog_tomes , max ( ab.felvdatum ) as datum_tomes")
       << QStringLiteral("from ( betegtorzs aa left join eset ab on aa.azonosito = ab.betegid )")
       << QStringLiteral("left join vegzettbeav ac on ab.esetid = ac.esetid")
       << SqlText(QStringLiteral("where aa.tajtip = '1' and ab.rendelokod in (%s)"), {ctx.groupCodeList})
-      << SqlText(QStringLiteral("and left ( ab.felvdatum , 8 ) between %s and %s"), {filling.from, filling.to})
+      << SqlText(QStringLiteral("and left ( ab.felvdatum , 8 ) between %s and %s"),
+                 {filling.from, filling.to})
       << QStringLiteral("and ac.beavkod in ( ") + FillingCodes() + QStringLiteral(" )")
       << QStringLiteral("group by ab.betegid , aa.taj , aa.nev , ac.fogszam")
       << QStringLiteral("order by aa.taj , aa.nev , ac.fogszam");
@@ -210,7 +250,8 @@ SqlText filledTeethBlock(const IndicatorContext &ctx, const FillingWindow &filli
                              "min ( b.felvdatum ) as datum_gyoker"));
     s << QStringLiteral("from (") << fillingBlock(ctx, filling) << QStringLiteral(") a")
       << QStringLiteral("left join (") << rootCanalBlock(ctx, period) << QStringLiteral(") b")
-      << QStringLiteral("on a.betegid = b.betegid and a.fog_tomes = b.fog_gyoker and a.datum_tomes < b.felvdatum")
+      << QStringLiteral(
+             "on a.betegid = b.betegid and a.fog_tomes = b.fog_gyoker and a.datum_tomes < b.felvdatum")
       << QStringLiteral("group by a.betegid , a.taj , a.nev , a.fog_tomes , a.datum_tomes");
     return s;
 }
@@ -254,9 +295,10 @@ SqlText indikator12Query(const IndicatorContext &ctx, const Period &period)
       << QStringLiteral("from") << QStringLiteral("(") << QStringLiteral("select")
       << QStringLiteral("jb.betegid , jb.taj , jb.nev , count (jb.datum_tomes) as db_tomes, "
                         "count (jb.datum_gyoker ) as db_gyoker , count (jb.datum_huzas) as db_huzas")
-      << QStringLiteral("from") << QStringLiteral("(") << FillingCohortQuery(ctx, fillingWindowOf(period), period)
-      << QStringLiteral(")") << QStringLiteral("jb") << QStringLiteral("group by")
-      << QStringLiteral("jb.betegid, jb.taj , jb.nev") << QStringLiteral(")");
+      << QStringLiteral("from") << QStringLiteral("(")
+      << FillingCohortQuery(ctx, fillingWindowOf(period), period) << QStringLiteral(")")
+      << QStringLiteral("jb") << QStringLiteral("group by") << QStringLiteral("jb.betegid, jb.taj , jb.nev")
+      << QStringLiteral(")");
     return s;
 }
 
@@ -274,16 +316,23 @@ SqlText indikator12StatusListQuery(const IndicatorContext &ctx, const Period &pe
 SqlText indikator12ToothListQuery(const IndicatorContext &ctx, const Period &period, const QString &tail)
 {
     SqlText s(QStringLiteral("select"));
-    s << QStringLiteral("ja.taj as taj1, ja.nev as nev1, ja.fog_tomes as fog_tomes1, "
-                        "left(ja.datum_tomes, 13) as datum_tomes1, left(ja.datum_gyoker, 13) as datum_gyoker1, "
-                        "left(c.datum_huzas, 13) as datum_huzas1")
+    s << QStringLiteral(
+             "ja.taj as taj1, ja.nev as nev1, ja.fog_tomes as fog_tomes1, "
+             "left(ja.datum_tomes, 13) as datum_tomes1, left(ja.datum_gyoker, 13) as datum_gyoker1, "
+             "left(c.datum_huzas, 13) as datum_huzas1")
       << filledTeethJoin(ctx, fillingWindowOf(period), period) << SqlText(QStringLiteral("%s"), {tail})
       << QStringLiteral("order by") << QStringLiteral("ja.taj, ja.nev, ja.fog_tomes");
     return s;
 }
 
-QString rootCanalTail() { return QStringLiteral("where ja.datum_gyoker <> '' "); }
-QString extractionTail() { return QStringLiteral("where c.datum_huzas <> '' "); }
+QString rootCanalTail()
+{
+    return QStringLiteral("where ja.datum_gyoker <> '' ");
+}
+QString extractionTail()
+{
+    return QStringLiteral("where c.datum_huzas <> '' ");
+}
 
 // ---------------------------------------------------------------- mis-coded screenings
 
@@ -294,7 +343,8 @@ SqlText MiscodedScreeningQuery(const IndicatorContext &ctx, const QString &lastM
       << QStringLiteral("format(ja.felvdatum, 'yyyy.mm.dd.') as datum1") << QStringLiteral("from (")
       << QStringLiteral("select *") << QStringLiteral("from eset a")
       << QStringLiteral("left join betegtorzs b on a.betegid = b.azonosito")
-      << SqlText(QStringLiteral("where a.rendelokod in (%s) and a.terites <> '7S' and left(a.felvdatum, 8) = %s and"),
+      << SqlText(QStringLiteral(
+                     "where a.rendelokod in (%s) and a.terites <> '7S' and left(a.felvdatum, 8) = %s and"),
                  {ctx.groupCodeList, lastMonth})
       << QStringLiteral("not b.torolve and") << AgeAtVisit(AgeSide::Adult, ctx.dateFormatMode)
       << QStringLiteral(") ja") << QStringLiteral("left join vegzettbeav c on ja.esetid = c.esetid")

@@ -12,7 +12,7 @@
 struct IndicatorContext
 {
     QString groupCodeList = QStringLiteral("''"); // no group: matches no surgery
-    int groupType = 1; // as without a current group
+    int groupType = 1;                            // as without a current group
     int dateFormatMode = 0;
 };
 

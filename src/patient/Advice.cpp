@@ -21,31 +21,35 @@ const QString BirthSql = QStringLiteral("select szuldatum from betegtorzs where 
 const QString StatusSql = QStringLiteral("select count(*) from betegtorzs where taj = %s and fog%d = '1' ");
 
 // A code list of the indicators as the advice's texts write it: "('TA130', 'TB131')".
-QString inList(const QString &codes) { return QLatin1Char('(') + codes.trimmed() + QLatin1Char(')'); }
+QString inList(const QString &codes)
+{
+    return QLatin1Char('(') + codes.trimmed() + QLatin1Char(')');
+}
 
 QString toothSql(const QString &codes)
 {
     return QStringLiteral(" select max(ab.felvdatum) as datum_tomes from  (  \tbetegtorzs aa  left join  "
                           "\teset ab on aa.azonosito = ab.betegid  )  left join  \tvegzettbeav ac on "
                           "ab.esetid = ac.esetid  where ab.rendelokod in (%s) and aa.taj = %s and "
-                          "ac.fogszam = %s  and ac.beavkod in ")
-           + codes;
+                          "ac.fogszam = %s  and ac.beavkod in ") +
+           codes;
 }
 
 QString lastCareSql(const QString &alias, const QString &codes)
 {
-    return QStringLiteral(" select max(ab.felvdatum) as ") + alias
-           + QStringLiteral(" from  (  \tbetegtorzs aa  left join  \teset ab on aa.azonosito = ab.betegid  "
-                            ")  left join  \tvegzettbeav ac on ab.esetid = ac.esetid  where ab.rendelokod "
-                            "in (%s) and aa.taj = %s  and ac.beavkod in ")
-           + codes + QStringLiteral(" and ab.terites not in ('7S')");
+    return QStringLiteral(" select max(ab.felvdatum) as ") + alias +
+           QStringLiteral(" from  (  \tbetegtorzs aa  left join  \teset ab on aa.azonosito = ab.betegid  "
+                          ")  left join  \tvegzettbeav ac on ab.esetid = ac.esetid  where ab.rendelokod "
+                          "in (%s) and aa.taj = %s  and ac.beavkod in ") +
+           codes + QStringLiteral(" and ab.terites not in ('7S')");
 }
 
-const QString PregnancySql = QStringLiteral(
-    " select max(ab.felvdatum) as datum_szures from  (  \tbetegtorzs aa  left join  \teset ab on "
-    "aa.azonosito = ab.betegid  )  left join  \tvegzettbeav ac on ab.esetid = ac.esetid  where "
-    "ab.rendelokod in (%s) and aa.taj = %s and ab.felvdatum %s %s  and ac.beavkod in ")
-    + inList(pregnancyCareCodes()) + QStringLiteral(" and ab.terites not in ('7S')");
+const QString PregnancySql =
+    QStringLiteral(
+        " select max(ab.felvdatum) as datum_szures from  (  \tbetegtorzs aa  left join  \teset ab on "
+        "aa.azonosito = ab.betegid  )  left join  \tvegzettbeav ac on ab.esetid = ac.esetid  where "
+        "ab.rendelokod in (%s) and aa.taj = %s and ab.felvdatum %s %s  and ac.beavkod in ") +
+    inList(pregnancyCareCodes()) + QStringLiteral(" and ab.terites not in ('7S')");
 
 // ---- prevention texts
 const QString HintTartar = QStringLiteral(
@@ -78,7 +82,10 @@ const ScreeningTexts ChildScreening{
     QStringLiteral("Javasolt várandósgondozás: mai naptól\r\nAz időkorlát miatt várandósgondozás 9 "
                    "hónap alatt kétszer végezhető.\r\nAz utolsó várandósgondozás dátuma: ")};
 
-QString dateBefore(const QDate &today, int months) { return dateToText(addMonthsToDate(today, -months)); }
+QString dateBefore(const QDate &today, int months)
+{
+    return dateToText(addMonthsToDate(today, -months));
+}
 
 } // namespace
 
@@ -96,7 +103,10 @@ QString DateConversionError::message() const
 
 const QString DateConversionTitle = QStringLiteral("Hiba");
 
-QString dateToText(const QDate &date) { return date.toString(QStringLiteral("yyyy.MM.dd.")); }
+QString dateToText(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy.MM.dd."));
+}
 
 QString AddYearsToDateText(const QString &dateText, int years)
 {
@@ -108,8 +118,8 @@ QString AddYearsToDateText(const QString &dateText, int years)
         throw DateConversionError(dateText);
     if (digits.mid(4, 4) == QLatin1String("0229"))
         return QStringLiteral("%1.02.28.").arg(year + years, 4, 10, QLatin1Char('0'));
-    return QString::number(year + years) + QLatin1Char('.') + digits.mid(4, 2) + QLatin1Char('.')
-           + digits.mid(6, 2) + QLatin1Char('.');
+    return QString::number(year + years) + QLatin1Char('.') + digits.mid(4, 2) + QLatin1Char('.') +
+           digits.mid(6, 2) + QLatin1Char('.');
 }
 
 QDate parseDateText(const QString &dateText)
@@ -200,8 +210,8 @@ ToothAdvice rootCanalAndExtractionAdvice(const QString &tooth, const ToothRecord
     const QString rootCanalNoEffect =
         toothIs + QStringLiteral(" fog gyökérkezelése nem befolyásolja az I01 indikátor eredményét, ");
     const QString rootCanalAgainNoEffect =
-        toothIs
-        + QStringLiteral(" fog ismételt gyökérkezelése nem befolyásolja az I01 indikátor eredményét, ");
+        toothIs +
+        QStringLiteral(" fog ismételt gyökérkezelése nem befolyásolja az I01 indikátor eredményét, ");
     const QString extractionNoEffect =
         toothIs + QStringLiteral(" fog eltávolítása nem befolyásolja az I02 indikátor eredményét, ");
 
@@ -211,11 +221,11 @@ ToothAdvice rootCanalAndExtractionAdvice(const QString &tooth, const ToothRecord
     if (!X.isEmpty()) {
         a.adviceCase = 1;
         r1 = {NotPossible, NoDate,
-              toothIs + QStringLiteral(" fogat már kihúzták, gyökérkezelése nem lehetséges!") + NL
-                  + QStringLiteral("Fogeltávolítás dátuma: ") + X};
+              toothIs + QStringLiteral(" fogat már kihúzták, gyökérkezelése nem lehetséges!") + NL +
+                  QStringLiteral("Fogeltávolítás dátuma: ") + X};
         r2 = {NotPossible, NoDate,
-              toothIs + QStringLiteral(" fogat már kihúzták, eltávolítása nem lehetséges!") + NL
-                  + QStringLiteral("Fogeltávolítás dátuma: ") + X};
+              toothIs + QStringLiteral(" fogat már kihúzták, eltávolítása nem lehetséges!") + NL +
+                  QStringLiteral("Fogeltávolítás dátuma: ") + X};
         return a;
     }
     if (records.statusCount != QLatin1String("0")) {
@@ -255,13 +265,13 @@ ToothAdvice rootCanalAndExtractionAdvice(const QString &tooth, const ToothRecord
 
     const QString N2 = AddYearsToDateText(F, 2);
     const QString rootCanalAfter =
-        QStringLiteral("Ha a(z) ") + T + QStringLiteral(" fog gyökérkezelésére ") + N2
-        + QStringLiteral(" után kerül sor, ") + NL
-        + QStringLiteral("az már nem befolyásolja negatívan az I01 indikátor eredményét.") + NL + lastFilling;
+        QStringLiteral("Ha a(z) ") + T + QStringLiteral(" fog gyökérkezelésére ") + N2 +
+        QStringLiteral(" után kerül sor, ") + NL +
+        QStringLiteral("az már nem befolyásolja negatívan az I01 indikátor eredményét.") + NL + lastFilling;
     const QString extractionAfter =
-        QStringLiteral("Ha a(z) ") + T + QStringLiteral(" fog eltávolítására ") + N2
-        + QStringLiteral(" után kerül sor, ") + NL
-        + QStringLiteral("az már nem befolyásolja negatívan az I02 indikátor eredményét.") + NL + lastFilling;
+        QStringLiteral("Ha a(z) ") + T + QStringLiteral(" fog eltávolítására ") + N2 +
+        QStringLiteral(" után kerül sor, ") + NL +
+        QStringLiteral("az már nem befolyásolja negatívan az I02 indikátor eredményét.") + NL + lastFilling;
     if (R.isEmpty()) {
         a.adviceCase = 5;
         r1 = {N2 + After, F, rootCanalAfter};
@@ -273,9 +283,9 @@ ToothAdvice rootCanalAndExtractionAdvice(const QString &tooth, const ToothRecord
     } else {
         a.adviceCase = 7;
         r1 = {Anytime, F,
-              rootCanalNoEffect + NL
-                  + QStringLiteral("mivel a fog tömését követően történt gyökérkezelés ugyanezen a fogon ")
-                  + NL + QStringLiteral("az elmúlt 24 hónapban.") + NL + lastFilling + NL + lastRootCanal};
+              rootCanalNoEffect + NL +
+                  QStringLiteral("mivel a fog tömését követően történt gyökérkezelés ugyanezen a fogon ") +
+                  NL + QStringLiteral("az elmúlt 24 hónapban.") + NL + lastFilling + NL + lastRootCanal};
         r2 = {N2 + After, F, extractionAfter + NL + lastRootCanal};
     }
     return a;
@@ -320,8 +330,8 @@ RowAdvice screeningAdvice(int ageClass, const PreventionRecords &records, const 
         return {5,
                 {NotFinanced, P,
                  QStringLiteral("Az időkorlát miatt várandósgondozás 9 hónap alatt kétszer végezhető.\r\n"
-                                "Az utolsó előtti várandósgondozás dátuma: ")
-                     + PP + NL + QStringLiteral("Az utolsó várandósgondozás dátuma: ") + P}};
+                                "Az utolsó előtti várandósgondozás dátuma: ") +
+                     PP + NL + QStringLiteral("Az utolsó várandósgondozás dátuma: ") + P}};
     }
     return {6, {addMonthsToDateText(Q, t.months) + After, Q, lastScreening + Q + NL + t.limit}};
 }
@@ -344,9 +354,9 @@ bool queryToothRecords(const QString &groupCodeList, const QString &taj, const Q
     records = ToothRecords();
     const QStringList args{groupCodeList, QuoteText(taj), QuoteText(tooth)};
     // The advice looks for every root-canal code, the adults' set, whatever the group.
-    if (!ExecScalar(formatSql(toothSql(inList(FillingCodes())), args), records.filling)
-        || !ExecScalar(formatSql(toothSql(inList(RootCanalCodes(1))), args), records.rootCanal)
-        || !ExecScalar(formatSql(toothSql(inList(ExtractionCodes())), args), records.extraction))
+    if (!ExecScalar(formatSql(toothSql(inList(FillingCodes())), args), records.filling) ||
+        !ExecScalar(formatSql(toothSql(inList(RootCanalCodes(1))), args), records.rootCanal) ||
+        !ExecScalar(formatSql(toothSql(inList(ExtractionCodes())), args), records.extraction))
         return false;
     const int column = ToothStatusColumn(tooth, quadrantOrder);
     if (records.extraction.isEmpty() && column > 0)
@@ -361,16 +371,15 @@ bool queryPreventionRecords(int ageClass, const QString &groupCodeList, const QS
     records = PreventionRecords();
     const bool adult = ageClass == 1;
     const QStringList args{groupCodeList, QuoteText(taj)};
-    const QString treatmentSql =
-        lastCareSql(QStringLiteral("datum_fogko"),
-                    inList(adult ? TartarRemovalCodes() : FissureSealingCodes()));
-    const QString screeningSql =
-        lastCareSql(QStringLiteral("datum_szures"), inList(adult ? adultCheckUpCodes() : ChildScreeningCodes()));
-    if (!ExecScalar(formatSql(treatmentSql, args), records.treatment)
-        || !ExecScalar(formatSql(screeningSql, args), records.screening)
-        || !ExecScalar(formatSql(PregnancySql,
-                                 args + QStringList{QStringLiteral(">="), QuoteText(dateBefore(today, 9))}),
-                       records.pregnancy))
+    const QString treatmentSql = lastCareSql(QStringLiteral("datum_fogko"),
+                                             inList(adult ? TartarRemovalCodes() : FissureSealingCodes()));
+    const QString screeningSql = lastCareSql(QStringLiteral("datum_szures"),
+                                             inList(adult ? adultCheckUpCodes() : ChildScreeningCodes()));
+    if (!ExecScalar(formatSql(treatmentSql, args), records.treatment) ||
+        !ExecScalar(formatSql(screeningSql, args), records.screening) ||
+        !ExecScalar(formatSql(PregnancySql,
+                              args + QStringList{QStringLiteral(">="), QuoteText(dateBefore(today, 9))}),
+                    records.pregnancy))
         return false;
     if (records.pregnancy.isEmpty())
         return true;

@@ -1,10 +1,10 @@
 #include "patient/PatientPage.h"
 
-#include "data/ui/ClickLabel.h"
-#include "data/ui/FindControl.h"
 #include "data/platform/Clock.h"
 #include "data/platform/MessageBox.h"
 #include "data/uPontar_Global.h"
+#include "data/ui/ClickLabel.h"
+#include "data/ui/FindControl.h"
 #include "patient/Advice.h"
 
 #include <QApplication>
@@ -18,8 +18,10 @@ namespace {
 const QString NoGroupText = QStringLiteral("Nem választotta ki a csoportot a Rendelő lapon!");
 const QString NoGroupTitle = QStringLiteral("Csoport nincs kiválasztva");
 
-
-void reportConversion(const DateConversionError &e) { MessageBox::warning(DateConversionTitle, e.message()); }
+void reportConversion(const DateConversionError &e)
+{
+    MessageBox::warning(DateConversionTitle, e.message());
+}
 
 } // namespace
 

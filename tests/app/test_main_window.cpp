@@ -4,19 +4,19 @@
 #include "app/uPontar_Main.h"
 #include "data/platform/Clock.h"
 #include "data/platform/MessageBox.h"
-#include "data/settings/SettingsStore.h"
 #include "data/platform/Shell.h"
+#include "data/settings/SettingsStore.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "details/uPontar_Reszletek.h"
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
-#include <QComboBox>
 #include <QListWidget>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QStyleOptionComboBox>
 #include <QtTest>
@@ -39,14 +39,16 @@ private:
             // Without the tooth column the filled-teeth query cannot run, while
             // the patient-based ones can.
             db.exec(QStringLiteral("drop table vegzettbeav"));
-            db.exec(QStringLiteral("create table vegzettbeav (azonosito integer primary key, esetid integer, beavkod text)"));
+            db.exec(QStringLiteral(
+                "create table vegzettbeav (azonosito integer primary key, esetid integer, beavkod text)"));
         }
         db.user(QStringLiteral("admin"), QStringLiteral("admin"));
         db.user(QStringLiteral("Anna"), QStringLiteral("pw"));
         db.user(QStringLiteral("O'Neil"), QStringLiteral("it's"));
         db.surgery(QStringLiteral("01"));
         db.surgery(QStringLiteral("02"));
-        const int p = db.patient(QStringLiteral("123456788"), QStringLiteral("Kovács Anna"), QStringLiteral("1980.01.01."));
+        const int p = db.patient(QStringLiteral("123456788"), QStringLiteral("Kovács Anna"),
+                                 QStringLiteral("1980.01.01."));
         const int v = db.visit(p, QStringLiteral("2023.05.10."), QStringLiteral("01"));
         if (!brokenToothColumn)
             db.care(v, QStringLiteral("TA111"), QString());
@@ -124,11 +126,23 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("title");
-        QTest::newRow("no user") << "" << "pw" << "Nem választotta ki a Dentora felhasználónevet!" << "Bejelentkezés";
-        QTest::newRow("no password") << "Anna" << "" << "Nem adta meg a Dentora jelszót!" << "Bejelentkezés";
-        QTest::newRow("wrong password") << "Anna" << "pw2" << "Hibás jelszó!" << "Sikertelen bejelentkezés";
+        QTest::newRow("no user") << ""
+                                 << "pw"
+                                 << "Nem választotta ki a Dentora felhasználónevet!"
+                                 << "Bejelentkezés";
+        QTest::newRow("no password") << "Anna"
+                                     << ""
+                                     << "Nem adta meg a Dentora jelszót!"
+                                     << "Bejelentkezés";
+        QTest::newRow("wrong password") << "Anna"
+                                        << "pw2"
+                                        << "Hibás jelszó!"
+                                        << "Sikertelen bejelentkezés";
         // Access compares texts without regard to case, the password too.
-        QTest::newRow("quote in a wrong password") << "Anna" << "x' or '1'='1" << "Hibás jelszó!" << "Sikertelen bejelentkezés";
+        QTest::newRow("quote in a wrong password") << "Anna"
+                                                   << "x' or '1'='1"
+                                                   << "Hibás jelszó!"
+                                                   << "Sikertelen bejelentkezés";
     }
     void loginFailures()
     {
@@ -193,9 +207,12 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason"); // start of the reason after the common first line
-        QTest::newRow("read-only file") << "read-only" << "A beállításfájl (%1) írásvédett";
-        QTest::newRow("lock held by another copy") << "locked" << "A beállításfájlt (%1) egy másik futó Pontar";
-        QTest::newRow("file not read whole") << "stray byte" << "A beállításfájl (%1) nem olvasható be hiánytalanul";
+        QTest::newRow("read-only file") << "read-only"
+                                        << "A beállításfájl (%1) írásvédett";
+        QTest::newRow("lock held by another copy") << "locked"
+                                                   << "A beállításfájlt (%1) egy másik futó Pontar";
+        QTest::newRow("file not read whole") << "stray byte"
+                                             << "A beállításfájl (%1) nem olvasható be hiánytalanul";
     }
     void failedSaveIsReported()
     {
@@ -233,8 +250,8 @@ private slots:
         const auto box = MessageBox::shown().first();
         QCOMPARE(box.title, QStringLiteral("Beállítások mentése"));
         QCOMPARE(box.icon, MessageBox::Warning);
-        QVERIFY2(box.text.startsWith(QStringLiteral("A beállítások mentése nem sikerült!\r\n\r\n")
-                                     + reason.arg(QDir::toNativeSeparators(file))),
+        QVERIFY2(box.text.startsWith(QStringLiteral("A beállítások mentése nem sikerült!\r\n\r\n") +
+                                     reason.arg(QDir::toNativeSeparators(file))),
                  qPrintable(box.text));
         QFile r(file);
         QVERIFY(r.open(QIODevice::ReadOnly));
@@ -321,7 +338,8 @@ private slots:
     void noGroupNoCopyNoRefresh()
     {
         start();
-        writeSettings(QStringLiteral("Anna"), {QStringLiteral("A,Felnőtt,01"), QStringLiteral("B,Gyermek,02")});
+        writeSettings(QStringLiteral("Anna"),
+                      {QStringLiteral("A,Felnőtt,01"), QStringLiteral("B,Gyermek,02")});
         login();
         QCOMPARE(m->cbCsoportok->currentIndex(), -1);
         QCOMPARE(GroupCodeList, QStringLiteral("''"));
@@ -339,12 +357,15 @@ private slots:
     void figuresOfNoGroupAreNeverShown()
     {
         start();
-        writeSettings(QStringLiteral("Anna"), {QStringLiteral("A,Felnőtt,01"), QStringLiteral("B,Gyermek,02")});
+        writeSettings(QStringLiteral("Anna"),
+                      {QStringLiteral("A,Felnőtt,01"), QStringLiteral("B,Gyermek,02")});
         login();
-        const QList<QLabel *> cells{m->lRendelo_Gyoker, m->lRendelo_Huzas, m->lRendelo_Fogko, m->lRendelo_Fogko80,
-                                    m->lRendelo_Fogko90, m->lRendelo_Szures, m->lRendelo_Szures80,
-                                    m->lRendelo_Szures90, d->lIndikator12_GyokerSzazalek, d->lFogko_CelcsoportDb,
-                                    d->lFogko_Szukseges80, d->lBarazda_BarazdaSzazalek, d->lSzures2_SzuresDb};
+        const QList<QLabel *> cells{
+            m->lRendelo_Gyoker,     m->lRendelo_Huzas,     m->lRendelo_Fogko,
+            m->lRendelo_Fogko80,    m->lRendelo_Fogko90,   m->lRendelo_Szures,
+            m->lRendelo_Szures80,   m->lRendelo_Szures90,  d->lIndikator12_GyokerSzazalek,
+            d->lFogko_CelcsoportDb, d->lFogko_Szukseges80, d->lBarazda_BarazdaSzazalek,
+            d->lSzures2_SzuresDb};
         const auto allEmpty = [&cells] {
             for (QLabel *l : cells)
                 QVERIFY2(l->text().isEmpty(), qPrintable(l->objectName() + QStringLiteral(": ") + l->text()));
@@ -417,8 +438,9 @@ private slots:
         frmReszletek->tmrRefreshTick();
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().first().icon, MessageBox::Error);
-        for (QLabel *l : std::initializer_list<QLabel *>{m->lRendelo_Gyoker, m->lRendelo_Huzas, m->lRendelo_Fogko, m->lRendelo_Fogko80,
-                          m->lRendelo_Fogko90, m->lRendelo_Szures, m->lRendelo_Szures80, m->lRendelo_Szures90})
+        for (QLabel *l : std::initializer_list<QLabel *>{
+                 m->lRendelo_Gyoker, m->lRendelo_Huzas, m->lRendelo_Fogko, m->lRendelo_Fogko80,
+                 m->lRendelo_Fogko90, m->lRendelo_Szures, m->lRendelo_Szures80, m->lRendelo_Szures90})
             QCOMPARE(l->text(), QString());
         QCOMPARE(d->lFogko_CelcsoportDb->text(), QStringLiteral("7"));
         // A failed refresh leaves the time of the last one that worked.
@@ -433,12 +455,14 @@ private slots:
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QStringList>("years");
         QTest::addColumn<int>("month");
-        QTest::newRow("2023") << QDate(2023, 5, 15) << QStringList{"2025", "2024", "2023", "2022", "2021"} << 4;
+        QTest::newRow("2023") << QDate(2023, 5, 15) << QStringList{"2025", "2024", "2023", "2022", "2021"}
+                              << 4;
         QStringList y2030;
         for (int y = 2032; y >= 2021; --y)
             y2030 << QString::number(y);
         QTest::newRow("2030") << QDate(2030, 8, 1) << y2030 << 7;
-        QTest::newRow("January") << QDate(2024, 1, 31) << QStringList{"2026", "2025", "2024", "2023", "2022", "2021"} << 0;
+        QTest::newRow("January") << QDate(2024, 1, 31)
+                                 << QStringList{"2026", "2025", "2024", "2023", "2022", "2021"} << 0;
     }
     void periodLists()
     {
@@ -520,8 +544,11 @@ private slots:
         {
             QWidget *w;
             int page;
-        } cases[] = {{m->lRendelo_Gyoker, gyoker}, {m->lRendelo_GyokerCimke, gyoker}, {m->lRendelo_Huzas, gyoker},
-                     {m->lRendelo_Fogko, fogko}, {m->lRendelo_Szures, szures}};
+        } cases[] = {{m->lRendelo_Gyoker, gyoker},
+                     {m->lRendelo_GyokerCimke, gyoker},
+                     {m->lRendelo_Huzas, gyoker},
+                     {m->lRendelo_Fogko, fogko},
+                     {m->lRendelo_Szures, szures}};
         for (const auto &c : cases) {
             frmReszletek->hide();
             QTest::mouseClick(c.w, Qt::LeftButton);
@@ -529,8 +556,9 @@ private slots:
             QCOMPARE(d->pcReszletek->currentIndex(), c.page);
             QVERIFY(d->pcReszletek->isTabVisible(c.page));
         }
-        QCOMPARE(m->lRendelo_FogkoCimke->text(),
-                 type == QLatin1String("Gyermek") ? QStringLiteral("Barázdazárás") : QStringLiteral("Fogkő-eltávolítás"));
+        QCOMPARE(m->lRendelo_FogkoCimke->text(), type == QLatin1String("Gyermek")
+                                                     ? QStringLiteral("Barázdazárás")
+                                                     : QStringLiteral("Fogkő-eltávolítás"));
     }
 
     // Every page filled with the widest texts a large practice produces: each
@@ -552,7 +580,8 @@ private slots:
         QStringList paciens;
         for (const char *row : {"Gyoker", "Huzas", "Fogko", "Szures"}) {
             const QString cell = QStringLiteral("lPaciens_") + QLatin1String(row);
-            paciens << cell + QStringLiteral("=Nem finanszírozott") << cell + QStringLiteral("_Viszonyitas=2026.12.31.");
+            paciens << cell + QStringLiteral("=Nem finanszírozott")
+                    << cell + QStringLiteral("_Viszonyitas=2026.12.31.");
         }
         QTest::newRow("Bejelentkezés") << false << "tsBejelentkezes" << QStringList{};
         QTest::newRow("Rendelő") << false << "tsRendelo" << rendelo;
@@ -567,8 +596,10 @@ private slots:
                               QStringLiteral("l%1_%2Db=99999").arg(p, care),
                               QStringLiteral("l%1_%2Szazalek=100,00").arg(p, care)};
             for (const char *level : {"80", "90"})
-                fills << QStringLiteral("l%1_Szukseges%2=- 99999 db %3 (új ellátás nélkül)").arg(p, QLatin1String(level), hint)
-                      << QStringLiteral("l%1_Szukseges%2Uj=- 99999 db %3 (új ellátással)").arg(p, QLatin1String(level), hint);
+                fills << QStringLiteral("l%1_Szukseges%2=- 99999 db %3 (új ellátás nélkül)")
+                             .arg(p, QLatin1String(level), hint)
+                      << QStringLiteral("l%1_Szukseges%2Uj=- 99999 db %3 (új ellátással)")
+                             .arg(p, QLatin1String(level), hint);
             return fills;
         };
         QTest::newRow("I01-I02") << true << "TabSheet1"
@@ -578,13 +609,17 @@ private slots:
                                                 QStringLiteral("lIndikator12_HuzasDb=99999"),
                                                 QStringLiteral("lIndikator12_HuzasSzazalek=100,00")};
         QTest::newRow("I03 fogkő") << true << "TabSheet2"
-                                   << summary(QStringLiteral("Fogko"), QStringLiteral("Fogko"), QStringLiteral("fogkő-eltáv."));
+                                   << summary(QStringLiteral("Fogko"), QStringLiteral("Fogko"),
+                                              QStringLiteral("fogkő-eltáv."));
         QTest::newRow("I04 felnőtt") << true << "TabSheet3"
-                                     << summary(QStringLiteral("Szures"), QStringLiteral("Szures"), QStringLiteral("szűrés"));
+                                     << summary(QStringLiteral("Szures"), QStringLiteral("Szures"),
+                                                QStringLiteral("szűrés"));
         QTest::newRow("I03 barázda") << true << "TabSheet4"
-                                     << summary(QStringLiteral("Barazda"), QStringLiteral("Barazda"), QStringLiteral("barázdazárás"));
+                                     << summary(QStringLiteral("Barazda"), QStringLiteral("Barazda"),
+                                                QStringLiteral("barázdazárás"));
         QTest::newRow("I04 gyermek") << true << "TabSheet5"
-                                     << summary(QStringLiteral("Szures2"), QStringLiteral("Szures"), QStringLiteral("szűrés"));
+                                     << summary(QStringLiteral("Szures2"), QStringLiteral("Szures"),
+                                                QStringLiteral("szűrés"));
     }
     void pagesShowTheWidestTextsWhole()
     {
@@ -617,7 +652,8 @@ private slots:
         const QList<QWidget *> controls = sheet->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         for (QWidget *w : controls) {
             const QString what = w->objectName();
-            QVERIFY2(sheet->rect().contains(w->geometry()), qPrintable(what + QStringLiteral(" leaves its page")));
+            QVERIFY2(sheet->rect().contains(w->geometry()),
+                     qPrintable(what + QStringLiteral(" leaves its page")));
             for (QWidget *other : controls)
                 if (other != w && other->objectName() > what)
                     QVERIFY2(!w->geometry().intersects(other->geometry()),
@@ -634,9 +670,10 @@ private slots:
                 QStyleOptionComboBox opt;
                 opt.initFrom(combo);
                 opt.editable = combo->isEditable();
-                const int room = combo->style()
-                                     ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo)
-                                     .width();
+                const int room =
+                    combo->style()
+                        ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo)
+                        .width();
                 for (int i = 0; i < combo->count(); ++i) {
                     const int need = combo->fontMetrics().horizontalAdvance(combo->itemText(i));
                     QVERIFY2(need <= room, qPrintable(QStringLiteral("%1: \"%2\" needs %3 px, has %4")
@@ -648,7 +685,8 @@ private slots:
             // The first five rows show whole, top to bottom.
             if (auto *list = qobject_cast<QListWidget *>(w))
                 for (int i = 0; i < qMin(list->count(), 5); ++i)
-                    QVERIFY2(list->visualItemRect(list->item(i)).bottom() <= list->viewport()->rect().bottom(),
+                    QVERIFY2(list->visualItemRect(list->item(i)).bottom() <=
+                                 list->viewport()->rect().bottom(),
                              qPrintable(QStringLiteral("%1: item %2 cut off").arg(what).arg(i + 1)));
         }
     }

@@ -2,10 +2,10 @@
 
 #include "app/Startup.h"
 #include "app/uPontar_Main.h"
-#include "data/settings/AdminSettings.h"
-#include "data/host/SqliteStatement.h"
 #include "data/DatabaseError.h"
+#include "data/host/SqliteStatement.h"
 #include "data/platform/MessageBox.h"
+#include "data/settings/AdminSettings.h"
 #include "data/settings/Registry.h"
 #include "data/uPontar_Adat.h"
 #include "details/uPontar_Reszletek.h"
@@ -90,12 +90,18 @@ private slots:
     {
         QTest::addColumn<QString>("ini");
         QTest::addColumn<QString>("content"); // "" no file, "host" a host db with another password
-        QTest::newRow("no path key") << "[Database]\nother=%1\n" << "";
-        QTest::newRow("no Database section") << "[Other]\npath=%1\n" << "host";
-        QTest::newRow("path to nothing") << "[Database]\npath=%1\n" << "";
-        QTest::newRow("not a database") << "[Database]\npath=%1\n" << "garbage";
-        QTest::newRow("wrong password") << "[Database]\npath=%1\n" << "other-password";
-        QTest::newRow("empty file") << "[Database]\npath=%1\n" << "empty";
+        QTest::newRow("no path key") << "[Database]\nother=%1\n"
+                                     << "";
+        QTest::newRow("no Database section") << "[Other]\npath=%1\n"
+                                             << "host";
+        QTest::newRow("path to nothing") << "[Database]\npath=%1\n"
+                                         << "";
+        QTest::newRow("not a database") << "[Database]\npath=%1\n"
+                                        << "garbage";
+        QTest::newRow("wrong password") << "[Database]\npath=%1\n"
+                                        << "other-password";
+        QTest::newRow("empty file") << "[Database]\npath=%1\n"
+                                    << "empty";
     }
     void connectionFailures()
     {
@@ -103,9 +109,9 @@ private slots:
         QFETCH(QString, content);
         QString path = seams->dir() + QStringLiteral("host.db");
         if (content == QLatin1String("host") || content == QLatin1String("other-password")) {
-            path = makeHost({QStringLiteral("Anna")},
-                            content == QLatin1String("host") ? QStringLiteral("m3062x")
-                                                             : QStringLiteral("secret"));
+            path = makeHost({QStringLiteral("Anna")}, content == QLatin1String("host")
+                                                          ? QStringLiteral("m3062x")
+                                                          : QStringLiteral("secret"));
         } else if (!content.isEmpty()) {
             QFile f(path);
             f.open(QIODevice::WriteOnly);
@@ -142,7 +148,8 @@ private slots:
         sqlite3_close(locker);
         QCOMPARE(MessageBox::shown().size(), 1);
         // The user is told why, and that waiting helps.
-        QCOMPARE(MessageBox::shown().first().text, ConnectFailText + QStringLiteral("\r\n\r\n") + BeingWrittenText);
+        QCOMPARE(MessageBox::shown().first().text,
+                 ConnectFailText + QStringLiteral("\r\n\r\n") + BeingWrittenText);
     }
 
     void passwordComesFromTheAdminSetting_data()
@@ -175,8 +182,10 @@ private slots:
         QTest::addColumn<QStringList>("users");
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<bool>("passwordFocused");
-        QTest::newRow("one user is selected, password focused") << QStringList{"Anna"} << QStringList{"Anna"} << true;
-        QTest::newRow("two users, list focused") << QStringList{"Zoli", "Anna"} << QStringList{"Anna", "Zoli"} << false;
+        QTest::newRow("one user is selected, password focused")
+            << QStringList{"Anna"} << QStringList{"Anna"} << true;
+        QTest::newRow("two users, list focused")
+            << QStringList{"Zoli", "Anna"} << QStringList{"Anna", "Zoli"} << false;
     }
     void userListAndFocus()
     {
@@ -228,8 +237,8 @@ private slots:
         startProgram();
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const QSize outer = frmMain->frameGeometry().size();
-        QCOMPARE(frmMain->pos(), QPoint((screen.width() - outer.width()) / 2,
-                                        (screen.height() - outer.height()) / 2));
+        QCOMPARE(frmMain->pos(),
+                 QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2));
         QCOMPARE(ReadRegString(QStringLiteral("xPontar"), QStringLiteral("x")), QStringLiteral("-1"));
         QCOMPARE(ReadRegString(QStringLiteral("yPontar"), QStringLiteral("y")), QStringLiteral("-1"));
     }

@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 
 #include "app/UpdateCheck.h"
-#include "data/settings/AdminSettings.h"
-#include "data/settings/IniFile.h"
 #include "data/platform/Clock.h"
 #include "data/platform/MessageBox.h"
 #include "data/platform/Shell.h"
+#include "data/settings/AdminSettings.h"
+#include "data/settings/IniFile.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -38,7 +38,9 @@ public:
     bool listening() const { return m_listening; }
     QString address() const
     {
-        return QStringLiteral("http://%1:%2").arg(m_server.serverAddress().toString()).arg(m_server.serverPort());
+        return QStringLiteral("http://%1:%2")
+            .arg(m_server.serverAddress().toString())
+            .arg(m_server.serverPort());
     }
 
     // head: the status ("200 OK") and any further header lines, each ending in CRLF.
@@ -106,8 +108,8 @@ private:
             }
             return;
         }
-        socket->write("HTTP/1.1 " + reply.head + "Content-Length: " + QByteArray::number(reply.body.size())
-                      + "\r\nConnection: close\r\n\r\n" + reply.body);
+        socket->write("HTTP/1.1 " + reply.head + "Content-Length: " + QByteArray::number(reply.body.size()) +
+                      "\r\nConnection: close\r\n\r\n" + reply.body);
         socket->disconnectFromHost();
     }
 
@@ -137,14 +139,16 @@ QStringList ShownBoxes()
             boxes << FailedCheck;
             continue;
         }
-        static const QRegularExpression prompt(QStringLiteral("^FIGYELEM! Elérhető a program (.*) verziója!"));
+        static const QRegularExpression prompt(
+            QStringLiteral("^FIGYELEM! Elérhető a program (.*) verziója!"));
         const QRegularExpressionMatch m = prompt.match(box.text);
         const QString version = m.hasMatch() ? m.captured(1) : QStringLiteral("?");
-        const bool whole = box.title == QStringLiteral("Új verzió elérhető")
-                           && box.text == PromptText(version, AdminSettings::productPage())
-                           && box.icon == MessageBox::Warning
-                           && box.buttons == (MessageBox::Buttons(MessageBox::Yes) | MessageBox::No);
-        boxes << (whole ? version : QStringLiteral("unexpected box: ") + box.title + QLatin1Char(' ') + box.text);
+        const bool whole = box.title == QStringLiteral("Új verzió elérhető") &&
+                           box.text == PromptText(version, AdminSettings::productPage()) &&
+                           box.icon == MessageBox::Warning &&
+                           box.buttons == (MessageBox::Buttons(MessageBox::Yes) | MessageBox::No);
+        boxes << (whole ? version
+                        : QStringLiteral("unexpected box: ") + box.title + QLatin1Char(' ') + box.text);
     }
     return boxes;
 }
@@ -214,21 +218,22 @@ private slots:
         QTest::addColumn<int>("pagesOpened");
 
         const QStringList none;
-        QTest::newRow("own version") << QByteArray("Pontar|2023.05.24|1.1|pontar.exe|x\r\n") << "" << none << true << 0;
+        QTest::newRow("own version") << QByteArray("Pontar|2023.05.24|1.1|pontar.exe|x\r\n") << "" << none
+                                     << true << 0;
         QTest::newRow("empty reply") << QByteArray() << "" << none << true << 0;
         QTest::newRow("blank lines only") << QByteArray("\r\n   \r\n\t\n \n") << "" << none << true << 0;
         QTest::newRow("older version is announced too")
             << QByteArray("Pontar|2023.01.10|1.0|pontar.exe|x") << "N" << QStringList{"1.0"} << true << 0;
-        QTest::newRow("newer version, Yes") << QByteArray("Pontar|2023.09.01|1.2|pontar.exe|x") << "Y"
-                                            << QStringList{"1.2"} << false << 1;
+        QTest::newRow("newer version, Yes")
+            << QByteArray("Pontar|2023.09.01|1.2|pontar.exe|x") << "Y" << QStringList{"1.2"} << false << 1;
         QTest::newRow("blank lines and blanks around a line")
             << QByteArray("\n\n   Pontar|d|1.2|f|x  \n\n") << "N" << QStringList{"1.2"} << true << 0;
         QTest::newRow("compared as text: 1.10 is not 1.1")
             << QByteArray("Pontar|d|1.10|f|x") << "N" << QStringList{"1.10"} << true << 0;
         QTest::newRow("three fields are enough")
             << QByteArray("Pontar|d|1.2") << "N" << QStringList{"1.2"} << true << 0;
-        QTest::newRow("own version among others")
-            << QByteArray("Pontar|d|1.1|f|x\r\nPontar|d|1.3|f|x\r\n") << "N" << QStringList{"1.3"} << true << 0;
+        QTest::newRow("own version among others") << QByteArray("Pontar|d|1.1|f|x\r\nPontar|d|1.3|f|x\r\n")
+                                                  << "N" << QStringList{"1.3"} << true << 0;
 
         // One question per start: the user's answer ends the reading.
         const QByteArray two("Pontar|d|1.2|f|x\r\nPontar|d|1.3|f|x\r\n");
@@ -244,7 +249,8 @@ private slots:
 
         // A non-blank line of fewer than three fields fails the check; the rest
         // of the reply is not read, and an earlier Yes still stands.
-        QTest::newRow("short line") << QByteArray("Pontar|1.2") << "" << QStringList{FailedCheck} << true << 0;
+        QTest::newRow("short line") << QByteArray("Pontar|1.2") << "" << QStringList{FailedCheck} << true
+                                    << 0;
         QTest::newRow("page instead of version file")
             << QByteArray("<html>\n<body>Bejelentkezés szükséges</body>\n</html>\n") << ""
             << QStringList{FailedCheck} << true << 0;
@@ -280,10 +286,11 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("default product page")
             << QString()
-            << QStringLiteral("FIGYELEM! Elérhető a program 1.2 verziója!\r\n\r\nKérjük, töltse le a "
-                              "https://www.meridon.example/pontar oldalról, és telepítse!\r\n\r\nSzeretné most "
-                              "letölteni az új verziót?\r\n\r\nHa igennel válaszol, a Windows megnyitja a "
-                              "https://www.meridon.example/pontar weboldalt, ahonnan letöltheti az új verziót.");
+            << QStringLiteral(
+                   "FIGYELEM! Elérhető a program 1.2 verziója!\r\n\r\nKérjük, töltse le a "
+                   "https://www.meridon.example/pontar oldalról, és telepítse!\r\n\r\nSzeretné most "
+                   "letölteni az új verziót?\r\n\r\nHa igennel válaszol, a Windows megnyitja a "
+                   "https://www.meridon.example/pontar weboldalt, ahonnan letöltheti az új verziót.");
         QTest::newRow("product page set by the administrator")
             << QStringLiteral("https://letoltes.example/pontar")
             << QStringLiteral("FIGYELEM! Elérhető a program 1.2 verziója!\r\n\r\nKérjük, töltse le a "
@@ -316,10 +323,12 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         const QString line = QStringLiteral("Pontar|d|1.2 béta|f|x");
         QTest::newRow("none named: UTF-8") << QByteArray("text/plain") << line.toUtf8();
-        QTest::newRow("UTF-8 with a byte order mark") << QByteArray("text/plain") << "\xEF\xBB\xBF" + line.toUtf8();
+        QTest::newRow("UTF-8 with a byte order mark")
+            << QByteArray("text/plain") << "\xEF\xBB\xBF" + line.toUtf8();
         QTest::newRow("ISO-8859-1 named") << QByteArray("text/plain; charset=ISO-8859-1") << line.toLatin1();
         QTest::newRow("quoted name") << QByteArray("text/plain;charset=\"utf-8\"") << line.toUtf8();
-        QTest::newRow("unknown name: UTF-8") << QByteArray("text/plain; charset=x-nincs-ilyen") << line.toUtf8();
+        QTest::newRow("unknown name: UTF-8")
+            << QByteArray("text/plain; charset=x-nincs-ilyen") << line.toUtf8();
     }
     void characterSet()
     {
@@ -337,15 +346,16 @@ private slots:
         QTest::addColumn<QString>("stamp");
         const QString plain = QStringLiteral("http://127.0.0.1:%1");
         QTest::newRow("morning, small fields padded")
-            << plain << QDateTime(QDate(2023, 5, 15), QTime(9, 5, 7, 42)) << QStringLiteral("20230515090507042");
-        QTest::newRow("hours run to 23")
-            << plain << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999)) << QStringLiteral("20241231235959999");
-        QTest::newRow("server set with a closing slash") << QStringLiteral("http://127.0.0.1:%1/")
-                                                         << QDateTime(QDate(2023, 1, 2), QTime(0, 0))
-                                                         << QStringLiteral("20230102000000000");
-        QTest::newRow("server set without its scheme") << QStringLiteral("127.0.0.1:%1")
-                                                       << QDateTime(QDate(2023, 1, 2), QTime(0, 0))
-                                                       << QStringLiteral("20230102000000000");
+            << plain << QDateTime(QDate(2023, 5, 15), QTime(9, 5, 7, 42))
+            << QStringLiteral("20230515090507042");
+        QTest::newRow("hours run to 23") << plain << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999))
+                                         << QStringLiteral("20241231235959999");
+        QTest::newRow("server set with a closing slash")
+            << QStringLiteral("http://127.0.0.1:%1/") << QDateTime(QDate(2023, 1, 2), QTime(0, 0))
+            << QStringLiteral("20230102000000000");
+        QTest::newRow("server set without its scheme")
+            << QStringLiteral("127.0.0.1:%1") << QDateTime(QDate(2023, 1, 2), QTime(0, 0))
+            << QStringLiteral("20230102000000000");
     }
     void requestAddress()
     {
@@ -358,7 +368,8 @@ private slots:
 
         QVERIFY(CheckForUpdate());
         QCOMPARE(server->requests(), QStringList{VersionFile + QStringLiteral("?r=") + stamp});
-        QVERIFY(QRegularExpression(QStringLiteral("\\?r=\\d{17}$")).match(server->requests().first()).hasMatch());
+        QVERIFY(
+            QRegularExpression(QStringLiteral("\\?r=\\d{17}$")).match(server->requests().first()).hasMatch());
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
@@ -397,12 +408,13 @@ private slots:
             // A port that was free a moment ago; nothing listens on it once probe is gone.
             QTcpServer probe;
             QVERIFY(probe.listen(QHostAddress::LocalHost));
-            setAdmin(QStringLiteral("Update/server"), QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
+            setAdmin(QStringLiteral("Update/server"),
+                     QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
         } else if (kind == QLatin1String("offhost")) {
             QVERIFY(otherHost.listening());
             otherHost.on(VersionFile, "200 OK\r\n", "Pontar|d|1.2|f|x");
-            server->on(VersionFile, "302 Found\r\nLocation: " + otherHost.address().toLatin1() + VersionFile.toLatin1()
-                                        + "\r\n");
+            server->on(VersionFile, "302 Found\r\nLocation: " + otherHost.address().toLatin1() +
+                                        VersionFile.toLatin1() + "\r\n");
         } else if (kind == QLatin1String("nolocation")) {
             server->on(VersionFile, "302 Found\r\n", "Pontar|d|1.2|f|x");
         }
@@ -416,7 +428,7 @@ private slots:
     void boundedReply_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("bytes");   // of a whole reply: a version line, then blank lines
+        QTest::addColumn<int>("bytes");  // of a whole reply: a version line, then blank lines
         QTest::addColumn<bool>("shown"); // the version was offered
         QTest::newRow("64 KB exactly") << "whole" << 64 * 1024 << true;
         QTest::newRow("one byte more") << "whole" << 64 * 1024 + 1 << false;

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
-#include "data/host/ConnectionString.h"
 #include "data/DatabaseError.h"
-#include "data/platform/MessageBox.h"
+#include "data/host/ConnectionString.h"
 #include "data/host/OdbcHost.h"
+#include "data/platform/MessageBox.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 
@@ -63,11 +63,16 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("value");
-        QTest::newRow("count of nothing is 0") << "select count(*) from user where user = 'x'" << "0";
-        QTest::newRow("count as decimal text") << "select count(*) from user" << "4";
-        QTest::newRow("no row gives empty") << "select user from user where user = 'nobody'" << "";
-        QTest::newRow("null gives empty") << "select null" << "";
-        QTest::newRow("first row first column") << "select kod, torolve from rendelo order by kod" << "01";
+        QTest::newRow("count of nothing is 0") << "select count(*) from user where user = 'x'"
+                                               << "0";
+        QTest::newRow("count as decimal text") << "select count(*) from user"
+                                               << "4";
+        QTest::newRow("no row gives empty") << "select user from user where user = 'nobody'"
+                                            << "";
+        QTest::newRow("null gives empty") << "select null"
+                                          << "";
+        QTest::newRow("first row first column") << "select kod, torolve from rendelo order by kod"
+                                                << "01";
     }
     void execScalar()
     {
@@ -106,8 +111,10 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<int>("selected");
-        QTest::newRow("one row is selected") << "select kod from rendelo where kod = '02'" << QStringList{"02"} << 0;
-        QTest::newRow("two rows, no selection") << "select kod from rendelo order by kod" << QStringList{"01", "02"} << -1;
+        QTest::newRow("one row is selected")
+            << "select kod from rendelo where kod = '02'" << QStringList{"02"} << 0;
+        QTest::newRow("two rows, no selection")
+            << "select kod from rendelo order by kod" << QStringList{"01", "02"} << -1;
         QTest::newRow("no rows") << "select kod from rendelo where kod = 'x'" << QStringList{} << -1;
     }
     void fillComboSelectsSingleRow()
@@ -158,7 +165,8 @@ private slots:
     void messageBoxShowsPlainText_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("link") << QStringLiteral("FIGYELEM! Elérhető a program <a href=\"file:///etc\">1.2</a> verziója!");
+        QTest::newRow("link") << QStringLiteral(
+            "FIGYELEM! Elérhető a program <a href=\"file:///etc\">1.2</a> verziója!");
         QTest::newRow("image") << QStringLiteral("<img src=\"/etc/hostname\">");
         QTest::newRow("rich text guess") << QStringLiteral("<b>1.2</b>");
         QTest::newRow("plain") << QStringLiteral("Hibás jelszó!");
@@ -166,9 +174,9 @@ private slots:
     void messageBoxShowsPlainText()
     {
         QFETCH(QString, text);
-        const std::unique_ptr<QMessageBox> mb(MessageBox::createDialog(
-            MessageBox::Warning, QStringLiteral("Új verzió elérhető"), text,
-            MessageBox::Buttons(MessageBox::Yes) | MessageBox::No));
+        const std::unique_ptr<QMessageBox> mb(
+            MessageBox::createDialog(MessageBox::Warning, QStringLiteral("Új verzió elérhető"), text,
+                                     MessageBox::Buttons(MessageBox::Yes) | MessageBox::No));
         QCOMPARE(mb->textFormat(), Qt::PlainText);
         QCOMPARE(mb->text(), text);
         const auto *label = mb->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
@@ -185,13 +193,34 @@ private slots:
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QString>("head");
         QTest::addColumn<QString>("rest");
-        QTest::newRow("first cut") << "Felnőtt A,Felnőtt,01|02" << "," << "Felnőtt A" << "Felnőtt,01|02";
-        QTest::newRow("second cut") << "Felnőtt,01|02" << "," << "Felnőtt" << "01|02";
-        QTest::newRow("no separator") << "01|02" << "," << "01|02" << "";
-        QTest::newRow("empty text") << "" << "," << "" << "";
-        QTest::newRow("separator first") << ",x" << "," << "" << "x";
-        QTest::newRow("whole separator, case-sensitive") << "aXbxc" << "x" << "aXb" << "c";
-        QTest::newRow("longer separator") << "a||b|c" << "||" << "a" << "b|c";
+        QTest::newRow("first cut") << "Felnőtt A,Felnőtt,01|02"
+                                   << ","
+                                   << "Felnőtt A"
+                                   << "Felnőtt,01|02";
+        QTest::newRow("second cut") << "Felnőtt,01|02"
+                                    << ","
+                                    << "Felnőtt"
+                                    << "01|02";
+        QTest::newRow("no separator") << "01|02"
+                                      << ","
+                                      << "01|02"
+                                      << "";
+        QTest::newRow("empty text") << ""
+                                    << ","
+                                    << ""
+                                    << "";
+        QTest::newRow("separator first") << ",x"
+                                         << ","
+                                         << ""
+                                         << "x";
+        QTest::newRow("whole separator, case-sensitive") << "aXbxc"
+                                                         << "x"
+                                                         << "aXb"
+                                                         << "c";
+        QTest::newRow("longer separator") << "a||b|c"
+                                          << "||"
+                                          << "a"
+                                          << "b|c";
     }
     void cutFirst()
     {
@@ -207,10 +236,14 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("quoted");
-        QTest::newRow("plain") << "01" << "'01'";
-        QTest::newRow("one quote doubled") << "O'Neil" << "'O''Neil'";
-        QTest::newRow("empty") << "" << "''";
-        QTest::newRow("only quotes") << "''" << "''''''";
+        QTest::newRow("plain") << "01"
+                               << "'01'";
+        QTest::newRow("one quote doubled") << "O'Neil"
+                                           << "'O''Neil'";
+        QTest::newRow("empty") << ""
+                               << "''";
+        QTest::newRow("only quotes") << "''"
+                                     << "''''''";
     }
     void quoteText()
     {
@@ -245,9 +278,9 @@ private slots:
         ConnectTestDatabase(dbPath);
         QString v;
         QVERIFY(ExecScalar(QStringLiteral("select count(*) from user"), v));
-        for (const char *sql : {"delete from user", "update user set pass = 'x'",
-                                "insert into rendelo (kod) values ('99')", "drop table user",
-                                "create table t (x int)"}) {
+        for (const char *sql :
+             {"delete from user", "update user set pass = 'x'", "insert into rendelo (kod) values ('99')",
+              "drop table user", "create table t (x int)"}) {
             MessageBox::clearShown();
             QVERIFY2(!ExecScalar(QLatin1String(sql), v), sql);
             QCOMPARE(MessageBox::shown().size(), 1);
@@ -264,11 +297,16 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("given");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("no password, any opens") << "" << "whatever" << true;
-        QTest::newRow("no password, empty opens") << "" << "" << true;
-        QTest::newRow("right password") << "m3062x" << "m3062x" << true;
-        QTest::newRow("wrong password") << "m3062x" << "M3062X" << false;
-        QTest::newRow("empty password") << "m3062x" << "" << false;
+        QTest::newRow("no password, any opens") << ""
+                                                << "whatever" << true;
+        QTest::newRow("no password, empty opens") << ""
+                                                  << "" << true;
+        QTest::newRow("right password") << "m3062x"
+                                        << "m3062x" << true;
+        QTest::newRow("wrong password") << "m3062x"
+                                        << "M3062X" << false;
+        QTest::newRow("empty password") << "m3062x"
+                                        << "" << false;
     }
     void databasePassword()
     {
@@ -295,14 +333,23 @@ private slots:
         QTest::addColumn<QString>("cs");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("database");
-        QTest::newRow("as built") << "Provider Name=Access;Password=m3062x;Database=C:\\D\\a.mdb;Login Prompt=False"
-                                  << "m3062x" << "C:\\D\\a.mdb";
+        QTest::newRow("as built")
+            << "Provider Name=Access;Password=m3062x;Database=C:\\D\\a.mdb;Login Prompt=False"
+            << "m3062x"
+            << "C:\\D\\a.mdb";
         QTest::newRow("semicolon in a quoted password")
-            << "Provider Name=Access;Password=\"a;b\";Database=/x.db;Login Prompt=False" << "a;b" << "/x.db";
-        QTest::newRow("single quotes, doubled inside")
-            << "Password='it''s';Database=/x.db" << "it's" << "/x.db";
-        QTest::newRow("empty path") << "Provider Name=Access;Password=p;Database=;Login Prompt=False" << "p" << "";
-        QTest::newRow("names without case") << "provider name=Access;PASSWORD=p;database=/y.db" << "p" << "/y.db";
+            << "Provider Name=Access;Password=\"a;b\";Database=/x.db;Login Prompt=False"
+            << "a;b"
+            << "/x.db";
+        QTest::newRow("single quotes, doubled inside") << "Password='it''s';Database=/x.db"
+                                                       << "it's"
+                                                       << "/x.db";
+        QTest::newRow("empty path") << "Provider Name=Access;Password=p;Database=;Login Prompt=False"
+                                    << "p"
+                                    << "";
+        QTest::newRow("names without case") << "provider name=Access;PASSWORD=p;database=/y.db"
+                                            << "p"
+                                            << "/y.db";
     }
     void connectionStringParameters()
     {
@@ -318,10 +365,16 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "C:\\Dentora\\dentora.mdb" << "m3062x"
-                               << "DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ={C:\\Dentora\\dentora.mdb};PWD={m3062x};ReadOnly=1;Exclusive=0";
-        QTest::newRow("braced values") << "C:\\A;B\\d.accdb" << "p}w;"
-                                       << "DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ={C:\\A;B\\d.accdb};PWD={p}}w;};ReadOnly=1;Exclusive=0";
+        QTest::newRow("plain")
+            << "C:\\Dentora\\dentora.mdb"
+            << "m3062x"
+            << "DRIVER={Microsoft Access Driver (*.mdb, "
+               "*.accdb)};DBQ={C:\\Dentora\\dentora.mdb};PWD={m3062x};ReadOnly=1;Exclusive=0";
+        QTest::newRow("braced values")
+            << "C:\\A;B\\d.accdb"
+            << "p}w;"
+            << "DRIVER={Microsoft Access Driver (*.mdb, "
+               "*.accdb)};DBQ={C:\\A;B\\d.accdb};PWD={p}}w;};ReadOnly=1;Exclusive=0";
     }
     void odbcConnectionString()
     {

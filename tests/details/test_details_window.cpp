@@ -9,17 +9,17 @@
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
 
+#include "details/ListExport.h"
 #include <QProgressBar>
 #include <QScreen>
-#include "details/ListExport.h"
 
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMenu>
-#include <QToolButton>
 #include <QPrinter>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
 
@@ -38,18 +38,24 @@ private:
         FixtureDb db(path);
         db.surgery(QStringLiteral("01"));
         // Two tartar removals inside the window of the April visit.
-        const int p1 = db.patient(QStringLiteral("111111110"), QStringLiteral("Kiss Anna"), QStringLiteral("1980.01.01."));
+        const int p1 = db.patient(QStringLiteral("111111110"), QStringLiteral("Kiss Anna"),
+                                  QStringLiteral("1980.01.01."));
         db.care(db.visit(p1, QStringLiteral("2023.04.10."), QStringLiteral("01")), QStringLiteral("TA111"));
         db.care(db.visit(p1, QStringLiteral("2023.02.01."), QStringLiteral("01")), QStringLiteral("TA112"));
         // Filled and left alone, and filled then root-canal treated.
-        db.care(db.visit(p1, QStringLiteral("2022.05.02."), QStringLiteral("01")), QStringLiteral("TA100"), QStringLiteral("11"));
-        db.care(db.visit(p1, QStringLiteral("2022.06.01."), QStringLiteral("01")), QStringLiteral("TA101"), QStringLiteral("12"));
-        db.care(db.visit(p1, QStringLiteral("2022.08.01."), QStringLiteral("01")), QStringLiteral("TA110"), QStringLiteral("12"));
+        db.care(db.visit(p1, QStringLiteral("2022.05.02."), QStringLiteral("01")), QStringLiteral("TA100"),
+                QStringLiteral("11"));
+        db.care(db.visit(p1, QStringLiteral("2022.06.01."), QStringLiteral("01")), QStringLiteral("TA101"),
+                QStringLiteral("12"));
+        db.care(db.visit(p1, QStringLiteral("2022.08.01."), QStringLiteral("01")), QStringLiteral("TA110"),
+                QStringLiteral("12"));
         // Seen in April without any care.
-        const int p2 = db.patient(QStringLiteral("222222220"), QStringLiteral("Nagy Béla"), QStringLiteral("1970.03.03."));
+        const int p2 = db.patient(QStringLiteral("222222220"), QStringLiteral("Nagy Béla"),
+                                  QStringLiteral("1970.03.03."));
         db.visit(p2, QStringLiteral("2023.04.12."), QStringLiteral("01"));
         // An adult screened with the children's code.
-        const int p3 = db.patient(QStringLiteral("333333330"), QStringLiteral("Tóth Éva"), QStringLiteral("1990.07.07."));
+        const int p3 = db.patient(QStringLiteral("333333330"), QStringLiteral("Tóth Éva"),
+                                  QStringLiteral("1990.07.07."));
         db.care(db.visit(p3, QStringLiteral("2023.04.20."), QStringLiteral("01")), QStringLiteral("TA185"));
         db.close();
         ConnectTestDatabase(path);
@@ -109,8 +115,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("2023 április, teeth") << 2023 << 4 << int(ListKind::Indikator12_Mind)
                                              << "'2021.05.' - '2023.04.' időszakban betömött fogak";
-        QTest::newRow("2023 január, teeth") << 2023 << 1 << int(ListKind::Indikator12_Osszesites)
-                                            << "'2021.02.' hónapban betömött fogak";
+        QTest::newRow("2023 január, teeth")
+            << 2023 << 1 << int(ListKind::Indikator12_Osszesites) << "'2021.02.' hónapban betömött fogak";
         QTest::newRow("2024 március, tartar") << 2024 << 3 << int(ListKind::FogkoMind)
                                               << "'2023.10.' - '2024.03.' időszakban megjelent páciensek";
         QTest::newRow("2023 április, mis-coded") << 2023 << 4 << int(ListKind::SzuresHibas)
@@ -179,7 +185,8 @@ private slots:
             d->pcReszletek->setCurrentIndex(1);
         }
         frmReszletek->buildList(ListKind::FogkoMind);
-        QCOMPARE(column(QStringLiteral("TAJ szám")), (QStringList{"111111110", "111111110", "222222220", "333333330"}));
+        QCOMPARE(column(QStringLiteral("TAJ szám")),
+                 (QStringList{"111111110", "111111110", "222222220", "333333330"}));
         QCOMPARE(column(QStringLiteral("Dátum")), (QStringList{"2023.02.01.", "2023.04.10.", "", ""}));
         QCOMPARE(d->lEredmenyCim->text(), QStringLiteral("I03 - Fogkő-eltávolítás - részletek"));
         frmReszletek->buildList(ListKind::FogkoFogko);
@@ -386,9 +393,11 @@ private slots:
         d->dbgReszletek->selectRow(1);
         frmReszletek->findChild<QAction *>(QStringLiteral("actMasolas"))->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(),
-                 QStringLiteral("TAJ szám\tNév\tÉletkor\tUtolsó megjelenés\n222222220\tNagy Béla\t53\t2023.04.12.\n"));
+                 QStringLiteral(
+                     "TAJ szám\tNév\tÉletkor\tUtolsó megjelenés\n222222220\tNagy Béla\t53\t2023.04.12.\n"));
 
-        // For the documentation: PONTAR_SCREENSHOT_DIR=docs/screenshots keeps pictures of the list and its menu.
+        // For the documentation: PONTAR_SCREENSHOT_DIR=docs/screenshots keeps pictures of the list and its
+        // menu.
         const QString shots = qEnvironmentVariable("PONTAR_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
             d->rbFogkoHianyzik->setChecked(true);
@@ -468,12 +477,14 @@ private slots:
         const QString path = seams->dir() + QStringLiteral("teeth.db");
         FixtureDb db(path);
         db.surgery(QStringLiteral("01"));
-        const int p = db.patient(QStringLiteral("111111110"), QStringLiteral("Kiss Anna"), QStringLiteral("1980.01.01."));
+        const int p = db.patient(QStringLiteral("111111110"), QStringLiteral("Kiss Anna"),
+                                 QStringLiteral("1980.01.01."));
         // 25 filled teeth, one of them root-canal treated later: 4 %.
         const QStringList teeth{"11", "12", "13", "14", "15", "16", "17", "21", "22", "23", "24", "25", "26",
                                 "27", "31", "32", "33", "34", "35", "36", "37", "41", "42", "43", "44"};
         for (const QString &tooth : teeth)
-            db.care(db.visit(p, QStringLiteral("2022.05.02."), QStringLiteral("01")), QStringLiteral("TA100"), tooth);
+            db.care(db.visit(p, QStringLiteral("2022.05.02."), QStringLiteral("01")), QStringLiteral("TA100"),
+                    tooth);
         db.care(db.visit(p, QStringLiteral("2022.08.01."), QStringLiteral("01")), QStringLiteral("TA110"),
                 QStringLiteral("11"));
         db.close();
@@ -516,11 +527,12 @@ private slots:
             frmReszletek->LoadForm = false;
             (frmReszletek->*refresh)();
             QCOMPARE(spy.size(), 0);
-            const QList<QLabel *> cells{frmMain->ui->lRendelo_Gyoker, frmMain->ui->lRendelo_Fogko,
+            const QList<QLabel *> cells{frmMain->ui->lRendelo_Gyoker,  frmMain->ui->lRendelo_Fogko,
                                         frmMain->ui->lRendelo_Fogko80, frmMain->ui->lRendelo_Szures90,
-                                        d->lIndikator12_CelcsoportDb, d->lIndikator12_GyokerSzazalek,
-                                        d->lFogko_CelcsoportDb, d->lFogko_FogkoSzazalek, d->lFogko_Szukseges80,
-                                        d->lSzures_SzuresDb, d->lSzures_Szukseges90Uj, d->lBarazda_BarazdaDb,
+                                        d->lIndikator12_CelcsoportDb,  d->lIndikator12_GyokerSzazalek,
+                                        d->lFogko_CelcsoportDb,        d->lFogko_FogkoSzazalek,
+                                        d->lFogko_Szukseges80,         d->lSzures_SzuresDb,
+                                        d->lSzures_Szukseges90Uj,      d->lBarazda_BarazdaDb,
                                         d->lSzures2_SzuresSzazalek};
             for (QLabel *l : cells)
                 QVERIFY2(l->text().isEmpty(), qPrintable(l->objectName() + QStringLiteral(": ") + l->text()));

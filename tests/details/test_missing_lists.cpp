@@ -25,33 +25,46 @@ private:
         db.surgery(QStringLiteral("01"));
         db.surgery(QStringLiteral("02"));
         // Adults. Done: a tartar removal in April.
-        const int kiss = db.patient(QStringLiteral("111111110"), QStringLiteral("Kiss Anna"), QStringLiteral("1980.01.01."));
+        const int kiss = db.patient(QStringLiteral("111111110"), QStringLiteral("Kiss Anna"),
+                                    QStringLiteral("1980.01.01."));
         db.care(db.visit(kiss, QStringLiteral("2023.04.10."), QStringLiteral("01")), QStringLiteral("TA111"));
         // Two seen on the same latest day: Hungarian order puts "Cz" before "Cs".
-        const int csonka = db.patient(QStringLiteral("222222220"), QStringLiteral("Csonka Dóra"), QStringLiteral("1985.06.15."));
+        const int csonka = db.patient(QStringLiteral("222222220"), QStringLiteral("Csonka Dóra"),
+                                      QStringLiteral("1985.06.15."));
         db.visit(csonka, QStringLiteral("2023.04.03."), QStringLiteral("01"));
         db.visit(csonka, QStringLiteral("2023.04.20."), QStringLiteral("01"));
         db.visit(csonka, QStringLiteral("2023.04.25."), QStringLiteral("07")); // another practice's surgery
-        const int czako = db.patient(QStringLiteral("033333330"), QStringLiteral("Czakó Ernő"), QStringLiteral("1990.04.30."));
+        const int czako = db.patient(QStringLiteral("033333330"), QStringLiteral("Czakó Ernő"),
+                                     QStringLiteral("1990.04.30."));
         db.visit(czako, QStringLiteral("2023.04.20."), QStringLiteral("01")); // 33 on the last day of April
-        const int nagy = db.patient(QStringLiteral("444444440"), QStringLiteral("Nagy Béla"), QStringLiteral("1970.03.03."));
+        const int nagy = db.patient(QStringLiteral("444444440"), QStringLiteral("Nagy Béla"),
+                                    QStringLiteral("1970.03.03."));
         db.visit(nagy, QStringLiteral("2023.04.12."), QStringLiteral("01"));
         // A tartar removal too long before the visit does not count.
-        const int gal = db.patient(QStringLiteral("555555550"), QStringLiteral("Gál Gábor"), QStringLiteral("1975.08.08."));
+        const int gal = db.patient(QStringLiteral("555555550"), QStringLiteral("Gál Gábor"),
+                                   QStringLiteral("1975.08.08."));
         db.care(db.visit(gal, QStringLiteral("2022.09.01."), QStringLiteral("01")), QStringLiteral("TA111"));
         db.visit(gal, QStringLiteral("2023.04.02."), QStringLiteral("01"));
-        const int feher = db.patient(QStringLiteral("666666660"), QStringLiteral("Fehér Feri"), QStringLiteral("1990.05.01."));
-        db.care(db.visit(feher, QStringLiteral("2023.04.01."), QStringLiteral("01")), QStringLiteral("TA184"));
+        const int feher = db.patient(QStringLiteral("666666660"), QStringLiteral("Fehér Feri"),
+                                     QStringLiteral("1990.05.01."));
+        db.care(db.visit(feher, QStringLiteral("2023.04.01."), QStringLiteral("01")),
+                QStringLiteral("TA184"));
 
         // Children in surgery 02.
-        const int hajdu = db.patient(QStringLiteral("777777770"), QStringLiteral("Hajdú Hanna"), QStringLiteral("2012.03.01."));
-        db.care(db.visit(hajdu, QStringLiteral("2023.04.05."), QStringLiteral("02")), QStringLiteral("TA190"));
-        const int illes = db.patient(QStringLiteral("888888880"), QStringLiteral("Illés Ivó"), QStringLiteral("2010.06.01."));
-        db.care(db.visit(illes, QStringLiteral("2023.04.06."), QStringLiteral("02")), QStringLiteral("TA185"));
-        const int juhasz = db.patient(QStringLiteral("999999990"), QStringLiteral("Juhász Jenő"), QStringLiteral("2015.04.30."));
+        const int hajdu = db.patient(QStringLiteral("777777770"), QStringLiteral("Hajdú Hanna"),
+                                     QStringLiteral("2012.03.01."));
+        db.care(db.visit(hajdu, QStringLiteral("2023.04.05."), QStringLiteral("02")),
+                QStringLiteral("TA190"));
+        const int illes = db.patient(QStringLiteral("888888880"), QStringLiteral("Illés Ivó"),
+                                     QStringLiteral("2010.06.01."));
+        db.care(db.visit(illes, QStringLiteral("2023.04.06."), QStringLiteral("02")),
+                QStringLiteral("TA185"));
+        const int juhasz = db.patient(QStringLiteral("999999990"), QStringLiteral("Juhász Jenő"),
+                                      QStringLiteral("2015.04.30."));
         db.visit(juhasz, QStringLiteral("2023.04.07."), QStringLiteral("02"));
         if (phoneColumn)
-            db.exec(QStringLiteral("update betegtorzs set telefon = '06 30 123 4567' where nev = 'Nagy Béla'"));
+            db.exec(
+                QStringLiteral("update betegtorzs set telefon = '06 30 123 4567' where nev = 'Nagy Béla'"));
         db.close();
         ConnectTestDatabase(path);
     }
@@ -65,11 +78,13 @@ private:
     }
 
     // Rows of a list as "taj|name|age|latest" (or the given columns).
-    static QStringList rows(ListKind kind, bool adult, const QStringList &fields, const QString &phone = QString())
+    static QStringList rows(ListKind kind, bool adult, const QStringList &fields,
+                            const QString &phone = QString())
     {
         TUniQuery *q = dmAdat->UniQuery;
         q->close();
-        q->sql = listQuery(kind, context(adult), periodRange(2023, 4, listSpan(kind)), AdultScreeningCodes(), phone);
+        q->sql = listQuery(kind, context(adult), periodRange(2023, 4, listSpan(kind)), AdultScreeningCodes(),
+                           phone);
         q->open();
         QStringList out;
         for (q->first(); !q->eof(); q->next()) {
@@ -96,8 +111,8 @@ private slots:
         QTest::addColumn<int>("done");
         QTest::addColumn<int>("missing");
         QTest::addColumn<bool>("adult");
-        QTest::newRow("tartar removal") << int(ListKind::FogkoMind) << int(ListKind::FogkoFogko)
-                                        << int(ListKind::FogkoHianyzik) << true;
+        QTest::newRow("tartar removal")
+            << int(ListKind::FogkoMind) << int(ListKind::FogkoFogko) << int(ListKind::FogkoHianyzik) << true;
         QTest::newRow("screening 18+") << int(ListKind::SzuresMind) << int(ListKind::SzuresSzures)
                                        << int(ListKind::SzuresHianyzik) << true;
         QTest::newRow("fissure sealing") << int(ListKind::BarazdaMind) << int(ListKind::BarazdaBarazda)
@@ -125,18 +140,17 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("adult");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("tartar removal") << int(ListKind::FogkoHianyzik) << true
-                                        << QStringList{"033333330|Czakó Ernő|33|2023.04.20.",
-                                                       "222222220|Csonka Dóra|37|2023.04.20.",
-                                                       "444444440|Nagy Béla|53|2023.04.12.",
-                                                       "555555550|Gál Gábor|47|2023.04.02.",
-                                                       "666666660|Fehér Feri|32|2023.04.01."};
-        QTest::newRow("fissure sealing") << int(ListKind::BarazdaHianyzik) << false
-                                         << QStringList{"999999990|Juhász Jenő|8|2023.04.07.",
-                                                        "888888880|Illés Ivó|12|2023.04.06."};
-        QTest::newRow("screening under 18") << int(ListKind::Szures2Hianyzik) << false
-                                            << QStringList{"999999990|Juhász Jenő|8|2023.04.07.",
-                                                           "777777770|Hajdú Hanna|11|2023.04.05."};
+        QTest::newRow("tartar removal")
+            << int(ListKind::FogkoHianyzik) << true
+            << QStringList{"033333330|Czakó Ernő|33|2023.04.20.", "222222220|Csonka Dóra|37|2023.04.20.",
+                           "444444440|Nagy Béla|53|2023.04.12.", "555555550|Gál Gábor|47|2023.04.02.",
+                           "666666660|Fehér Feri|32|2023.04.01."};
+        QTest::newRow("fissure sealing")
+            << int(ListKind::BarazdaHianyzik) << false
+            << QStringList{"999999990|Juhász Jenő|8|2023.04.07.", "888888880|Illés Ivó|12|2023.04.06."};
+        QTest::newRow("screening under 18")
+            << int(ListKind::Szures2Hianyzik) << false
+            << QStringList{"999999990|Juhász Jenő|8|2023.04.07.", "777777770|Hajdú Hanna|11|2023.04.05."};
     }
     void orderAgeAndLatestVisit()
     {
@@ -155,7 +169,8 @@ private slots:
         QTest::newRow("absent") << true << QString() << int(PhoneSetting::Absent);
         QTest::newRow("present") << true << "telefon" << int(PhoneSetting::Valid);
         QTest::newRow("not a column") << false << "telefon" << int(PhoneSetting::NoSuchColumn);
-        QTest::newRow("not a plain name") << true << "telefon from betegtorzs; --" << int(PhoneSetting::NotAPlainName);
+        QTest::newRow("not a plain name")
+            << true << "telefon from betegtorzs; --" << int(PhoneSetting::NotAPlainName);
         QTest::newRow("qualified name") << true << "b.telefon" << int(PhoneSetting::NotAPlainName);
     }
     void phoneSetting()
@@ -172,7 +187,8 @@ private slots:
         const PhoneColumn phone = recallPhoneColumn(dmAdat->UniQuery);
         QCOMPARE(int(phone.state), state);
         QCOMPARE(listColumns(ListKind::FogkoHianyzik, !phone.column.isEmpty()).constLast().TC,
-                 state == int(PhoneSetting::Valid) ? QStringLiteral("Telefon") : QStringLiteral("Utolsó megjelenés"));
+                 state == int(PhoneSetting::Valid) ? QStringLiteral("Telefon")
+                                                   : QStringLiteral("Utolsó megjelenés"));
         if (state == int(PhoneSetting::Valid))
             QVERIFY(rows(ListKind::FogkoHianyzik, true, {"nev1", "telefon1"}, phone.column)
                         .contains(QStringLiteral("Nagy Béla|06 30 123 4567")));
@@ -185,8 +201,10 @@ private slots:
         QCOMPARE(missingListTitle(neededForTarget(10, 9, 80), neededForTarget(10, 8, 90)),
                  QStringLiteral("80 % elérve, 90 %-hoz még 2 kell"));
         QCOMPARE(listFileStem(ListKind::FogkoHianyzik, 2026, 11), QStringLiteral("Fogko_hianyzik_2026_11"));
-        QCOMPARE(listFileStem(ListKind::Szures2Hianyzik, 2026, 1), QStringLiteral("Szures2_hianyzik_2026_01"));
-        QCOMPARE(listFileStem(ListKind::Indikator12_Mind, 2023, 4), QStringLiteral("Indikator12_mind_2023_04"));
+        QCOMPARE(listFileStem(ListKind::Szures2Hianyzik, 2026, 1),
+                 QStringLiteral("Szures2_hianyzik_2026_01"));
+        QCOMPARE(listFileStem(ListKind::Indikator12_Mind, 2023, 4),
+                 QStringLiteral("Indikator12_mind_2023_04"));
     }
 };
 

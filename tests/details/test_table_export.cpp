@@ -25,7 +25,9 @@ TableExport::Table Sample()
     TableExport::Table t;
     t.title = QStringLiteral("I03 - Fogkő-eltávolítás - hiányzik");
     t.subtitle << QStringLiteral("Csoport: Felnőtt rendelő") << QStringLiteral("Időszak: 2023. április");
-    t.columns = {{QStringLiteral("TAJ szám"), true}, {QStringLiteral("Név")}, {QStringLiteral("Életkor")},
+    t.columns = {{QStringLiteral("TAJ szám"), true},
+                 {QStringLiteral("Név")},
+                 {QStringLiteral("Életkor")},
                  {QStringLiteral("Utolsó megjelenés")}};
     t.rows = {{QStringLiteral("011111110"), QStringLiteral("Kiss; Anna"), 43.0, QDate(2023, 4, 30)},
               {QStringLiteral("022222220"), QStringLiteral("\"Dr.\" Nagy\nBéla"), 7, QVariant()}};
@@ -47,25 +49,29 @@ private slots:
 
     void csvBytes()
     {
-        const QByteArray expected = "\xEF\xBB\xBF"
-                                    "TAJ sz\xC3\xA1m;N\xC3\xA9v;\xC3\x89letkor;Utols\xC3\xB3 megjelen\xC3\xA9s\r\n"
-                                    "011111110;\"Kiss; Anna\";43;2023.04.30.\r\n"
-                                    "022222220;\"\"\"Dr.\"\" Nagy\nB\xC3\xA9la\";7;\r\n";
+        const QByteArray expected =
+            "\xEF\xBB\xBF"
+            "TAJ sz\xC3\xA1m;N\xC3\xA9v;\xC3\x89letkor;Utols\xC3\xB3 megjelen\xC3\xA9s\r\n"
+            "011111110;\"Kiss; Anna\";43;2023.04.30.\r\n"
+            "022222220;\"\"\"Dr.\"\" Nagy\nB\xC3\xA9la\";7;\r\n";
         QCOMPARE(TableExport::toCsv(Sample()), expected);
     }
 
     void tsvForTheClipboard()
     {
-        QCOMPARE(TableExport::toTsv(Sample(), false),
-                 QStringLiteral("011111110\tKiss; Anna\t43\t2023.04.30.\n022222220\t\"Dr.\" Nagy Béla\t7\t\n"));
+        QCOMPARE(
+            TableExport::toTsv(Sample(), false),
+            QStringLiteral("011111110\tKiss; Anna\t43\t2023.04.30.\n022222220\t\"Dr.\" Nagy Béla\t7\t\n"));
     }
 
     void xlsxReadBack()
     {
         const QString path = seams->dir() + QStringLiteral("lista.xlsx");
         QCOMPARE(TableExport::writeXlsx(Sample(), path), QString());
-        const QString sheet = QString::fromUtf8(Run(QStringLiteral("unzip"), {"-p", path, "xl/worksheets/sheet1.xml"}));
-        const QString strings = QString::fromUtf8(Run(QStringLiteral("unzip"), {"-p", path, "xl/sharedStrings.xml"}));
+        const QString sheet =
+            QString::fromUtf8(Run(QStringLiteral("unzip"), {"-p", path, "xl/worksheets/sheet1.xml"}));
+        const QString strings =
+            QString::fromUtf8(Run(QStringLiteral("unzip"), {"-p", path, "xl/sharedStrings.xml"}));
         const QString styles = QString::fromUtf8(Run(QStringLiteral("unzip"), {"-p", path, "xl/styles.xml"}));
         QVERIFY2(!sheet.isEmpty(), "no sheet in the workbook");
         // The TAJ number is a shared string (text), with its leading zero.
@@ -79,8 +85,8 @@ private slots:
         QVERIFY(styles.contains(QStringLiteral("formatCode=\"yyyy.mm.dd.\"")));
         QVERIFY(styles.contains(QStringLiteral("<b/>")));
         QVERIFY(sheet.contains(QStringLiteral("<c r=\"C2\"")) && sheet.contains(QStringLiteral("<v>43</v>")));
-        QVERIFY(sheet.contains(QStringLiteral("<col ")));                 // fitted widths
-        QVERIFY(sheet.contains(QStringLiteral("state=\"frozen\"")));     // header stays on top
+        QVERIFY(sheet.contains(QStringLiteral("<col ")));            // fitted widths
+        QVERIFY(sheet.contains(QStringLiteral("state=\"frozen\""))); // header stays on top
     }
 
     void pdfPagesAndTitle_data()
@@ -134,11 +140,13 @@ private slots:
         r.madeAt = QDateTime(QDate(2023, 5, 15), QTime(10, 0));
         const QString path = seams->dir() + QStringLiteral("havi.pdf");
         QCOMPARE(writeMonthReportPdf(r, path), QString());
-        QVERIFY(QString::fromUtf8(Run(QStringLiteral("pdfinfo"), {path})).contains(QRegularExpression("Pages:\\s+1\\n")));
+        QVERIFY(QString::fromUtf8(Run(QStringLiteral("pdfinfo"), {path}))
+                    .contains(QRegularExpression("Pages:\\s+1\\n")));
         const QString text = QString::fromUtf8(Run(QStringLiteral("pdftotext"), {"-layout", path, "-"}));
-        for (const char *expected : {"Havi indikátorjelentés", "Csoport: Felnőtt rendelő", "Időszak: 2023. április",
-                                     "2 / 40 fog", "5,00 %", "4 / 20 fő", "még 12 ellátás, vagy 60 új páciens",
-                                     "3 szűrés TA185 kóddal", "Készült: 2023.05.15. 10:00"})
+        for (const char *expected :
+             {"Havi indikátorjelentés", "Csoport: Felnőtt rendelő", "Időszak: 2023. április", "2 / 40 fog",
+              "5,00 %", "4 / 20 fő", "még 12 ellátás, vagy 60 új páciens", "3 szűrés TA185 kóddal",
+              "Készült: 2023.05.15. 10:00"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
     }
 
@@ -190,9 +198,10 @@ private slots:
             return path.chopped(4); // the user typed no extension
         };
         MessageBox::setNextAnswer(MessageBox::Button(answer));
-        const QString written =
-            ListExport::saveAs(nullptr, Sample(), ExportFormat::Csv, QStringLiteral("Fogko_hianyzik_2023_04"));
-        QCOMPARE(proposed, QDir(ListExport::defaultFolder()).filePath(QStringLiteral("Fogko_hianyzik_2023_04.csv")));
+        const QString written = ListExport::saveAs(nullptr, Sample(), ExportFormat::Csv,
+                                                   QStringLiteral("Fogko_hianyzik_2023_04"));
+        QCOMPARE(proposed,
+                 QDir(ListExport::defaultFolder()).filePath(QStringLiteral("Fogko_hianyzik_2023_04.csv")));
         QVERIFY(!proposed.startsWith(seams->dir())); // not the program's folder
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().constFirst().icon, MessageBox::Question);

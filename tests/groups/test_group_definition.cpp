@@ -26,11 +26,16 @@ void TestGroupDefinition::name_data()
     QTest::addColumn<QString>("definition");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("whole") << "Felnőtt rendelők,Felnőtt,01|02|05" << "Felnőtt rendelők";
-    QTest::newRow("blanks kept") << " A ,Vegyes,01" << " A ";
-    QTest::newRow("name only") << "A" << "A";
-    QTest::newRow("empty name") << ",Felnőtt,01" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("whole") << "Felnőtt rendelők,Felnőtt,01|02|05"
+                           << "Felnőtt rendelők";
+    QTest::newRow("blanks kept") << " A ,Vegyes,01"
+                                 << " A ";
+    QTest::newRow("name only") << "A"
+                               << "A";
+    QTest::newRow("empty name") << ",Felnőtt,01"
+                                << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestGroupDefinition::name()
@@ -72,8 +77,8 @@ void TestGroupDefinition::parse_data()
     QTest::addColumn<QString>("definition");
     QTest::addColumn<QStringList>("fields"); // name, type, codes
 
-    QTest::newRow("three fields")
-        << "Felnőtt A,Felnőtt,01|02" << QStringList{"Felnőtt A", "Felnőtt", "01|02"};
+    QTest::newRow("three fields") << "Felnőtt A,Felnőtt,01|02"
+                                  << QStringList{"Felnőtt A", "Felnőtt", "01|02"};
     QTest::newRow("commas in the codes") << "A,Vegyes,01,02" << QStringList{"A", "Vegyes", "01,02"};
     QTest::newRow("no codes") << "A,Gyermek" << QStringList{"A", "Gyermek", ""};
     QTest::newRow("empty codes") << "A,Gyermek," << QStringList{"A", "Gyermek", ""};
@@ -114,11 +119,16 @@ void TestGroupDefinition::codeList_data()
     QTest::addColumn<QString>("codes");
     QTest::addColumn<QString>("list");
 
-    QTest::newRow("three") << "01|02|05" << "'01','02','05'";
-    QTest::newRow("one") << "01" << "'01'";
-    QTest::newRow("quote doubled") << "0'1|02" << "'0''1','02'";
-    QTest::newRow("blanks kept") << " 01|02 " << "' 01','02 '";
-    QTest::newRow("empty") << "" << "''";
+    QTest::newRow("three") << "01|02|05"
+                           << "'01','02','05'";
+    QTest::newRow("one") << "01"
+                         << "'01'";
+    QTest::newRow("quote doubled") << "0'1|02"
+                                   << "'0''1','02'";
+    QTest::newRow("blanks kept") << " 01|02 "
+                                 << "' 01','02 '";
+    QTest::newRow("empty") << ""
+                           << "''";
 }
 
 void TestGroupDefinition::codeList()
@@ -136,8 +146,8 @@ void TestGroupDefinition::currentGroup_data()
     QTest::addColumn<int>("groupType");
     QTest::addColumn<QString>("codeList");
 
-    const QStringList groups{"BA,Gyermek,07|08", "A,Felnőtt,01|02", "V,Vegyes,03",
-                             "Gyermek,Felnőtt,04", "Rossz,Idős,05", "Kevés", "Q,Felnőtt,0'9"};
+    const QStringList groups{"BA,Gyermek,07|08", "A,Felnőtt,01|02", "V,Vegyes,03",  "Gyermek,Felnőtt,04",
+                             "Rossz,Idős,05",    "Kevés",           "Q,Felnőtt,0'9"};
 
     // Several groups after a save: nothing is selected until the user picks one.
     QTest::newRow("no selection") << groups << false << "" << 1 << "''";
@@ -160,8 +170,7 @@ void TestGroupDefinition::currentGroup()
     QFETCH(QString, codeList);
 
     const CurrentGroup before{2, QStringLiteral("'99'")};
-    const std::optional<QString> selection =
-        selected ? std::optional<QString>(name) : std::nullopt;
+    const std::optional<QString> selection = selected ? std::optional<QString>(name) : std::nullopt;
     const CurrentGroup after = currentGroupFor(selection, definitions, before);
     QCOMPARE(after.groupType, groupType);
     QCOMPARE(after.groupCodeList, codeList);

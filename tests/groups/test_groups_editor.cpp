@@ -124,7 +124,8 @@ private:
         TfrmMain *w = main.get();
         editor = w->findChild<GroupsEditor *>();
         if (!editor)
-            editor = new GroupsEditor(w, [w] { return w->SaveSettings(); }, [w](bool on) { w->SetGroupEditing(on); });
+            editor = new GroupsEditor(
+                w, [w] { return w->SaveSettings(); }, [w](bool on) { w->SetGroupEditing(on); });
         w->LoadSettings();
         w->LoadSurgeryCodes();
         w->SetGroupEditing(false);
@@ -203,32 +204,44 @@ private slots:
         const QString existsTitle = QStringLiteral("Létező csoport");
         const QStringList none;
 
-        QTest::newRow("no type before no name") << two << -1 << "" << "" << QStringList{"01"}
-                                                << "Nem választotta ki a típust!" << MissingTitle << two;
-        QTest::newRow("empty name") << two << -1 << "Vegyes" << "" << QStringList{"01"}
-                                    << "Nem adta meg a nevet!" << MissingTitle << two;
-        QTest::newRow("blanks only") << two << -1 << "Vegyes" << "   " << QStringList{"01"}
-                                     << "Nem adta meg a nevet!" << MissingTitle << two;
-        QTest::newRow("comma in the name") << two << -1 << "Vegyes" << "C,D" << QStringList{"01"}
-                                           << "A név nem tartalmazhat vesszőt!" << "Hibás adat" << two;
-        QTest::newRow("no surgery before duplicate") << two << -1 << "Vegyes" << "B" << none
-                                                     << "Nem választotta ki a rendelés(eke)t!" << MissingTitle << two;
-        QTest::newRow("exact duplicate") << two << -1 << "Gyermek" << "Felnőtt" << QStringList{"02"} << exists
-                                         << existsTitle << two;
+        QTest::newRow("no type before no name")
+            << two << -1 << ""
+            << "" << QStringList{"01"} << "Nem választotta ki a típust!" << MissingTitle << two;
+        QTest::newRow("empty name") << two << -1 << "Vegyes"
+                                    << "" << QStringList{"01"} << "Nem adta meg a nevet!" << MissingTitle
+                                    << two;
+        QTest::newRow("blanks only") << two << -1 << "Vegyes"
+                                     << "   " << QStringList{"01"} << "Nem adta meg a nevet!" << MissingTitle
+                                     << two;
+        QTest::newRow("comma in the name") << two << -1 << "Vegyes"
+                                           << "C,D" << QStringList{"01"} << "A név nem tartalmazhat vesszőt!"
+                                           << "Hibás adat" << two;
+        QTest::newRow("no surgery before duplicate")
+            << two << -1 << "Vegyes"
+            << "B" << none << "Nem választotta ki a rendelés(eke)t!" << MissingTitle << two;
+        QTest::newRow("exact duplicate") << two << -1 << "Gyermek"
+                                         << "Felnőtt" << QStringList{"02"} << exists << existsTitle << two;
         QTest::newRow("case variant")
-            << two << -1 << "Gyermek" << "felnőtt" << QStringList{"02"} << "" << ""
-            << QStringList{"Felnőtt,Felnőtt,01", "B,Gyermek,02", "felnőtt,Gyermek,02"};
-        QTest::newRow("leading blanks kept") << two << -1 << "Vegyes" << "  C" << QStringList{"05"} << "" << ""
-                                             << QStringList{"Felnőtt,Felnőtt,01", "B,Gyermek,02", "  C,Vegyes,05"};
+            << two << -1 << "Gyermek"
+            << "felnőtt" << QStringList{"02"} << ""
+            << "" << QStringList{"Felnőtt,Felnőtt,01", "B,Gyermek,02", "felnőtt,Gyermek,02"};
+        QTest::newRow("leading blanks kept")
+            << two << -1 << "Vegyes"
+            << "  C" << QStringList{"05"} << ""
+            << "" << QStringList{"Felnőtt,Felnőtt,01", "B,Gyermek,02", "  C,Vegyes,05"};
         QTest::newRow("codes in list order")
-            << two << -1 << "Felnőtt" << "C" << QStringList{"05", "01", "02"} << "" << ""
-            << QStringList{"Felnőtt,Felnőtt,01", "B,Gyermek,02", "C,Felnőtt,01|02|05"};
-        QTest::newRow("edited under its own name") << two << 1 << "Vegyes" << "B" << QStringList{"05"} << "" << ""
-                                                   << QStringList{"Felnőtt,Felnőtt,01", "B,Vegyes,02|05"};
-        QTest::newRow("edited and renamed") << two << 0 << "Felnőtt" << "A" << none << "" << ""
-                                            << QStringList{"A,Felnőtt,01", "B,Gyermek,02"};
-        QTest::newRow("renamed onto another group") << two << 0 << "Felnőtt" << "B" << none << exists
-                                                    << existsTitle << two;
+            << two << -1 << "Felnőtt"
+            << "C" << QStringList{"05", "01", "02"} << ""
+            << "" << QStringList{"Felnőtt,Felnőtt,01", "B,Gyermek,02", "C,Felnőtt,01|02|05"};
+        QTest::newRow("edited under its own name")
+            << two << 1 << "Vegyes"
+            << "B" << QStringList{"05"} << ""
+            << "" << QStringList{"Felnőtt,Felnőtt,01", "B,Vegyes,02|05"};
+        QTest::newRow("edited and renamed") << two << 0 << "Felnőtt"
+                                            << "A" << none << ""
+                                            << "" << QStringList{"A,Felnőtt,01", "B,Gyermek,02"};
+        QTest::newRow("renamed onto another group") << two << 0 << "Felnőtt"
+                                                    << "B" << none << exists << existsTitle << two;
     }
     void storeGroup()
     {
@@ -291,9 +304,9 @@ private slots:
             return codes;
         };
         const auto unknown = [](const QString &code) {
-            return QStringLiteral("FIGYELEM! Ismeretlen rendelő kód: ") + code
-                   + QStringLiteral("\r\n\r\nEzt a kódot korábban tárolták, de jelenleg nem található a "
-                                    "Dentora programban a Rendelő kódok között!");
+            return QStringLiteral("FIGYELEM! Ismeretlen rendelő kód: ") + code +
+                   QStringLiteral("\r\n\r\nEzt a kódot korábban tárolták, de jelenleg nem található a "
+                                  "Dentora programban a Rendelő kódok között!");
         };
 
         ui->lbCsoportok->setCurrentRow(0);
@@ -363,10 +376,11 @@ private slots:
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<QString>("codeList");
 
-        QTest::newRow("the only group") << QStringList{"A,Felnőtt,01|02"} << 0 << int(MessageBox::Yes)
-                                        << QStringList() << "''";
-        QTest::newRow("the only group, answered No") << QStringList{"A,Felnőtt,01|02"} << 0 << int(MessageBox::No)
-                                                     << QStringList{"A,Felnőtt,01|02"} << "'01','02'";
+        QTest::newRow("the only group")
+            << QStringList{"A,Felnőtt,01|02"} << 0 << int(MessageBox::Yes) << QStringList() << "''";
+        QTest::newRow("the only group, answered No")
+            << QStringList{"A,Felnőtt,01|02"} << 0 << int(MessageBox::No) << QStringList{"A,Felnőtt,01|02"}
+            << "'01','02'";
         QTest::newRow("one of two, the other becomes current")
             << QStringList{"A,Felnőtt,01", "B,Gyermek,02"} << 0 << int(MessageBox::Yes)
             << QStringList{"B,Gyermek,02"} << "'02'";
@@ -482,7 +496,8 @@ private slots:
         opt.initFrom(clb);
         opt.rect = clb->visualItemRect(clb->item(0));
         opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-        const QPoint box = clb->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, clb).center();
+        const QPoint box =
+            clb->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, clb).center();
         QTest::mouseClick(clb->viewport(), Qt::LeftButton, {}, box);
         QCOMPARE(Ticked(clb), (QStringList{"01", "02", "05"}));
         page.ui.eNev->setText(QStringLiteral("changed"));

@@ -27,7 +27,10 @@ const QString Birth0 = QStringLiteral(" datevalue(left(b.szuldatum, 10)) ");
 const QString Visit0 = QStringLiteral(" datevalue(left(a.felvdatum, 10)) ");
 const QString Xa0 = QStringLiteral(" datevalue(left(xa.felvdatum, 10)) ");
 
-QStringList AgeArgs(const QString &birth, const QString &visit) { return {birth, visit, visit, birth, birth}; }
+QStringList AgeArgs(const QString &birth, const QString &visit)
+{
+    return {birth, visit, visit, birth, birth};
+}
 
 // The tartar-removal care block of one group and month, clause by clause.
 const QString FogkoWindow = QStringLiteral(
@@ -40,7 +43,8 @@ const QString FogkoWindow = QStringLiteral(
     "left join ( select a.esetid, a.betegid, a.taj, a.felvdatum, 'fogkő-eltávolítás' as tevekenyseg from "
     "eset a left join vegzettbeav b on a.esetid = b.esetid where b.beavkod in ('TA111', 'TA112') "
     "and a.rendelokod in ('01','02') ) xb "
-    "on xa.betegid = xb.betegid and xb.felvdatum <= xa.felvdatum and xb.felvdatum > dateadd('d', -183, xa.felvdatum) "
+    "on xa.betegid = xb.betegid and xb.felvdatum <= xa.felvdatum and xb.felvdatum > dateadd('d', -183, "
+    "xa.felvdatum) "
     "where xb.esetid is not null order by xa.taj");
 } // namespace
 
@@ -82,13 +86,20 @@ void TestIndicatorBlocks::periodRanges_data()
     QTest::addColumn<int>("span");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("last");
-    QTest::newRow("2023 április, 24") << 2023 << 4 << 24 << "'2021.05.'" << "'2023.04.'";
-    QTest::newRow("2023 január, 24") << 2023 << 1 << 24 << "'2021.02.'" << "'2023.01.'";
-    QTest::newRow("2023 február, 24") << 2023 << 2 << 24 << "'2021.03.'" << "'2023.02.'";
-    QTest::newRow("2024 március, 6: across a year") << 2024 << 3 << 6 << "'2023.10.'" << "'2024.03.'";
-    QTest::newRow("2023 április, 6") << 2023 << 4 << 6 << "'2022.11.'" << "'2023.04.'";
-    QTest::newRow("2024 január, 12") << 2024 << 1 << 12 << "'2023.02.'" << "'2024.01.'";
-    QTest::newRow("span 1") << 2023 << 12 << 1 << "'2023.12.'" << "'2023.12.'";
+    QTest::newRow("2023 április, 24") << 2023 << 4 << 24 << "'2021.05.'"
+                                      << "'2023.04.'";
+    QTest::newRow("2023 január, 24") << 2023 << 1 << 24 << "'2021.02.'"
+                                     << "'2023.01.'";
+    QTest::newRow("2023 február, 24") << 2023 << 2 << 24 << "'2021.03.'"
+                                      << "'2023.02.'";
+    QTest::newRow("2024 március, 6: across a year") << 2024 << 3 << 6 << "'2023.10.'"
+                                                    << "'2024.03.'";
+    QTest::newRow("2023 április, 6") << 2023 << 4 << 6 << "'2022.11.'"
+                                     << "'2023.04.'";
+    QTest::newRow("2024 január, 12") << 2024 << 1 << 12 << "'2023.02.'"
+                                     << "'2024.01.'";
+    QTest::newRow("span 1") << 2023 << 12 << 1 << "'2023.12.'"
+                            << "'2023.12.'";
 }
 
 void TestIndicatorBlocks::periodRanges()
@@ -110,10 +121,14 @@ void TestIndicatorBlocks::fillingWindow_data()
     QTest::addColumn<bool>("spans");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
-    QTest::newRow("2023 január: the first month only") << 2023 << 1 << false << "'2021.02.'" << "'2021.02.'";
-    QTest::newRow("2022 december") << 2022 << 12 << false << "'2021.01.'" << "'2021.01.'";
-    QTest::newRow("2023 február: the whole span") << 2023 << 2 << true << "'2021.03.'" << "'2023.02.'";
-    QTest::newRow("2024 március") << 2024 << 3 << true << "'2022.04.'" << "'2024.03.'";
+    QTest::newRow("2023 január: the first month only") << 2023 << 1 << false << "'2021.02.'"
+                                                       << "'2021.02.'";
+    QTest::newRow("2022 december") << 2022 << 12 << false << "'2021.01.'"
+                                   << "'2021.01.'";
+    QTest::newRow("2023 február: the whole span") << 2023 << 2 << true << "'2021.03.'"
+                                                  << "'2023.02.'";
+    QTest::newRow("2024 március") << 2024 << 3 << true << "'2022.04.'"
+                                  << "'2024.03.'";
 }
 
 void TestIndicatorBlocks::fillingWindow()
@@ -162,8 +177,9 @@ void TestIndicatorBlocks::rootCanalCodes()
     QFETCH(QString, expected);
     QCOMPARE(RootCanalCodes(groupType), expected);
     const Period p = periodRange(2023, 4, 24);
-    QVERIFY(FillingCohortQuery(Ctx(groupType, 0), fillingWindowOf(p), p).text().contains(
-        QStringLiteral("bc.beavkod in ( ") + expected + QStringLiteral(" )")));
+    QVERIFY(FillingCohortQuery(Ctx(groupType, 0), fillingWindowOf(p), p)
+                .text()
+                .contains(QStringLiteral("bc.beavkod in ( ") + expected + QStringLiteral(" )")));
 }
 
 void TestIndicatorBlocks::ageAtVisit_data()
@@ -176,10 +192,10 @@ void TestIndicatorBlocks::ageAtVisit_data()
         << "DateDiff('yyyy', b.szuldatum, a.felvdatum) +"
            "(a.felvdatum < DateSerial(Year(a.felvdatum), Month(b.szuldatum), Day(b.szuldatum))) >= 18";
     // The left operand of "<" stays the bare column.
-    QTest::newRow("child, wrapped")
-        << AgeSide::Child << 0
-        << "DateDiff('yyyy', " + Birth0 + ", " + Visit0 + ") +(a.felvdatum < DateSerial(Year(" + Visit0
-               + "), Month(" + Birth0 + "), Day(" + Birth0 + "))) < 18";
+    QTest::newRow("child, wrapped") << AgeSide::Child << 0
+                                    << "DateDiff('yyyy', " + Birth0 + ", " + Visit0 +
+                                           ") +(a.felvdatum < DateSerial(Year(" + Visit0 + "), Month(" +
+                                           Birth0 + "), Day(" + Birth0 + "))) < 18";
 }
 
 void TestIndicatorBlocks::ageAtVisit()
@@ -194,13 +210,14 @@ void TestIndicatorBlocks::ageAtVisit()
 
 void TestIndicatorBlocks::targetGroupBlock()
 {
-    QCOMPARE(TargetGroupBlock(AgeSide::Adult, Ctx(1, 1), Month).text().simplified(),
-             QStringLiteral("select distinct a.betegid, a.taj, b.nev from eset a "
-                            "left join betegtorzs b on a.betegid = b.azonosito "
-                            "where a.rendelokod in ('01','02') and a.terites <> '7S' and left(a.felvdatum, 8) = "
-                            "'2023.04.' and not b.torolve and DateDiff('yyyy', b.szuldatum, a.felvdatum) +"
-                            "(a.felvdatum < DateSerial(Year(a.felvdatum), Month(b.szuldatum), Day(b.szuldatum)))"
-                            " >= 18"));
+    QCOMPARE(
+        TargetGroupBlock(AgeSide::Adult, Ctx(1, 1), Month).text().simplified(),
+        QStringLiteral("select distinct a.betegid, a.taj, b.nev from eset a "
+                       "left join betegtorzs b on a.betegid = b.azonosito "
+                       "where a.rendelokod in ('01','02') and a.terites <> '7S' and left(a.felvdatum, 8) = "
+                       "'2023.04.' and not b.torolve and DateDiff('yyyy', b.szuldatum, a.felvdatum) +"
+                       "(a.felvdatum < DateSerial(Year(a.felvdatum), Month(b.szuldatum), Day(b.szuldatum)))"
+                       " >= 18"));
 }
 
 void TestIndicatorBlocks::careWindowBlock_data()
@@ -211,13 +228,25 @@ void TestIndicatorBlocks::careWindowBlock_data()
     QTest::addColumn<QString>("codes");
     QTest::addColumn<QString>("days");
     QTest::addColumn<QString>("side");
-    QTest::newRow("Fogko") << CareKind::Fogko << "'fogkő-eltávolítás'" << "fogko_datum" << "('TA111', 'TA112')"
-                           << "-183" << ">= 18";
-    QTest::newRow("Barazda") << CareKind::Barazda << "'barázdazárás'" << "fogko_datum" << "('TA190')" << "-366"
+    QTest::newRow("Fogko") << CareKind::Fogko << "'fogkő-eltávolítás'"
+                           << "fogko_datum"
+                           << "('TA111', 'TA112')"
+                           << "-183"
+                           << ">= 18";
+    QTest::newRow("Barazda") << CareKind::Barazda << "'barázdazárás'"
+                             << "fogko_datum"
+                             << "('TA190')"
+                             << "-366"
                              << "< 18";
-    QTest::newRow("Szures") << CareKind::Szures << "'szűrés'" << "szures_datum" << "( 'TA184', 'TA186' )" << "-366"
+    QTest::newRow("Szures") << CareKind::Szures << "'szűrés'"
+                            << "szures_datum"
+                            << "( 'TA184', 'TA186' )"
+                            << "-366"
                             << ">= 18";
-    QTest::newRow("Szures2") << CareKind::Szures2 << "'szűrés'" << "szures_datum" << "('TA185')" << "-183"
+    QTest::newRow("Szures2") << CareKind::Szures2 << "'szűrés'"
+                             << "szures_datum"
+                             << "('TA185')"
+                             << "-183"
                              << "< 18";
 }
 
@@ -263,13 +292,13 @@ void TestIndicatorBlocks::placeholders_data()
         block + block + QStringList{AdultScreeningCodes(), Codes, Xa0, DoneFilter()});
 
     const Period jan = periodRange(2023, 1, 24);
-    const QStringList tenJan = {Codes, "'2021.02.'", "'2021.02.'", Codes, "'2021.02.'", "'2023.01.'",
-                                RootCanalCodes(1), Codes, "'2021.02.'", "'2023.01.'"};
+    const QStringList tenJan = {Codes,        "'2021.02.'",      "'2021.02.'", Codes,        "'2021.02.'",
+                                "'2023.01.'", RootCanalCodes(1), Codes,        "'2021.02.'", "'2023.01.'"};
     add("FillingCohortQuery 2023 január: 10", FillingCohortQuery(c, fillingWindowOf(jan), jan), tenJan);
     add("I01-I02 summary 2023 január: 10", indikator12Query(c, jan), tenJan);
     const Period apr = periodRange(2023, 4, 24);
-    const QStringList tenApr = {Codes, "'2021.05.'", "'2023.04.'", Codes, "'2021.05.'", "'2023.04.'",
-                                RootCanalCodes(1), Codes, "'2021.05.'", "'2023.04.'"};
+    const QStringList tenApr = {Codes,        "'2021.05.'",      "'2023.04.'", Codes,        "'2021.05.'",
+                                "'2023.04.'", RootCanalCodes(1), Codes,        "'2021.05.'", "'2023.04.'"};
     add("I01-I02 summary 2023 április: 10", indikator12Query(c, apr), tenApr);
     add("I01-I02 status list: 10", indikator12StatusListQuery(c, apr), tenApr);
     add("I01-I02 tooth list: 10 and the tail", indikator12ToothListQuery(c, apr, rootCanalTail()),
@@ -293,15 +322,16 @@ void TestIndicatorBlocks::careListTails()
     QCOMPARE(DoneFilter(), QStringLiteral("where jb.tevekenyseg <> '' "));
     const QString all = CareListQuery(CareKind::Szures2, c, Month, QString()).text().simplified();
     const QString done = CareListQuery(CareKind::Szures2, c, Month, DoneFilter()).text().simplified();
-    QVERIFY(all.startsWith(QStringLiteral("select ja.taj as taj1, ja.nev as nev1, iif(isnull(jb.tevekenyseg), '', "
-                                          "cstr(jb.tevekenyseg)) as tevekenyseg1, "
-                                          "format(jb.szures_datum, 'yyyy.mm.dd.') as datum1 from ( select distinct")));
+    QVERIFY(all.startsWith(
+        QStringLiteral("select ja.taj as taj1, ja.nev as nev1, iif(isnull(jb.tevekenyseg), '', "
+                       "cstr(jb.tevekenyseg)) as tevekenyseg1, "
+                       "format(jb.szures_datum, 'yyyy.mm.dd.') as datum1 from ( select distinct")));
     QVERIFY(all.endsWith(QStringLiteral(") jb on ja.betegid = jb.betegid order by ja.taj")));
     QVERIFY(done.endsWith(
         QStringLiteral(") jb on ja.betegid = jb.betegid where jb.tevekenyseg <> '' order by ja.taj")));
     const QString count = CareCountQuery(CareKind::Szures2, c, Month, QString()).text().simplified();
-    QCOMPARE(count, QStringLiteral("select count(*) from (select distinct taj1 from ( ") + all
-                        + QStringLiteral(" ))"));
+    QCOMPARE(count, QStringLiteral("select count(*) from (select distinct taj1 from ( ") + all +
+                        QStringLiteral(" ))"));
 }
 
 void TestIndicatorBlocks::percent_data()
@@ -341,17 +371,39 @@ void TestIndicatorBlocks::workedTargets_data()
     QTest::addColumn<QString>("percent");
     QTest::addColumn<QString>("cell80");
     QTest::addColumn<QString>("cell90");
-    QTest::newRow("0 0") << 0 << 0 << "0,00" << "0 / 1" << "0 / 1";
-    QTest::newRow("1 0") << 1 << 0 << "0,00" << "1 / 4" << "1 / 9";
-    QTest::newRow("3 1") << 3 << 1 << "33,33" << "2 / 7" << "2 / 17";
-    QTest::newRow("5 4: exactly at 80 %") << 5 << 4 << "80,00" << "0 / 1" << "1 / 5";
-    QTest::newRow("10 5: tie 3.5 to 4") << 10 << 5 << "50,00" << "4 / 15" << "4 / 40";
-    QTest::newRow("10 6: tie 2.5 to 2") << 10 << 6 << "60,00" << "2 / 10" << "4 / 30";
-    QTest::newRow("10 8") << 10 << 8 << "80,00" << "0 / 1" << "2 / 10";
-    QTest::newRow("10 9") << 10 << 9 << "90,00" << "reached" << "0 / 1";
-    QTest::newRow("10 10") << 10 << 10 << "100,00" << "reached" << "reached";
-    QTest::newRow("20 17") << 20 << 17 << "85,00" << "reached" << "2 / 10";
-    QTest::newRow("3000 0: capped") << 3000 << 0 << "0,00" << "2400 / 10000" << "2700 / 10000";
+    QTest::newRow("0 0") << 0 << 0 << "0,00"
+                         << "0 / 1"
+                         << "0 / 1";
+    QTest::newRow("1 0") << 1 << 0 << "0,00"
+                         << "1 / 4"
+                         << "1 / 9";
+    QTest::newRow("3 1") << 3 << 1 << "33,33"
+                         << "2 / 7"
+                         << "2 / 17";
+    QTest::newRow("5 4: exactly at 80 %") << 5 << 4 << "80,00"
+                                          << "0 / 1"
+                                          << "1 / 5";
+    QTest::newRow("10 5: tie 3.5 to 4") << 10 << 5 << "50,00"
+                                        << "4 / 15"
+                                        << "4 / 40";
+    QTest::newRow("10 6: tie 2.5 to 2") << 10 << 6 << "60,00"
+                                        << "2 / 10"
+                                        << "4 / 30";
+    QTest::newRow("10 8") << 10 << 8 << "80,00"
+                          << "0 / 1"
+                          << "2 / 10";
+    QTest::newRow("10 9") << 10 << 9 << "90,00"
+                          << "reached"
+                          << "0 / 1";
+    QTest::newRow("10 10") << 10 << 10 << "100,00"
+                           << "reached"
+                           << "reached";
+    QTest::newRow("20 17") << 20 << 17 << "85,00"
+                           << "reached"
+                           << "2 / 10";
+    QTest::newRow("3000 0: capped") << 3000 << 0 << "0,00"
+                                    << "2400 / 10000"
+                                    << "2700 / 10000";
 }
 
 void TestIndicatorBlocks::workedTargets()
@@ -390,30 +442,36 @@ void TestIndicatorBlocks::neededLabelTexts_data()
     QTest::addColumn<QString>("hint");
     QTest::newRow("Fogko 80 %, needed")
         << CareKind::Fogko << 80 << 10 << 5 << "- 4 db fogkő-eltáv. (új ellátás nélkül)"
-        << "- 15 db fogkő-eltáv. (új ellátással)" << "4 / 15"
+        << "- 15 db fogkő-eltáv. (új ellátással)"
+        << "4 / 15"
         << "80% eléréséhez szükséges a hónapban:\r\n- 4 fogkő-eltávolítás a meglévő ellátásokon, VAGY\r\n"
            "- 15 új ellátás, mindegyikben fogkő-eltávolítással";
     QTest::newRow("Barazda 90 %, exactly at 80 % still needs more")
         << CareKind::Barazda << 90 << 5 << 4 << "- 1 db barázdazárás (új ellátás nélkül)"
-        << "- 5 db barázdazárás (új ellátással)" << "1 / 5"
+        << "- 5 db barázdazárás (új ellátással)"
+        << "1 / 5"
         << "90% eléréséhez szükséges a hónapban:\r\n- 1 barázdazárás a meglévő ellátásokon, VAGY\r\n"
            "- 5 új ellátás, mindegyikben barázdazárással";
     QTest::newRow("Szures 80 %, at the target: 0 / 1")
         << CareKind::Szures << 80 << 5 << 4 << "- 0 db szűrés (új ellátás nélkül)"
-        << "- 1 db szűrés (új ellátással)" << "0 / 1"
+        << "- 1 db szűrés (új ellátással)"
+        << "0 / 1"
         << "80% eléréséhez szükséges a hónapban:\r\n- 0 szűrővizsgálat a meglévő ellátásokon, VAGY\r\n"
            "- 1 új ellátás, mindegyikben szűrővizsgálattal";
     QTest::newRow("Fogko 80 %, reached")
         << CareKind::Fogko << 80 << 10 << 9 << "- 0 db fogkő-eltáv. (új ellátás nélkül)"
-        << "- 0 db fogkő-eltáv. (új ellátással)" << "0 / 0"
+        << "- 0 db fogkő-eltáv. (új ellátással)"
+        << "0 / 0"
         << "80% eléréséhez már nem szükséges több\r\nfogkő-eltávolítás a hónapban";
     QTest::newRow("Barazda 80 %, reached")
         << CareKind::Barazda << 80 << 10 << 10 << "- 0 db barázdazárás (új ellátás nélkül)"
-        << "- 0 db barázdazárás (új ellátással)" << "0 / 0"
+        << "- 0 db barázdazárás (új ellátással)"
+        << "0 / 0"
         << "80% eléréséhez már nem szükséges több\r\nbarázdazárás a hónapban";
     QTest::newRow("Szures2 90 %, reached")
         << CareKind::Szures2 << 90 << 10 << 10 << "- 0 db szűrés (új ellátás nélkül)"
-        << "- 0 db szűrés (új ellátással)" << "0 / 0"
+        << "- 0 db szűrés (új ellátással)"
+        << "0 / 0"
         << "90% eléréséhez már nem szükséges több\r\nszűrővizsgálat a hónapban";
 }
 
@@ -436,19 +494,24 @@ void TestIndicatorBlocks::neededLabelTexts()
 
 void TestIndicatorBlocks::waitingLabelTexts()
 {
-    QCOMPARE(waitingLabels(CareKind::Fogko).withoutNewText, QStringLiteral("- ??? db fogkő-eltáv. (új ellátás nélkül)"));
-    QCOMPARE(waitingLabels(CareKind::Fogko).withNewText, QStringLiteral("- ??? db fogkő-eltáv. (új ellátással)"));
-    QCOMPARE(waitingLabels(CareKind::Barazda).withNewText, QStringLiteral("- ??? db barázdazárás (új ellátással)"));
-    QCOMPARE(waitingLabels(CareKind::Szures2).withoutNewText, QStringLiteral("- ??? db szűrés (új ellátás nélkül)"));
+    QCOMPARE(waitingLabels(CareKind::Fogko).withoutNewText,
+             QStringLiteral("- ??? db fogkő-eltáv. (új ellátás nélkül)"));
+    QCOMPARE(waitingLabels(CareKind::Fogko).withNewText,
+             QStringLiteral("- ??? db fogkő-eltáv. (új ellátással)"));
+    QCOMPARE(waitingLabels(CareKind::Barazda).withNewText,
+             QStringLiteral("- ??? db barázdazárás (új ellátással)"));
+    QCOMPARE(waitingLabels(CareKind::Szures2).withoutNewText,
+             QStringLiteral("- ??? db szűrés (új ellátás nélkül)"));
 }
 
 void TestIndicatorBlocks::miscodedHint()
 {
-    QCOMPARE(miscodedWarningHint(2),
-             QStringLiteral("FIGYELEM! 2 olyan ellátást találtam, ahol a páciens betöltötte a 18. életévét,\r\n"
-                            "de a TA185 beavatkozáskódot rögzítették. Ha ezeknél az ellátásoknál a 01 térítési\r\n"
-                            "kategóriát és a TA186 beavatkozáskódot rögzítik, az javítja az I04 indikátor "
-                            "eredményét."));
+    QCOMPARE(
+        miscodedWarningHint(2),
+        QStringLiteral("FIGYELEM! 2 olyan ellátást találtam, ahol a páciens betöltötte a 18. életévét,\r\n"
+                       "de a TA185 beavatkozáskódot rögzítették. Ha ezeknél az ellátásoknál a 01 térítési\r\n"
+                       "kategóriát és a TA186 beavatkozáskódot rögzítik, az javítja az I04 indikátor "
+                       "eredményét."));
     QVERIFY(miscodedWarningHint(0).startsWith(QStringLiteral("FIGYELEM! 0 olyan")));
 }
 

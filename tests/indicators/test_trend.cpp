@@ -3,11 +3,11 @@
 // out as pictures, tables and pontar-report's --trend output.
 
 #include "TestSupport.h"
-#include "indicators/trend/TrendComputer.h"
-#include "details/trend/TrendExport.h"
-#include "details/trend/uPontar_Trend.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
+#include "details/trend/TrendExport.h"
+#include "details/trend/uPontar_Trend.h"
+#include "indicators/trend/TrendComputer.h"
 
 #include <QChart>
 #include <QChartView>

@@ -180,78 +180,148 @@ private slots:
         const QString no = QStringLiteral("Nem lehetséges");
         const QString any = QStringLiteral("Bármikor");
         QTest::newRow("1 extraction overrides a recent filling")
-            << "11" << "2023.01.10." << "" << "2023.03.01." << "0" << May15 << 1 << no << no << "-"
-            << "A(z) 11 fogat már kihúzták, gyökérkezelése nem lehetséges!\r\nFogeltávolítás dátuma: 2023.03.01."
-            << "A(z) 11 fogat már kihúzták, eltávolítása nem lehetséges!\r\nFogeltávolítás dátuma: 2023.03.01.";
+            << "11"
+            << "2023.01.10."
+            << ""
+            << "2023.03.01."
+            << "0" << May15 << 1 << no << no << "-"
+            << "A(z) 11 fogat már kihúzták, gyökérkezelése nem lehetséges!\r\nFogeltávolítás dátuma: "
+               "2023.03.01."
+            << "A(z) 11 fogat már kihúzták, eltávolítása nem lehetséges!\r\nFogeltávolítás dátuma: "
+               "2023.03.01.";
         QTest::newRow("2 missing by the status")
-            << "36" << "2022.01.01." << "" << "" << "1" << May15 << 2 << no << no << "-"
+            << "36"
+            << "2022.01.01."
+            << ""
+            << ""
+            << "1" << May15 << 2 << no << no << "-"
             << "A fogstátusz szerint a(z) 36 fog hiányzik, gyökérkezelése nem lehetséges!"
             << "A fogstátusz szerint a(z) 36 fog hiányzik, eltávolítása nem lehetséges!";
         QTest::newRow("3 old filling, root canal since")
-            << "11" << "2020.01.10." << "2020.06.01." << "" << "0" << May15 << 3 << any << any << "2020.01.10."
-            << "A(z) 11 fog ismételt gyökérkezelése nem befolyásolja az I01 indikátor eredményét, \r\nmert a fogat "
+            << "11"
+            << "2020.01.10."
+            << "2020.06.01."
+            << ""
+            << "0" << May15 << 3 << any << any << "2020.01.10."
+            << "A(z) 11 fog ismételt gyökérkezelése nem befolyásolja az I01 indikátor eredményét, \r\nmert a "
+               "fogat "
                "túl régen (több mint 24 hónapja) tömték be.\r\nUtolsó tömés dátuma: 2020.01.10.\r\nUtolsó "
                "gyökérkezelés dátuma: 2020.06.01."
-            << "A(z) 11 fog eltávolítása nem befolyásolja az I02 indikátor eredményét, \r\nmert a fogat túl régen "
-               "(több mint 24 hónapja) tömték be.\r\nUtolsó tömés dátuma: 2020.01.10.\r\nUtolsó gyökérkezelés "
+            << "A(z) 11 fog eltávolítása nem befolyásolja az I02 indikátor eredményét, \r\nmert a fogat túl "
+               "régen "
+               "(több mint 24 hónapja) tömték be.\r\nUtolsó tömés dátuma: 2020.01.10.\r\nUtolsó "
+               "gyökérkezelés "
                "dátuma: 2020.06.01.";
         QTest::newRow("4 filling two years and a day ago")
-            << "11" << "2021.05.14." << "" << "" << "0" << May15 << 4 << any << any << "2021.05.14."
-            << "A(z) 11 fog gyökérkezelése nem befolyásolja az I01 indikátor eredményét, \r\nmert a fogat túl "
+            << "11"
+            << "2021.05.14."
+            << ""
+            << ""
+            << "0" << May15 << 4 << any << any << "2021.05.14."
+            << "A(z) 11 fog gyökérkezelése nem befolyásolja az I01 indikátor eredményét, \r\nmert a fogat "
+               "túl "
                "régen (több mint 24 hónapja) tömték be.\r\nUtolsó tömés dátuma: 2021.05.14."
-            << "A(z) 11 fog eltávolítása nem befolyásolja az I02 indikátor eredményét, \r\nmert a fogat túl régen "
+            << "A(z) 11 fog eltávolítása nem befolyásolja az I02 indikátor eredményét, \r\nmert a fogat túl "
+               "régen "
                "(több mint 24 hónapja) tömték be.\r\nUtolsó tömés dátuma: 2021.05.14.";
         // Ten characters sort before the eleven of L: the same day counts as older.
         QTest::newRow("4 ten-character filling exactly two years ago")
-            << "11" << "2021.05.15" << "" << "" << "0" << May15 << 4 << any << any << "2021.05.15"
-            << "A(z) 11 fog gyökérkezelése nem befolyásolja az I01 indikátor eredményét, \r\nmert a fogat túl "
+            << "11"
+            << "2021.05.15"
+            << ""
+            << ""
+            << "0" << May15 << 4 << any << any << "2021.05.15"
+            << "A(z) 11 fog gyökérkezelése nem befolyásolja az I01 indikátor eredményét, \r\nmert a fogat "
+               "túl "
                "régen (több mint 24 hónapja) tömték be.\r\nUtolsó tömés dátuma: 2021.05.15"
-            << "A(z) 11 fog eltávolítása nem befolyásolja az I02 indikátor eredményét, \r\nmert a fogat túl régen "
+            << "A(z) 11 fog eltávolítása nem befolyásolja az I02 indikátor eredményét, \r\nmert a fogat túl "
+               "régen "
                "(több mint 24 hónapja) tömték be.\r\nUtolsó tömés dátuma: 2021.05.15";
         QTest::newRow("5 filling exactly two years ago")
-            << "11" << "2021.05.15." << "" << "" << "0" << May15 << 5 << "2023.05.15. után" << "2023.05.15. után"
+            << "11"
             << "2021.05.15."
-            << "Ha a(z) 11 fog gyökérkezelésére 2023.05.15. után kerül sor, \r\naz már nem befolyásolja negatívan "
+            << ""
+            << ""
+            << "0" << May15 << 5 << "2023.05.15. után"
+            << "2023.05.15. után"
+            << "2021.05.15."
+            << "Ha a(z) 11 fog gyökérkezelésére 2023.05.15. után kerül sor, \r\naz már nem befolyásolja "
+               "negatívan "
                "az I01 indikátor eredményét.\r\nUtolsó tömés dátuma: 2021.05.15."
-            << "Ha a(z) 11 fog eltávolítására 2023.05.15. után kerül sor, \r\naz már nem befolyásolja negatívan az "
+            << "Ha a(z) 11 fog eltávolítására 2023.05.15. után kerül sor, \r\naz már nem befolyásolja "
+               "negatívan az "
                "I02 indikátor eredményét.\r\nUtolsó tömés dátuma: 2021.05.15.";
         QTest::newRow("5 filling on 29 February")
-            << "24" << "2024.02.29." << "" << "" << "0" << QDate(2024, 5, 15) << 5 << "2026.02.28. után"
-            << "2026.02.28. után" << "2024.02.29."
-            << "Ha a(z) 24 fog gyökérkezelésére 2026.02.28. után kerül sor, \r\naz már nem befolyásolja negatívan "
+            << "24"
+            << "2024.02.29."
+            << ""
+            << ""
+            << "0" << QDate(2024, 5, 15) << 5 << "2026.02.28. után"
+            << "2026.02.28. után"
+            << "2024.02.29."
+            << "Ha a(z) 24 fog gyökérkezelésére 2026.02.28. után kerül sor, \r\naz már nem befolyásolja "
+               "negatívan "
                "az I01 indikátor eredményét.\r\nUtolsó tömés dátuma: 2024.02.29."
-            << "Ha a(z) 24 fog eltávolítására 2026.02.28. után kerül sor, \r\naz már nem befolyásolja negatívan az "
+            << "Ha a(z) 24 fog eltávolítására 2026.02.28. után kerül sor, \r\naz már nem befolyásolja "
+               "negatívan az "
                "I02 indikátor eredményét.\r\nUtolsó tömés dátuma: 2024.02.29.";
         QTest::newRow("6 recent filling after a root canal")
-            << "11" << "2022.03.01." << "2021.12.01." << "" << "0" << May15 << 6 << "2024.03.01. után"
-            << "2024.03.01. után" << "2022.03.01."
-            << "Ha a(z) 11 fog gyökérkezelésére 2024.03.01. után kerül sor, \r\naz már nem befolyásolja negatívan "
-               "az I01 indikátor eredményét.\r\nUtolsó tömés dátuma: 2022.03.01.\r\nUtolsó gyökérkezelés dátuma: "
+            << "11"
+            << "2022.03.01."
+            << "2021.12.01."
+            << ""
+            << "0" << May15 << 6 << "2024.03.01. után"
+            << "2024.03.01. után"
+            << "2022.03.01."
+            << "Ha a(z) 11 fog gyökérkezelésére 2024.03.01. után kerül sor, \r\naz már nem befolyásolja "
+               "negatívan "
+               "az I01 indikátor eredményét.\r\nUtolsó tömés dátuma: 2022.03.01.\r\nUtolsó gyökérkezelés "
+               "dátuma: "
                "2021.12.01."
-            << "Ha a(z) 11 fog eltávolítására 2024.03.01. után kerül sor, \r\naz már nem befolyásolja negatívan az "
-               "I02 indikátor eredményét.\r\nUtolsó tömés dátuma: 2022.03.01.\r\nUtolsó gyökérkezelés dátuma: "
+            << "Ha a(z) 11 fog eltávolítására 2024.03.01. után kerül sor, \r\naz már nem befolyásolja "
+               "negatívan az "
+               "I02 indikátor eredményét.\r\nUtolsó tömés dátuma: 2022.03.01.\r\nUtolsó gyökérkezelés "
+               "dátuma: "
                "2021.12.01.";
         QTest::newRow("7 root canal on the filling's day")
-            << "11" << "2022.03.01." << "2022.03.01." << "" << "0" << May15 << 7 << any << "2024.03.01. után"
+            << "11"
             << "2022.03.01."
-            << "A(z) 11 fog gyökérkezelése nem befolyásolja az I01 indikátor eredményét, \r\nmivel a fog tömését "
+            << "2022.03.01."
+            << ""
+            << "0" << May15 << 7 << any << "2024.03.01. után"
+            << "2022.03.01."
+            << "A(z) 11 fog gyökérkezelése nem befolyásolja az I01 indikátor eredményét, \r\nmivel a fog "
+               "tömését "
                "követően történt gyökérkezelés ugyanezen a fogon \r\naz elmúlt 24 hónapban.\r\nUtolsó tömés "
                "dátuma: 2022.03.01.\r\nUtolsó gyökérkezelés dátuma: 2022.03.01."
-            << "Ha a(z) 11 fog eltávolítására 2024.03.01. után kerül sor, \r\naz már nem befolyásolja negatívan az "
-               "I02 indikátor eredményét.\r\nUtolsó tömés dátuma: 2022.03.01.\r\nUtolsó gyökérkezelés dátuma: "
+            << "Ha a(z) 11 fog eltávolítására 2024.03.01. után kerül sor, \r\naz már nem befolyásolja "
+               "negatívan az "
+               "I02 indikátor eredményét.\r\nUtolsó tömés dátuma: 2022.03.01.\r\nUtolsó gyökérkezelés "
+               "dátuma: "
                "2022.03.01.";
         QTest::newRow("8 root canal, never filled")
-            << "11" << "" << "2019.04.01." << "" << "0" << May15 << 8 << any << any << "-"
-            << "A(z) 11 fog ismételt gyökérkezelése nem befolyásolja az I01 indikátor eredményét, \r\nmert a fogat "
+            << "11"
+            << ""
+            << "2019.04.01."
+            << ""
+            << "0" << May15 << 8 << any << any << "-"
+            << "A(z) 11 fog ismételt gyökérkezelése nem befolyásolja az I01 indikátor eredményét, \r\nmert a "
+               "fogat "
                "még soha nem tömték be.\r\nUtolsó gyökérkezelés dátuma: 2019.04.01."
-            << "A(z) 11 fog eltávolítása nem befolyásolja az I02 indikátor eredményét, \r\nmert a fogat még soha "
+            << "A(z) 11 fog eltávolítása nem befolyásolja az I02 indikátor eredményét, \r\nmert a fogat még "
+               "soha "
                "nem tömték be.\r\nUtolsó gyökérkezelés dátuma: 2019.04.01.";
-        QTest::newRow("9 nothing on record")
-            << "55" << "" << "" << "" << "0" << May15 << 9 << any << any << "-"
-            << "A(z) 55 fog gyökérkezelése nem befolyásolja az I01 indikátor eredményét, \r\nmert a fogat még soha "
-               "nem tömték be."
-            << "A(z) 55 fog eltávolítása nem befolyásolja az I02 indikátor eredményét, \r\nmert a fogat még soha "
-               "nem tömték be.";
+        QTest::newRow("9 nothing on record") << "55"
+                                             << ""
+                                             << ""
+                                             << ""
+                                             << "0" << May15 << 9 << any << any << "-"
+                                             << "A(z) 55 fog gyökérkezelése nem befolyásolja az I01 "
+                                                "indikátor eredményét, \r\nmert a fogat még soha "
+                                                "nem tömték be."
+                                             << "A(z) 55 fog eltávolítása nem befolyásolja az I02 indikátor "
+                                                "eredményét, \r\nmert a fogat még soha "
+                                                "nem tömték be.";
     }
     void rootCanalAndExtraction()
     {
@@ -275,7 +345,8 @@ private slots:
     void unreadableFillingDate()
     {
         const ToothRecords records{QStringLiteral("xx22.03.01."), QString(), QString(), QStringLiteral("0")};
-        QVERIFY_THROWS_EXCEPTION(DateConversionError, rootCanalAndExtractionAdvice(QStringLiteral("11"), records, May15));
+        QVERIFY_THROWS_EXCEPTION(DateConversionError,
+                                 rootCanalAndExtractionAdvice(QStringLiteral("11"), records, May15));
     }
 
     void treatment_data()
@@ -289,30 +360,36 @@ private slots:
         QTest::addColumn<QString>("hint");
 
         const QString mai = QStringLiteral("Mai naptól");
-        const QString tartarLimit = QStringLiteral("Az időkorlát miatt fogkő-eltávolítás 6 hónap alatt egyszer végezhető.");
-        const QString sealingLimit = QStringLiteral("Az időkorlát miatt barázdazárás 12 hónap alatt egyszer végezhető.");
+        const QString tartarLimit =
+            QStringLiteral("Az időkorlát miatt fogkő-eltávolítás 6 hónap alatt egyszer végezhető.");
+        const QString sealingLimit =
+            QStringLiteral("Az időkorlát miatt barázdazárás 12 hónap alatt egyszer végezhető.");
         QTest::newRow("adult, none") << 1 << "" << May15 << 1 << mai << "-" << HA;
         QTest::newRow("adult, 14 November 2022")
             << 1 << "2022.11.14." << May15 << 2 << mai << "2022.11.14."
             << HA + "\r\nAz utolsó fogkő-eltávolítás dátuma: 2022.11.14.";
         QTest::newRow("adult, 15 November 2022")
-            << 1 << "2022.11.15." << May15 << 3 << "2023.05.15. után" << "2022.11.15."
+            << 1 << "2022.11.15." << May15 << 3 << "2023.05.15. után"
+            << "2022.11.15."
             << "Az utolsó fogkő-eltávolítás dátuma: 2022.11.15." + NL + tartarLimit;
         QTest::newRow("adult, 31 August + 6")
-            << 1 << "2022.08.31." << QDate(2023, 1, 10) << 3 << "2023.02.28. után" << "2022.08.31."
+            << 1 << "2022.08.31." << QDate(2023, 1, 10) << 3 << "2023.02.28. után"
+            << "2022.08.31."
             << "Az utolsó fogkő-eltávolítás dátuma: 2022.08.31." + NL + tartarLimit;
         QTest::newRow("adult, 31 August + 6 into a leap year")
-            << 1 << "2023.08.31." << QDate(2023, 12, 1) << 3 << "2024.02.29. után" << "2023.08.31."
+            << 1 << "2023.08.31." << QDate(2023, 12, 1) << 3 << "2024.02.29. után"
+            << "2023.08.31."
             << "Az utolsó fogkő-eltávolítás dátuma: 2023.08.31." + NL + tartarLimit;
-        QTest::newRow("adult, dashes")
-            << 1 << "2023-01-10" << May15 << 3 << "2023.07.10. után" << "2023-01-10"
-            << "Az utolsó fogkő-eltávolítás dátuma: 2023-01-10" + NL + tartarLimit;
+        QTest::newRow("adult, dashes") << 1 << "2023-01-10" << May15 << 3 << "2023.07.10. után"
+                                       << "2023-01-10"
+                                       << "Az utolsó fogkő-eltávolítás dátuma: 2023-01-10" + NL + tartarLimit;
         QTest::newRow("child, none") << 2 << "" << May15 << 1 << mai << "-" << HB;
         QTest::newRow("child, a year and a day ago")
             << 2 << "2022.05.14." << May15 << 2 << mai << "2022.05.14."
             << HB + "\r\nAz utolsó barázdazárás dátuma: 2022.05.14.";
         QTest::newRow("child, a year ago")
-            << 2 << "2022.05.15." << May15 << 3 << "2023.05.15. után" << "2022.05.15."
+            << 2 << "2022.05.15." << May15 << 3 << "2023.05.15. után"
+            << "2022.05.15."
             << "Az utolsó barázdazárás dátuma: 2022.05.15." + NL + sealingLimit;
         QTest::newRow("unknown age class is a child") << 0 << "" << May15 << 1 << mai << "-" << HB;
     }
@@ -343,38 +420,64 @@ private slots:
         const QString twice = QStringLiteral(
             "Az időkorlát miatt várandósgondozás 9 hónap alatt kétszer végezhető.\r\nAz utolsó előtti "
             "várandósgondozás dátuma: ");
-        QTest::newRow("adult, none") << 1 << "" << "" << "" << 1 << mai << "-" << HSAdult;
+        QTest::newRow("adult, none") << 1 << ""
+                                     << ""
+                                     << "" << 1 << mai << "-" << HSAdult;
         QTest::newRow("adult, a year and a day ago")
-            << 1 << "2022.05.14." << "" << "" << 2 << mai << "2022.05.14."
-            << HSAdult + "\r\nAz utolsó szűrés dátuma: 2022.05.14.";
-        QTest::newRow("adult, three months ago")
-            << 1 << "2023.02.15." << "" << "" << 3 << "2024.02.15. után" << "2023.02.15."
-            << "Az utolsó szűrés dátuma: 2023.02.15." + NL + HWAdult;
+            << 1 << "2022.05.14."
+            << ""
+            << "" << 2 << mai << "2022.05.14." << HSAdult + "\r\nAz utolsó szűrés dátuma: 2022.05.14.";
+        QTest::newRow("adult, three months ago") << 1 << "2023.02.15."
+                                                 << ""
+                                                 << "" << 3 << "2024.02.15. után"
+                                                 << "2023.02.15."
+                                                 << "Az utolsó szűrés dátuma: 2023.02.15." + NL + HWAdult;
         QTest::newRow("adult, pregnancy care only")
-            << 1 << "" << "2023.01.10." << "" << 4 << mai << "2023.01.10." << HPAdult + "2023.01.10.";
+            << 1 << ""
+            << "2023.01.10."
+            << "" << 4 << mai << "2023.01.10." << HPAdult + "2023.01.10.";
         QTest::newRow("adult, screening and pregnancy care the same day")
-            << 1 << "2023.01.10." << "2023.01.10." << "" << 4 << mai << "2023.01.10." << HPAdult + "2023.01.10.";
+            << 1 << "2023.01.10."
+            << "2023.01.10."
+            << "" << 4 << mai << "2023.01.10." << HPAdult + "2023.01.10.";
         QTest::newRow("adult, pregnancy care twice")
-            << 1 << "" << "2023.01.10." << "2015.03.03." << 5 << "Nem finanszírozott" << "2023.01.10."
-            << twice + "2015.03.03." + NL + "Az utolsó várandósgondozás dátuma: 2023.01.10.";
+            << 1 << ""
+            << "2023.01.10."
+            << "2015.03.03." << 5 << "Nem finanszírozott"
+            << "2023.01.10." << twice + "2015.03.03." + NL + "Az utolsó várandósgondozás dátuma: 2023.01.10.";
         QTest::newRow("adult, same day and an earlier pregnancy care")
-            << 1 << "2023.01.10." << "2023.01.10." << "2022.12.01." << 5 << "Nem finanszírozott" << "2023.01.10."
-            << twice + "2022.12.01." + NL + "Az utolsó várandósgondozás dátuma: 2023.01.10.";
+            << 1 << "2023.01.10."
+            << "2023.01.10."
+            << "2022.12.01." << 5 << "Nem finanszírozott"
+            << "2023.01.10." << twice + "2022.12.01." + NL + "Az utolsó várandósgondozás dátuma: 2023.01.10.";
         QTest::newRow("adult, screened after the pregnancy care")
-            << 1 << "2023.02.01." << "2023.01.10." << "2015.03.03." << 6 << "2024.02.01. után" << "2023.02.01."
+            << 1 << "2023.02.01."
+            << "2023.01.10."
+            << "2015.03.03." << 6 << "2024.02.01. után"
+            << "2023.02.01."
             << "Az utolsó szűrés dátuma: 2023.02.01." + NL + HWAdult;
-        QTest::newRow("child, none") << 2 << "" << "" << "" << 1 << mai << "-" << HSChild;
+        QTest::newRow("child, none") << 2 << ""
+                                     << ""
+                                     << "" << 1 << mai << "-" << HSChild;
         QTest::newRow("child, six months and a day ago")
-            << 2 << "2022.11.14." << "" << "" << 2 << mai << "2022.11.14."
-            << HSChild + "\r\nAz utolsó szűrés dátuma: 2022.11.14.";
-        QTest::newRow("child, six months ago")
-            << 2 << "2022.11.15." << "" << "" << 3 << "2023.05.15. után" << "2022.11.15."
-            << "Az utolsó szűrés dátuma: 2022.11.15." + NL + HWChild;
+            << 2 << "2022.11.14."
+            << ""
+            << "" << 2 << mai << "2022.11.14." << HSChild + "\r\nAz utolsó szűrés dátuma: 2022.11.14.";
+        QTest::newRow("child, six months ago") << 2 << "2022.11.15."
+                                               << ""
+                                               << "" << 3 << "2023.05.15. után"
+                                               << "2022.11.15."
+                                               << "Az utolsó szűrés dátuma: 2022.11.15." + NL + HWChild;
         QTest::newRow("child, pregnancy care only")
-            << 2 << "" << "2023.01.10." << "" << 4 << mai << "2023.01.10." << HPChild + "2023.01.10.";
+            << 2 << ""
+            << "2023.01.10."
+            << "" << 4 << mai << "2023.01.10." << HPChild + "2023.01.10.";
         // Case 6 does not look at the limit: the date offered is already past.
         QTest::newRow("child, screened 8 months ago after the pregnancy care")
-            << 2 << "2022.09.15." << "2022.09.01." << "" << 6 << "2023.03.15. után" << "2022.09.15."
+            << 2 << "2022.09.15."
+            << "2022.09.01."
+            << "" << 6 << "2023.03.15. után"
+            << "2022.09.15."
             << "Az utolsó szűrés dátuma: 2022.09.15." + NL + HWChild;
     }
     void screening()
@@ -392,10 +495,13 @@ private slots:
 
     void unreadableScreeningDate()
     {
-        QVERIFY_THROWS_EXCEPTION(DateConversionError,
-                                 screeningAdvice(1, {QString(), QStringLiteral("2023.02.30."), QString(), QString()}, May15));
+        QVERIFY_THROWS_EXCEPTION(
+            DateConversionError,
+            screeningAdvice(1, {QString(), QStringLiteral("2023.02.30."), QString(), QString()}, May15));
         // A date that needs no shift is only compared.
-        QCOMPARE(screeningAdvice(1, {QString(), QStringLiteral("1999.99.99."), QString(), QString()}, May15).adviceCase, 2);
+        QCOMPARE(screeningAdvice(1, {QString(), QStringLiteral("1999.99.99."), QString(), QString()}, May15)
+                     .adviceCase,
+                 2);
     }
 };
 

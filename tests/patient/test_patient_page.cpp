@@ -5,10 +5,10 @@
 
 #include "data/platform/Clock.h"
 #include "data/platform/MessageBox.h"
-#include "patient/PatientPage.h"
-#include "ui_uPontar_Main.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
+#include "patient/PatientPage.h"
+#include "ui_uPontar_Main.h"
 
 #include <QtTest>
 
@@ -38,8 +38,10 @@ struct Page
 
     QList<QLabel *> rowLabels() const
     {
-        return {ui.lPaciens_Gyoker, ui.lPaciens_Gyoker_Viszonyitas, ui.lPaciens_Huzas, ui.lPaciens_Huzas_Viszonyitas,
-                ui.lPaciens_Fogko, ui.lPaciens_Fogko_Viszonyitas, ui.lPaciens_Szures, ui.lPaciens_Szures_Viszonyitas};
+        return {ui.lPaciens_Gyoker, ui.lPaciens_Gyoker_Viszonyitas,
+                ui.lPaciens_Huzas,  ui.lPaciens_Huzas_Viszonyitas,
+                ui.lPaciens_Fogko,  ui.lPaciens_Fogko_Viszonyitas,
+                ui.lPaciens_Szures, ui.lPaciens_Szures_Viszonyitas};
     }
 };
 
@@ -99,11 +101,13 @@ private slots:
         QCOMPARE(p.ui.lPaciens_Fogko->toolTip(),
                  QStringLiteral("Ha a fogkő-eltávolításra a megadott időpontig sor kerül, \r\naz pozitívan "
                                 "befolyásolja az I03 indikátor eredményét."));
-        QCOMPARE(p.ui.lPaciens_Szures->toolTip(),
-                 QStringLiteral("A szűrővizsgálat elvégzése nem befolyásolja az I04 indikátor\r\neredményét, mert "
-                                "a legutolsó szűrővizsgálat túl régen \r\n(több mint 12 hónapja) történt."));
+        QCOMPARE(
+            p.ui.lPaciens_Szures->toolTip(),
+            QStringLiteral("A szűrővizsgálat elvégzése nem befolyásolja az I04 indikátor\r\neredményét, mert "
+                           "a legutolsó szűrővizsgálat túl régen \r\n(több mint 12 hónapja) történt."));
         QVERIFY(p.ui.lPaciens_Gyoker->toolTip().startsWith(QStringLiteral("A gyökérkezelésre bármikor")));
-        QVERIFY(p.ui.lPaciens_Huzas->toolTip().endsWith(QStringLiteral("\r\n(több mint 24 hónapja) történt.")));
+        QVERIFY(
+            p.ui.lPaciens_Huzas->toolTip().endsWith(QStringLiteral("\r\n(több mint 24 hónapja) történt.")));
     }
 
     void eighthDigitClearsNinthLooksUp()
@@ -218,8 +222,10 @@ private slots:
 
         const QString tartar = QStringLiteral("Fogkő-eltávolítás");
         const QString sealing = QStringLiteral("Barázdazárás");
-        QTest::newRow("child on 9 June") << "2005.06.10." << QDate(2023, 6, 9) << 0 << 2 << sealing << true << "";
-        QTest::newRow("adult on 10 June") << "2005.06.10." << QDate(2023, 6, 10) << 2 << 1 << tartar << true << "";
+        QTest::newRow("child on 9 June")
+            << "2005.06.10." << QDate(2023, 6, 9) << 0 << 2 << sealing << true << "";
+        QTest::newRow("adult on 10 June")
+            << "2005.06.10." << QDate(2023, 6, 10) << 2 << 1 << tartar << true << "";
         QTest::newRow("29 February, child on 27 February")
             << "2004.02.29." << QDate(2022, 2, 27) << 0 << 2 << sealing << true << "";
         QTest::newRow("29 February, adult on 28 February")
@@ -227,8 +233,8 @@ private slots:
         QTest::newRow("dashes") << "2005-06-10" << QDate(2023, 6, 9) << 0 << 2 << sealing << true << "";
         QTest::newRow("empty birth date keeps the age class")
             << "" << QDate(2023, 5, 15) << 2 << 2 << tartar << false << "";
-        QTest::newRow("unreadable birth date")
-            << "abcd.06.10." << QDate(2023, 5, 15) << 1 << 1 << tartar << false << "'abcd.06.10.' nem érvényes dátum.";
+        QTest::newRow("unreadable birth date") << "abcd.06.10." << QDate(2023, 5, 15) << 1 << 1 << tartar
+                                               << false << "'abcd.06.10.' nem érvényes dátum.";
     }
     void ageClass()
     {
@@ -283,34 +289,41 @@ private slots:
         const QString any = QStringLiteral("Bármikor");
         QTest::newRow("1 extraction overrides a recent filling")
             << "2023.01.10./TA101/11;2023.03.01./TA130/11" << 0 << 0 << "11" << no << no << "-" << false;
-        QTest::newRow("1 extraction, status not read") << "2019.03.01./TB131/11" << 8 << 0 << "11" << no << no << "-"
-                                                       << false;
+        QTest::newRow("1 extraction, status not read")
+            << "2019.03.01./TB131/11" << 8 << 0 << "11" << no << no << "-" << false;
         QTest::newRow("2 tooth 11 under Q1, Q2 is fog8") << "" << 8 << 0 << "11" << no << no << "-" << true;
-        QTest::newRow("9 tooth 11 under Q2, Q1 is not fog8") << "" << 8 << 1 << "11" << any << any << "-" << true;
+        QTest::newRow("9 tooth 11 under Q2, Q1 is not fog8")
+            << "" << 8 << 1 << "11" << any << any << "-" << true;
         QTest::newRow("2 tooth 11 under Q2, Q1 is fog9") << "" << 9 << 1 << "11" << no << no << "-" << true;
         QTest::newRow("2 tooth 48 under Q1, Q2 is fog17") << "" << 17 << 0 << "48" << no << no << "-" << true;
         QTest::newRow("2 tooth 48 under Q2, Q1 is fog32") << "" << 32 << 1 << "48" << no << no << "-" << true;
-        QTest::newRow("9 tooth 48 under Q2, Q1 is not fog17") << "" << 17 << 1 << "48" << any << any << "-" << true;
+        QTest::newRow("9 tooth 48 under Q2, Q1 is not fog17")
+            << "" << 17 << 1 << "48" << any << any << "-" << true;
         QTest::newRow("9 deciduous tooth") << "" << 8 << 0 << "55" << any << any << "-" << false;
         QTest::newRow("3 old filling, root canal since")
             << "2020.01.10./TA100/11;2020.06.01./FA098/11/02" << 0 << 0 << "11" << any << any << "2020.01.10."
             << true;
-        QTest::newRow("4 old filling") << "2020.01.10./TA102/11" << 0 << 0 << "11" << any << any << "2020.01.10."
-                                       << true;
-        QTest::newRow("5 filling exactly two years ago")
-            << "2021.05.15./TA103/11" << 0 << 0 << "11" << "2023.05.15. után" << "2023.05.15. után"
-            << "2021.05.15." << true;
+        QTest::newRow("4 old filling")
+            << "2020.01.10./TA102/11" << 0 << 0 << "11" << any << any << "2020.01.10." << true;
+        QTest::newRow("5 filling exactly two years ago") << "2021.05.15./TA103/11" << 0 << 0 << "11"
+                                                         << "2023.05.15. után"
+                                                         << "2023.05.15. után"
+                                                         << "2021.05.15." << true;
         QTest::newRow("5 the latest of the fillings")
-            << "2019.01.01./TA100/11;2022.06.01./TA101/11/02" << 0 << 0 << "11" << "2024.06.01. után"
-            << "2024.06.01. után" << "2022.06.01." << true;
+            << "2019.01.01./TA100/11;2022.06.01./TA101/11/02" << 0 << 0 << "11"
+            << "2024.06.01. után"
+            << "2024.06.01. után"
+            << "2022.06.01." << true;
         QTest::newRow("6 recent filling after a root canal")
-            << "2022.03.01./TA100/11;2021.12.01./TA110/11" << 0 << 0 << "11" << "2024.03.01. után"
-            << "2024.03.01. után" << "2022.03.01." << true;
+            << "2022.03.01./TA100/11;2021.12.01./TA110/11" << 0 << 0 << "11"
+            << "2024.03.01. után"
+            << "2024.03.01. után"
+            << "2022.03.01." << true;
         QTest::newRow("7 root canal on the filling's day")
             << "2022.03.01./TA100/11;2022.03.01./TA107/11" << 0 << 0 << "11" << any << "2024.03.01. után"
             << "2022.03.01." << true;
-        QTest::newRow("8 root canal, never filled") << "2019.04.01./FA098/11" << 0 << 0 << "11" << any << any << "-"
-                                                    << true;
+        QTest::newRow("8 root canal, never filled")
+            << "2019.04.01./FA098/11" << 0 << 0 << "11" << any << any << "-" << true;
         QTest::newRow("9 other teeth and surgeries ignored")
             << "2023.01.10./TA100/12;2023.01.10./TA100/11/09;2023.02.01./TA130/11/09" << 0 << 0 << "11" << any
             << any << "-" << true;
@@ -335,8 +348,10 @@ private slots:
         QTEST(p.ui.lPaciens_Huzas->text(), "caption2");
         QTEST(p.ui.lPaciens_Gyoker_Viszonyitas->text(), "reference");
         QTEST(p.ui.lPaciens_Huzas_Viszonyitas->text(), "reference");
-        QVERIFY(p.ui.lPaciens_Gyoker->toolTip().contains(QStringLiteral("a(z) ") + tooth, Qt::CaseInsensitive));
-        QVERIFY(p.ui.lPaciens_Huzas->toolTip().contains(QStringLiteral("a(z) ") + tooth, Qt::CaseInsensitive));
+        QVERIFY(
+            p.ui.lPaciens_Gyoker->toolTip().contains(QStringLiteral("a(z) ") + tooth, Qt::CaseInsensitive));
+        QVERIFY(
+            p.ui.lPaciens_Huzas->toolTip().contains(QStringLiteral("a(z) ") + tooth, Qt::CaseInsensitive));
         QCOMPARE(dmAdat->UniQuery->sql.contains(QStringLiteral("count(*)")), statusRead);
         QVERIFY(MessageBox::shown().isEmpty());
     }
@@ -354,45 +369,66 @@ private slots:
         const QString adult = QStringLiteral("1980.01.01.");
         const QString child = QStringLiteral("2012.01.01.");
         const QString mai = QStringLiteral("Mai naptól");
-        QTest::newRow("adult, nothing on record") << adult << "" << mai << "-" << mai << "-" << "";
-        QTest::newRow("adult, tartar removal 15 November 2022")
-            << adult << "2022.11.15./TA111" << "2023.05.15. után" << "2022.11.15." << mai << "-" << "";
+        QTest::newRow("adult, nothing on record") << adult << "" << mai << "-" << mai << "-"
+                                                  << "";
+        QTest::newRow("adult, tartar removal 15 November 2022") << adult << "2022.11.15./TA111"
+                                                                << "2023.05.15. után"
+                                                                << "2022.11.15." << mai << "-"
+                                                                << "";
         QTest::newRow("adult, tartar removal 14 November 2022")
-            << adult << "2022.11.14./TA112" << mai << "2022.11.14." << mai << "-" << "";
+            << adult << "2022.11.14./TA112" << mai << "2022.11.14." << mai << "-"
+            << "";
         QTest::newRow("adult, '7S' visits ignored")
-            << adult << "2023.03.01./TA111///7S;2023.03.01./TA186///7S;2023.03.01./TA184///7S" << mai << "-" << mai
-            << "-" << "";
+            << adult << "2023.03.01./TA111///7S;2023.03.01./TA186///7S;2023.03.01./TA184///7S" << mai << "-"
+            << mai << "-"
+            << "";
         QTest::newRow("adult, other surgeries ignored")
-            << adult << "2023.03.01./TA111//09;2023.03.01./TA186//09;2023.03.01./TA184//09" << mai << "-" << mai
-            << "-" << "";
+            << adult << "2023.03.01./TA111//09;2023.03.01./TA186//09;2023.03.01./TA184//09" << mai << "-"
+            << mai << "-"
+            << "";
         QTest::newRow("adult, child codes ignored")
-            << adult << "2023.03.01./TA190;2023.03.01./TA185" << mai << "-" << mai << "-" << "";
+            << adult << "2023.03.01./TA190;2023.03.01./TA185" << mai << "-" << mai << "-"
+            << "";
         QTest::newRow("adult, screened three months ago")
-            << adult << "2023.02.15./TA186" << mai << "-" << "2024.02.15. után" << "2023.02.15."
-            << "Az utolsó szűrés dátuma: 2023.02.15.\r\nAz időkorlát miatt szűrés 12 hónap alatt egyszer végezhető.";
+            << adult << "2023.02.15./TA186" << mai << "-"
+            << "2024.02.15. után"
+            << "2023.02.15."
+            << "Az utolsó szűrés dátuma: 2023.02.15.\r\nAz időkorlát miatt szűrés 12 hónap alatt egyszer "
+               "végezhető.";
         QTest::newRow("adult, screening and pregnancy care the same day")
             << adult << "2023.01.10./TA186;2023.01.10./TA184" << mai << "-" << mai << "2023.01.10."
             << "Javasolt szűrés: mai naptól\r\nAz időkorlát miatt várandósgondozás 9 hónap alatt kétszer "
                "végezhető.\r\nAz utolsó várandósgondozás dátuma: 2023.01.10.";
         QTest::newRow("adult, pregnancy care twice")
-            << adult << "2023.01.10./TA184;2015.03.03./TA184/02" << mai << "-" << "Nem finanszírozott"
+            << adult << "2023.01.10./TA184;2015.03.03./TA184/02" << mai << "-"
+            << "Nem finanszírozott"
             << "2023.01.10."
             << "Az időkorlát miatt várandósgondozás 9 hónap alatt kétszer végezhető.\r\nAz utolsó előtti "
                "várandósgondozás dátuma: 2015.03.03.\r\nAz utolsó várandósgondozás dátuma: 2023.01.10.";
         QTest::newRow("adult, pregnancy care nine months and a day ago")
-            << adult << "2022.08.14./TA184" << mai << "-" << mai << "-" << "";
+            << adult << "2022.08.14./TA184" << mai << "-" << mai << "-"
+            << "";
         QTest::newRow("adult, pregnancy care nine months ago")
-            << adult << "2022.08.15./TA184" << mai << "-" << mai << "2022.08.15." << "";
-        QTest::newRow("child, nothing on record") << child << "" << mai << "-" << mai << "-" << "";
+            << adult << "2022.08.15./TA184" << mai << "-" << mai << "2022.08.15."
+            << "";
+        QTest::newRow("child, nothing on record") << child << "" << mai << "-" << mai << "-"
+                                                  << "";
         QTest::newRow("child, sealing a year and a day ago")
-            << child << "2022.05.14./TA190" << mai << "2022.05.14." << mai << "-" << "";
-        QTest::newRow("child, sealing a year less a day ago")
-            << child << "2022.05.16./TA190" << "2023.05.16. után" << "2022.05.16." << mai << "-" << "";
+            << child << "2022.05.14./TA190" << mai << "2022.05.14." << mai << "-"
+            << "";
+        QTest::newRow("child, sealing a year less a day ago") << child << "2022.05.16./TA190"
+                                                              << "2023.05.16. után"
+                                                              << "2022.05.16." << mai << "-"
+                                                              << "";
         QTest::newRow("child, adult codes ignored")
-            << child << "2023.03.01./TA111;2023.03.01./TA186" << mai << "-" << mai << "-" << "";
+            << child << "2023.03.01./TA111;2023.03.01./TA186" << mai << "-" << mai << "-"
+            << "";
         QTest::newRow("child, screened 8 months ago after a pregnancy care")
-            << child << "2022.09.15./TA185;2022.09.01./TA184" << mai << "-" << "2023.03.15. után" << "2022.09.15."
-            << "Az utolsó szűrés dátuma: 2022.09.15.\r\nAz időkorlát miatt szűrés 6 hónap alatt egyszer végezhető.";
+            << child << "2022.09.15./TA185;2022.09.01./TA184" << mai << "-"
+            << "2023.03.15. után"
+            << "2022.09.15."
+            << "Az utolsó szűrés dátuma: 2022.09.15.\r\nAz időkorlát miatt szűrés 6 hónap alatt egyszer "
+               "végezhető.";
     }
     void prevention()
     {
@@ -474,7 +510,8 @@ private slots:
         db->exec(QStringLiteral("drop table vegzettbeav; create table vegzettbeav (esetid integer)"));
         p.ui.cbFog->setCurrentIndex(1);
         QCOMPARE(MessageBox::shown().size(), 1);
-        QVERIFY(MessageBox::shown().constFirst().text.startsWith(QStringLiteral("A lekérdezés nem sikerült!\r\n\r\n")));
+        QVERIFY(MessageBox::shown().constFirst().text.startsWith(
+            QStringLiteral("A lekérdezés nem sikerült!\r\n\r\n")));
         QCOMPARE(MessageBox::shown().constFirst().title, QStringLiteral("Hiba"));
         QCOMPARE(p.ui.lPaciens_Gyoker->text(), QStringLiteral("Bármikor"));
         QCOMPARE(p.ui.lPaciens_Gyoker_Viszonyitas->text(), QStringLiteral("2020.01.10."));

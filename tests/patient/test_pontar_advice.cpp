@@ -51,14 +51,18 @@ private slots:
         seams = std::make_unique<TestSeams>();
         dbPath = seams->dir() + QStringLiteral("host.db");
         FixtureDb db(dbPath);
-        const int adult = db.patient(QStringLiteral("123456788"), QStringLiteral("Kiss Anna"), QStringLiteral("1980.01.01."));
+        const int adult = db.patient(QStringLiteral("123456788"), QStringLiteral("Kiss Anna"),
+                                     QStringLiteral("1980.01.01."));
         db.care(db.visit(adult, QStringLiteral("2023.01.10."), QStringLiteral("01")), QStringLiteral("TA100"),
                 QStringLiteral("11"));
-        db.care(db.visit(adult, QStringLiteral("2022.11.15."), QStringLiteral("01")), QStringLiteral("TA111"));
-        db.care(db.visit(adult, QStringLiteral("2023.02.15."), QStringLiteral("01")), QStringLiteral("TA186"));
-        const int noBirth = db.patient(QStringLiteral("111111110"), QStringLiteral("Nagy \"Béla\""), QString());
-        db.care(db.visit(noBirth, QStringLiteral("2020.01.10."), QStringLiteral("01")), QStringLiteral("TA100"),
-                QStringLiteral("11"));
+        db.care(db.visit(adult, QStringLiteral("2022.11.15."), QStringLiteral("01")),
+                QStringLiteral("TA111"));
+        db.care(db.visit(adult, QStringLiteral("2023.02.15."), QStringLiteral("01")),
+                QStringLiteral("TA186"));
+        const int noBirth =
+            db.patient(QStringLiteral("111111110"), QStringLiteral("Nagy \"Béla\""), QString());
+        db.care(db.visit(noBirth, QStringLiteral("2020.01.10."), QStringLiteral("01")),
+                QStringLiteral("TA100"), QStringLiteral("11"));
         db.patient(QStringLiteral("222222220"), QStringLiteral("Kis Pisti"), QStringLiteral("2012.01.01."));
         db.exec(QStringLiteral("update betegtorzs set fog9 = '1' where taj = '222222220'"));
     }
@@ -68,33 +72,38 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("ageClass");
-        QTest::addColumn<QString>("row3Caption"); // "" = absent
+        QTest::addColumn<QString>("row3Caption");  // "" = absent
         QTest::addColumn<QStringList>("captions"); // row=caption, one per row written
 
         const QStringList base{"--db", "DB", "--codes", "01,02", "--today", "2023.05.15"};
         QTest::newRow("adult with a tooth")
             << base + QStringList{"--taj", "123456788", "--tooth", "11"} << 1 << "Fogkő-eltávolítás"
-            << QStringList{"1=2025.01.10. után", "2=2025.01.10. után", "3=2023.05.15. után", "4=2024.02.15. után"};
+            << QStringList{"1=2025.01.10. után", "2=2025.01.10. után", "3=2023.05.15. után",
+                           "4=2024.02.15. után"};
         QTest::newRow("adult without a tooth")
             << base + QStringList{"--taj", "123456788"} << 1 << "Fogkő-eltávolítás"
             << QStringList{"3=2023.05.15. után", "4=2024.02.15. után"};
         QTest::newRow("another group")
-            << QStringList{"--db", "DB", "--codes", "02", "--today", "2023.05.15", "--taj", "123456788", "--tooth", "11"}
-            << 1 << "Fogkő-eltávolítás" << QStringList{"1=Bármikor", "2=Bármikor", "3=Mai naptól", "4=Mai naptól"};
-        QTest::newRow("another day")
-            << QStringList{"--db", "DB", "--codes", "01", "--today", "2025.01.11", "--taj", "123456788", "--tooth", "11"}
+            << QStringList{"--db",       "DB",    "--codes",   "02",      "--today",
+                           "2023.05.15", "--taj", "123456788", "--tooth", "11"}
             << 1 << "Fogkő-eltávolítás"
             << QStringList{"1=Bármikor", "2=Bármikor", "3=Mai naptól", "4=Mai naptól"};
+        QTest::newRow("another day") << QStringList{"--db",       "DB",    "--codes",   "01",      "--today",
+                                                    "2025.01.11", "--taj", "123456788", "--tooth", "11"}
+                                     << 1 << "Fogkő-eltávolítás"
+                                     << QStringList{"1=Bármikor", "2=Bármikor", "3=Mai naptól",
+                                                    "4=Mai naptól"};
         QTest::newRow("child, Q1, Q2 by default")
             << base + QStringList{"--taj", "222222220", "--tooth", "11"} << 2 << "Barázdazárás"
             << QStringList{"1=Bármikor", "2=Bármikor", "3=Mai naptól", "4=Mai naptól"};
         QTest::newRow("child, Q2, Q1")
-            << base + QStringList{"--taj", "222222220", "--tooth", "11", "--quadrant", "Q2, Q1"} << 2 << "Barázdazárás"
+            << base + QStringList{"--taj", "222222220", "--tooth", "11", "--quadrant", "Q2, Q1"} << 2
+            << "Barázdazárás"
             << QStringList{"1=Nem lehetséges", "2=Nem lehetséges", "3=Mai naptól", "4=Mai naptól"};
         QTest::newRow("no birth date") << base + QStringList{"--taj", "111111110", "--tooth", "11"} << 0 << ""
                                        << QStringList{"1=Bármikor", "2=Bármikor"};
-        QTest::newRow("no such patient") << base + QStringList{"--taj", "999999999", "--tooth", "11"} << 0 << ""
-                                         << QStringList();
+        QTest::newRow("no such patient")
+            << base + QStringList{"--taj", "999999999", "--tooth", "11"} << 0 << "" << QStringList();
     }
     void advice()
     {
@@ -134,14 +143,19 @@ private slots:
             << QStringList{"--db", "DB", "--codes", "01", "--taj", "999999999", "--tooth", "11"}
             << "{\"ageClass\":0,\"name\":\"\",\"rows\":{}}\n";
         QTest::newRow("rows in order, line breaks escaped")
-            << QStringList{"--db", "DB", "--codes", "01", "--taj", "111111110", "--tooth", "11", "--today", "2023.05.15"}
+            << QStringList{"--db",      "DB",      "--codes", "01",      "--taj",
+                           "111111110", "--tooth", "11",      "--today", "2023.05.15"}
             << "{\"ageClass\":0,\"name\":\"Nagy \\\"Béla\\\"\",\"rows\":{"
                "\"1\":{\"caption\":\"Bármikor\",\"hint\":\"A(z) 11 fog "
-               "gyökérkezelése nem befolyásolja az I01 indikátor eredményét, \\r\\nmert a fogat túl régen (több mint "
-               "24 hónapja) tömték be.\\r\\nUtolsó tömés dátuma: 2020.01.10.\",\"reference\":\"2020.01.10.\"},"
+               "gyökérkezelése nem befolyásolja az I01 indikátor eredményét, \\r\\nmert a fogat túl régen "
+               "(több mint "
+               "24 hónapja) tömték be.\\r\\nUtolsó tömés dátuma: "
+               "2020.01.10.\",\"reference\":\"2020.01.10.\"},"
                "\"2\":{\"caption\":\"Bármikor\",\"hint\":\"A(z) 11 fog "
-               "eltávolítása nem befolyásolja az I02 indikátor eredményét, \\r\\nmert a fogat túl régen (több mint "
-               "24 hónapja) tömték be.\\r\\nUtolsó tömés dátuma: 2020.01.10.\",\"reference\":\"2020.01.10.\"}}}\n";
+               "eltávolítása nem befolyásolja az I02 indikátor eredményét, \\r\\nmert a fogat túl régen "
+               "(több mint "
+               "24 hónapja) tömték be.\\r\\nUtolsó tömés dátuma: "
+               "2020.01.10.\",\"reference\":\"2020.01.10.\"}}}\n";
     }
     void exactOutput()
     {
@@ -184,7 +198,8 @@ private slots:
         const QString broken = seams->dir() + QStringLiteral("broken.db");
         {
             FixtureDb db(broken);
-            db.patient(QStringLiteral("123456788"), QStringLiteral("Kiss Anna"), QStringLiteral("1980.01.01."));
+            db.patient(QStringLiteral("123456788"), QStringLiteral("Kiss Anna"),
+                       QStringLiteral("1980.01.01."));
             db.exec(QStringLiteral("drop table vegzettbeav; create table vegzettbeav (esetid integer)"));
         }
         const Run r = runTool({"--db", broken, "--codes", "01", "--taj", "123456788"});

@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 
+#include "data/DatabaseError.h"
+#include "data/host/ConnectionString.h"
+#include "data/host/HostSchema.h"
 #include "data/platform/AppDir.h"
 #include "data/platform/Clock.h"
-#include "data/host/ConnectionString.h"
-#include "data/DatabaseError.h"
-#include "data/host/HostSchema.h"
 #include "data/platform/MessageBox.h"
 #include "data/platform/Shell.h"
 #include "data/uPontar_Adat.h"
@@ -24,7 +24,8 @@ TestSeams::TestSeams(const QDateTime &now)
     // Never the machine's own /etc/pontar: a folder that does not exist.
     AppDir::setSystemConfigOverride(m_dir.path() + QStringLiteral("/etc-pontar"));
     // The per-user registry stand-in lives in the temporary folder too.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/registry"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       m_dir.path() + QStringLiteral("/registry"));
     resetGlobals();
 }
 
@@ -47,7 +48,10 @@ FixtureDb::FixtureDb(const QString &path) : m_path(path)
     HostSchema::createIndexes(db);
 }
 
-FixtureDb::~FixtureDb() { close(); }
+FixtureDb::~FixtureDb()
+{
+    close();
+}
 
 void FixtureDb::close()
 {
@@ -56,7 +60,10 @@ void FixtureDb::close()
     m_db = nullptr;
 }
 
-void FixtureDb::exec(const QString &sql) { HostSchema::exec(static_cast<sqlite3 *>(m_db), sql); }
+void FixtureDb::exec(const QString &sql)
+{
+    HostSchema::exec(static_cast<sqlite3 *>(m_db), sql);
+}
 
 int FixtureDb::patient(const QString &taj, const QString &name, const QString &birth, bool deleted,
                        const QString &tajtip)
@@ -74,12 +81,12 @@ int FixtureDb::patient(const QString &taj, const QString &name, const QString &b
 int FixtureDb::visit(int patientId, const QString &date, const QString &surgery, const QString &terites)
 {
     const int id = m_nextVisit++;
-    exec(QStringLiteral("insert into eset (esetid, betegid, taj, felvdatum, rendelokod, terites) "
-                        "values (%1, %2, %3, %4, %5, %6)")
-             .arg(id)
-             .arg(patientId)
-             .arg(QuoteText(m_taj.value(patientId)), QuoteText(date), QuoteText(surgery),
-                  QuoteText(terites)));
+    exec(
+        QStringLiteral("insert into eset (esetid, betegid, taj, felvdatum, rendelokod, terites) "
+                       "values (%1, %2, %3, %4, %5, %6)")
+            .arg(id)
+            .arg(patientId)
+            .arg(QuoteText(m_taj.value(patientId)), QuoteText(date), QuoteText(surgery), QuoteText(terites)));
     return id;
 }
 
@@ -114,8 +121,7 @@ void ConnectTestDatabase(const QString &path, const QString &password)
     if (!dmAdat)
         dmAdat = new TdmAdat();
     dmAdat->UniConnection->close();
-    dmAdat->UniConnection->connectString =
-        hostConnectString(password, path);
+    dmAdat->UniConnection->connectString = hostConnectString(password, path);
     dmAdat->UniConnection->open();
 }
 

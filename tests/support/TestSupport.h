@@ -3,11 +3,11 @@
 // Fakes and fixture builders shared by the tests.
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
-#include <QHash>
 #include <QVector>
 #include <memory>
 
@@ -34,8 +34,8 @@ public:
     ~FixtureDb();
 
     void exec(const QString &sql);
-    int patient(const QString &taj, const QString &name, const QString &birth,
-                bool deleted = false, const QString &tajtip = QStringLiteral("1"));
+    int patient(const QString &taj, const QString &name, const QString &birth, bool deleted = false,
+                const QString &tajtip = QStringLiteral("1"));
     int visit(int patientId, const QString &date, const QString &surgery,
               const QString &terites = QStringLiteral("01"));
     void care(int visitId, const QString &code, const QString &tooth = QString());

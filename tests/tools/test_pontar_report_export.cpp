@@ -21,8 +21,9 @@ private:
     Result run(const QStringList &extra)
     {
         QProcess p;
-        p.start(QStringLiteral(PONTAR_REPORT_PATH),
-                QStringList{"--db", db, "--type", "Felnőtt", "--codes", "01", "--year", "2023", "--month", "4"} + extra);
+        p.start(QStringLiteral(PONTAR_REPORT_PATH), QStringList{"--db", db, "--type", "Felnőtt", "--codes",
+                                                                "01", "--year", "2023", "--month", "4"} +
+                                                        extra);
         if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
             return {};
         return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
@@ -42,11 +43,14 @@ private slots:
         db = seams->dir() + QStringLiteral("host.db");
         FixtureDb f(db);
         f.surgery(QStringLiteral("01"));
-        const int kiss = f.patient(QStringLiteral("011111110"), QStringLiteral("Kiss Anna"), QStringLiteral("1980.01.01."));
+        const int kiss = f.patient(QStringLiteral("011111110"), QStringLiteral("Kiss Anna"),
+                                   QStringLiteral("1980.01.01."));
         f.care(f.visit(kiss, QStringLiteral("2023.04.10."), QStringLiteral("01")), QStringLiteral("TA111"));
-        const int nagy = f.patient(QStringLiteral("022222220"), QStringLiteral("Nagy; Béla"), QStringLiteral("1970.03.03."));
+        const int nagy = f.patient(QStringLiteral("022222220"), QStringLiteral("Nagy; Béla"),
+                                   QStringLiteral("1970.03.03."));
         f.visit(nagy, QStringLiteral("2023.04.12."), QStringLiteral("01"));
-        const int toth = f.patient(QStringLiteral("033333330"), QStringLiteral("Tóth Éva"), QStringLiteral("1990.07.07."));
+        const int toth =
+            f.patient(QStringLiteral("033333330"), QStringLiteral("Tóth Éva"), QStringLiteral("1990.07.07."));
         f.visit(toth, QStringLiteral("2023.04.20."), QStringLiteral("01"));
         f.close();
     }
@@ -103,7 +107,8 @@ private slots:
         const QString path = seams->dir() + QStringLiteral("havi.pdf");
         const Result r = run({"--format", "pdf", "--output", path, "--group", "Felnőtt rendelő"});
         QVERIFY2(r.code == 0, r.err.constData());
-        QVERIFY(QString::fromUtf8(tool(QStringLiteral("pdfinfo"), {path})).contains(QRegularExpression("Pages:\\s+1\\n")));
+        QVERIFY(QString::fromUtf8(tool(QStringLiteral("pdfinfo"), {path}))
+                    .contains(QRegularExpression("Pages:\\s+1\\n")));
         const QString text = QString::fromUtf8(tool(QStringLiteral("pdftotext"), {"-layout", path, "-"}));
         QVERIFY(text.contains(QStringLiteral("Havi indikátorjelentés")));
         QVERIFY(text.contains(QStringLiteral("Felnőtt rendelő")));

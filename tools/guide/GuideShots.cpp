@@ -5,13 +5,13 @@
 //
 //   pontar-guide-shots [--scale N] PRACTICE_FOLDER OUT_FOLDER
 
-#include "data/ui/ProgramFont.h"
 #include "app/Startup.h"
 #include "app/uPontar_Main.h"
 #include "data/platform/AppDir.h"
 #include "data/platform/MessageBox.h"
 #include "data/platform/Shell.h"
 #include "data/uPontar_Global.h"
+#include "data/ui/ProgramFont.h"
 #include "details/uPontar_Reszletek.h"
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"

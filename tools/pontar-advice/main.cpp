@@ -1,15 +1,15 @@
 // pontar-advice: the "Páciens" page's advice for one patient (and tooth) as a
 // JSON object, computed by the page's own functions on a host database.
 
-#include "data/settings/AdminSettings.h"
-#include "data/platform/Clock.h"
-#include "data/host/ConnectionString.h"
 #include "data/DatabaseError.h"
+#include "data/host/ConnectionString.h"
+#include "data/platform/Clock.h"
 #include "data/platform/MessageBox.h"
-#include "groups/GroupDefinition.h"
-#include "patient/Advice.h"
+#include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
+#include "groups/GroupDefinition.h"
+#include "patient/Advice.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -130,8 +130,7 @@ int main(int argc, char *argv[])
                                  ? parser.value(QStringLiteral("password"))
                                  : AdminSettings::databasePassword();
     dmAdat = new TdmAdat;
-    dmAdat->UniConnection->connectString =
-        hostConnectString(password, db);
+    dmAdat->UniConnection->connectString = hostConnectString(password, db);
     try {
         dmAdat->UniConnection->open();
     } catch (const DatabaseError &e) {

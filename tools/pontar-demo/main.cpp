@@ -1,17 +1,17 @@
 // pontar-demo: writes a demo practice database and the dentora.ini that
 // points the program at it.
 
-#include "data/platform/AppDir.h"
-#include "data/platform/Clock.h"
 #include "data/DatabaseError.h"
 #include "data/demo/DemoPractice.h"
+#include "data/platform/AppDir.h"
+#include "data/platform/Clock.h"
 
+#include "data/settings/IniFile.h"
+#include "data/settings/SettingsStore.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include "data/settings/IniFile.h"
-#include "data/settings/SettingsStore.h"
 #include <cstdio>
 
 namespace {
@@ -102,17 +102,17 @@ int main(int argc, char *argv[])
 
     // The demo runs without the maker's server: the update check is off.
     const QString admin = QDir(folder).absoluteFilePath(QStringLiteral("pontar-admin.ini"));
-    if (!QFileInfo::exists(admin)
-        && !IniFile::update(admin, [](IniFile &f) {
-               f.setValue(QStringLiteral("Update"), QStringLiteral("server"), QString());
-               return true;
-           }))
+    if (!QFileInfo::exists(admin) && !IniFile::update(admin, [](IniFile &f) {
+            f.setValue(QStringLiteral("Update"), QStringLiteral("server"), QString());
+            return true;
+        }))
         return fail(QStringLiteral("cannot write %1").arg(admin), 1);
 
     // Groups for the demo users, so that a first login shows figures at once;
     // settings a user already has are left alone.
     const QString settingsFile = QDir(folder).absoluteFilePath(QStringLiteral("pontar.ini"));
-    const QString dateForm = options.dateForm == 10 ? QStringLiteral("10 karakter") : QStringLiteral("11 karakter");
+    const QString dateForm =
+        options.dateForm == 10 ? QStringLiteral("10 karakter") : QStringLiteral("11 karakter");
     const struct
     {
         const char *user;
@@ -120,7 +120,8 @@ int main(int argc, char *argv[])
     } demoGroups[] = {
         {"dr.kovacs", {QStringLiteral("Teljes rendelő,Vegyes,01|02|03|05|11")}},
         {"asszisztens",
-         {QStringLiteral("Felnőtt rendelések,Felnőtt,01|02|03"), QStringLiteral("Gyermekrendelés,Gyermek,05|11")}},
+         {QStringLiteral("Felnőtt rendelések,Felnőtt,01|02|03"),
+          QStringLiteral("Gyermekrendelés,Gyermek,05|11")}},
     };
     for (const auto &g : demoGroups) {
         const QString user = QString::fromUtf8(g.user);

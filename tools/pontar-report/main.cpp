@@ -1,17 +1,17 @@
 // pontar-report: the month's indicator figures of a group of surgeries, as one
 // JSON object, computed by the very functions the program's windows use.
 
-#include "data/settings/AdminSettings.h"
-#include "data/host/ConnectionString.h"
 #include "data/DatabaseError.h"
+#include "data/host/ConnectionString.h"
+#include "data/settings/AdminSettings.h"
+#include "data/uPontar_Adat.h"
+#include "data/uPontar_Global.h"
 #include "details/DetailLists.h"
 #include "details/ListExport.h"
 #include "details/MonthReport.h"
+#include "details/trend/TrendExport.h"
 #include "groups/GroupDefinition.h"
 #include "indicators/Indicators.h"
-#include "details/trend/TrendExport.h"
-#include "data/uPontar_Adat.h"
-#include "data/uPontar_Global.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -21,18 +21,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <memory>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 constexpr int QueryFailed = 1;
 constexpr int BadArguments = 2;
 
-const QString Usage = QStringLiteral("usage: pontar-report --db FILE [--password PW] --type Felnőtt|Gyermek|Vegyes "
-                                     "--codes 01,02 --year 2023 --month 4 [--date-format 10|11] [--list KIND] "
-                                     "[--trend N] [--format json|pdf, with --trend json|csv, with --list tsv|csv|xlsx|pdf] "
-                                     "[--output FILE]");
+const QString Usage =
+    QStringLiteral("usage: pontar-report --db FILE [--password PW] --type Felnőtt|Gyermek|Vegyes "
+                   "--codes 01,02 --year 2023 --month 4 [--date-format 10|11] [--list KIND] "
+                   "[--trend N] [--format json|pdf, with --trend json|csv, with --list tsv|csv|xlsx|pdf] "
+                   "[--output FILE]");
 
 int fail(const QString &message, int code)
 {
@@ -50,8 +51,8 @@ struct Request
     bool list = false;
     ListKind listKind = ListKind::Indikator12_Osszesites;
     int trendMonths = 0; // 0: the one month
-    QString format; // json or pdf; json or csv for a trend; tsv, csv, xlsx or pdf for a list
-    QString output; // "" = standard output
+    QString format;      // json or pdf; json or csv for a trend; tsv, csv, xlsx or pdf for a list
+    QString output;      // "" = standard output
     QString codes;
     QString groupName; // shown on the month report
 };
@@ -129,7 +130,8 @@ QString parseArguments(const QCommandLineParser &parser, Request &request)
     if (!formats.contains(request.format))
         return QStringLiteral("--format is %1 here, not \"%2\"").arg(formats.join(QLatin1Char('|')), format);
     request.output = parser.value(QStringLiteral("output"));
-    if ((request.format == QLatin1String("xlsx") || request.format == QLatin1String("pdf")) && request.output.isEmpty())
+    if ((request.format == QLatin1String("xlsx") || request.format == QLatin1String("pdf")) &&
+        request.output.isEmpty())
         return QStringLiteral("--format %1 needs --output FILE").arg(request.format);
     return {};
 }
@@ -203,8 +205,11 @@ TableExport::Table listTableOf(const Request &r, QByteArray *tsv)
     if (isMissingList(kind)) {
         const PhoneColumn p = recallPhoneColumn(dmAdat->UniQuery);
         if (p.state == PhoneSetting::NotAPlainName || p.state == PhoneSetting::NoSuchColumn)
-            std::fprintf(stderr, "pontar-report: [Recall] phone in pontar-admin.ini is %s; the list has no phone column\n",
-                         p.state == PhoneSetting::NotAPlainName ? "not a plain column name" : "no column of betegtorzs");
+            std::fprintf(
+                stderr,
+                "pontar-report: [Recall] phone in pontar-admin.ini is %s; the list has no phone column\n",
+                p.state == PhoneSetting::NotAPlainName ? "not a plain column name"
+                                                       : "no column of betegtorzs");
         phone = p.column;
     }
     TUniQuery *slot = listSlot(kind, dmAdat);
@@ -231,9 +236,8 @@ TableExport::Table listTableOf(const Request &r, QByteArray *tsv)
     QString idoszak = listPeriodText(kind, period);
     idoszak.remove(QLatin1Char('\''));
     t.title = listKindName(kind);
-    t.subtitle << QStringLiteral("Rendelők: ") + r.codes << QStringLiteral("Időszak: %1. %2 (%3)")
-                                                            .arg(r.year)
-                                                            .arg(monthName(r.month), idoszak);
+    t.subtitle << QStringLiteral("Rendelők: ") + r.codes
+               << QStringLiteral("Időszak: %1. %2 (%3)").arg(r.year).arg(monthName(r.month), idoszak);
     if (isMissingList(kind)) {
         const CareFigures f = computeCareMember(missingListCare(kind), r.ctx, r.year, r.month);
         t.subtitle << missingListTitle(f.target80, f.target90);
@@ -262,8 +266,8 @@ QString Run(const Request &r)
         return deliver(trendReport(r), r.output);
     if (!r.list) {
         if (r.format == QLatin1String("pdf")) {
-            const MonthReport report =
-                computeMonthReport(r.ctx, QStringLiteral("%1 (rendelők: %2)").arg(r.groupName, r.codes), r.year, r.month);
+            const MonthReport report = computeMonthReport(
+                r.ctx, QStringLiteral("%1 (rendelők: %2)").arg(r.groupName, r.codes), r.year, r.month);
             return writeMonthReportPdf(report, r.output);
         }
         return deliver(summaryReport(r), r.output);
@@ -274,7 +278,8 @@ QString Run(const Request &r)
         return deliver(tsv, r.output);
     if (r.format == QLatin1String("csv"))
         return deliver(TableExport::toCsv(t), r.output);
-    return ListExport::write(t, r.format == QLatin1String("xlsx") ? ExportFormat::Xlsx : ExportFormat::Pdf, r.output);
+    return ListExport::write(t, r.format == QLatin1String("xlsx") ? ExportFormat::Xlsx : ExportFormat::Pdf,
+                             r.output);
 }
 
 } // namespace
@@ -324,8 +329,7 @@ int main(int argc, char *argv[])
 
     dmAdat = new TdmAdat(&app);
     try {
-        dmAdat->UniConnection->connectString =
-            hostConnectString(request.password, request.database);
+        dmAdat->UniConnection->connectString = hostConnectString(request.password, request.database);
         dmAdat->UniConnection->open();
         const QString problem = Run(request);
         if (!problem.isEmpty())

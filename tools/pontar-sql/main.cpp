@@ -1,11 +1,11 @@
 // pontar-sql: runs one Access SQL text on a host database file through the
 // program's own connection and translation, and prints the result.
 
-#include "data/host/ConnectionString.h"
-#include "data/settings/AdminSettings.h"
 #include "data/DatabaseError.h"
-#include "data/host/SqliteHost.h"
+#include "data/host/ConnectionString.h"
 #include "data/host/MdbHost.h"
+#include "data/host/SqliteHost.h"
+#include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 
@@ -70,8 +70,7 @@ int main(int argc, char **argv)
 
     try {
         TUniConnection connection;
-        connection.connectString =
-            hostConnectString(password, db);
+        connection.connectString = hostConnectString(password, db);
         connection.open();
         if (translate) {
             // The Access database gets the text as it is.

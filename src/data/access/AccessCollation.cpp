@@ -15,8 +15,43 @@ constexpr uint32_t OtherLetterBase = 0x200000;
 
 // The Hungarian alphabet, one weight per letter.
 enum Letter : uint32_t {
-    A, B, C, CS, D, DZ, DZS, E, F, G, GY, H, I, J, K, L, LY, M, N, NY, O, OE, P, Q, R, S, SZ, T, TY, U, UE, V, W,
-    X, Y, Z, ZS
+    A,
+    B,
+    C,
+    CS,
+    D,
+    DZ,
+    DZS,
+    E,
+    F,
+    G,
+    GY,
+    H,
+    I,
+    J,
+    K,
+    L,
+    LY,
+    M,
+    N,
+    NY,
+    O,
+    OE,
+    P,
+    Q,
+    R,
+    S,
+    SZ,
+    T,
+    TY,
+    U,
+    UE,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    ZS
 };
 
 constexpr Letter Latin[26] = {A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z};
@@ -86,8 +121,10 @@ void weigh(char32_t c, uint32_t &primary, uint32_t &secondary)
     case 0xF3:
         primary = LetterBase + O;
         secondary = 1;
-        return;                                   // ó
-    case 0xF6: primary = LetterBase + OE; return; // ö
+        return; // ó
+    case 0xF6:
+        primary = LetterBase + OE;
+        return; // ö
     case 0x151:
         primary = LetterBase + OE;
         secondary = 1;
@@ -95,13 +132,16 @@ void weigh(char32_t c, uint32_t &primary, uint32_t &secondary)
     case 0xFA:
         primary = LetterBase + U;
         secondary = 1;
-        return;                                   // ú
-    case 0xFC: primary = LetterBase + UE; return; // ü
+        return; // ú
+    case 0xFC:
+        primary = LetterBase + UE;
+        return; // ü
     case 0x171:
         primary = LetterBase + UE;
         secondary = 1;
         return; // ű
-    default: break;
+    default:
+        break;
     }
     if (c < 0x80 || !QChar::isLetter(c)) {
         primary = c;
@@ -193,7 +233,8 @@ public:
             if (digraph('s', ZS))
                 return true;
             break;
-        default: break;
+        default:
+            break;
         }
         take(1);
         weigh(c, primary, secondary);

@@ -70,33 +70,34 @@ const TableInfo *AccessDialect::table(const QString &name)
         auto tables = std::make_unique<QHash<QString, TableInfo>>();
         QStringList names;
         // The program's own bookkeeping table is not part of Dentora's database.
-        forEachRow(m_db,
-                QStringLiteral("select name from sqlite_master where type in ('table', 'view') "
-                               "and name not like 'sqlite\\_%' escape '\\' and lower(name) <> 'pontar_dbinfo'"),
-                [&](sqlite3_stmt *s) { names << text(s, 0); });
+        forEachRow(
+            m_db,
+            QStringLiteral("select name from sqlite_master where type in ('table', 'view') "
+                           "and name not like 'sqlite\\_%' escape '\\' and lower(name) <> 'pontar_dbinfo'"),
+            [&](sqlite3_stmt *s) { names << text(s, 0); });
         for (const QString &t : names) {
             TableInfo info;
             info.name = t;
             forEachRow(m_db,
-                    QStringLiteral("pragma table_info(\"%1\")")
-                        .arg(QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\""))),
-                    [&](sqlite3_stmt *s) {
-                        ColumnInfo c;
-                        c.name = text(s, 1);
-                        const QString declared = text(s, 2);
-                        c.type = columnType(c.name, declared);
-                        c.numericAffinity = numericAffinity(declared);
-                        const char *collation = nullptr;
-                        const QByteArray tn = t.toUtf8(), cn = c.name.toUtf8();
-                        if (sqlite3_table_column_metadata(m_db, nullptr, tn.constData(), cn.constData(), nullptr,
-                                                          &collation, nullptr, nullptr, nullptr)
-                                == SQLITE_OK
-                            && collation)
-                            c.collation = QString::fromUtf8(collation).toUpper();
-                        else
-                            c.collation = QStringLiteral("BINARY");
-                        info.columns.push_back(c);
-                    });
+                       QStringLiteral("pragma table_info(\"%1\")")
+                           .arg(QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\""))),
+                       [&](sqlite3_stmt *s) {
+                           ColumnInfo c;
+                           c.name = text(s, 1);
+                           const QString declared = text(s, 2);
+                           c.type = columnType(c.name, declared);
+                           c.numericAffinity = numericAffinity(declared);
+                           const char *collation = nullptr;
+                           const QByteArray tn = t.toUtf8(), cn = c.name.toUtf8();
+                           if (sqlite3_table_column_metadata(m_db, nullptr, tn.constData(), cn.constData(),
+                                                             nullptr, &collation, nullptr, nullptr,
+                                                             nullptr) == SQLITE_OK &&
+                               collation)
+                               c.collation = QString::fromUtf8(collation).toUpper();
+                           else
+                               c.collation = QStringLiteral("BINARY");
+                           info.columns.push_back(c);
+                       });
             tables->insert(t.toLower(), info);
         }
         m_tables = std::move(tables);

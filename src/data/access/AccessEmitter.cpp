@@ -12,8 +12,8 @@ namespace {
 
 [[noreturn]] void fail(const QString &what, const Token &t)
 {
-    throw DatabaseError(what + QStringLiteral(": '") + messageExcerpt(t.text) + QStringLiteral("' at position ") +
-                        QString::number(t.pos));
+    throw DatabaseError(what + QStringLiteral(": '") + messageExcerpt(t.text) +
+                        QStringLiteral("' at position ") + QString::number(t.pos));
 }
 
 // SQLite's operator levels, loosest first: a piece of SQLite text carries the

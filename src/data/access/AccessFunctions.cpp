@@ -124,8 +124,8 @@ bool parseLiteral(const QString &text, double &serial)
     // m/d/yyyy
     size_t i = 0;
     int m, d, y;
-    if (!readNumber(v, i, 2, m) || i >= v.size() || v[i++] != '/' || !readNumber(v, i, 2, d) || i >= v.size()
-        || v[i++] != '/' || !readNumber(v, i, 4, y) || i != v.size())
+    if (!readNumber(v, i, 2, m) || i >= v.size() || v[i++] != '/' || !readNumber(v, i, 2, d) ||
+        i >= v.size() || v[i++] != '/' || !readNumber(v, i, 4, y) || i != v.size())
         return false;
     if (y < 100 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m))
         return false;
@@ -165,8 +165,7 @@ namespace {
 
 // Splits a pattern into runs of y, m, d and literal characters; false when a
 // run is not one of yyyy, yy, mm, m, dd, d or another letter is used.
-template <typename Out>
-bool walkPattern(const QString &pattern, Out out)
+template <typename Out> bool walkPattern(const QString &pattern, Out out)
 {
     for (int i = 0; i < pattern.size();) {
         const QChar c = pattern[i];
@@ -297,7 +296,8 @@ QByteArray textValue(sqlite3_value *v)
 {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return numberText(v);
+    case SQLITE_FLOAT:
+        return numberText(v);
     default: {
         const std::string_view t = textOf(v);
         return QByteArray(t.data(), qsizetype(t.size()));
@@ -317,7 +317,8 @@ QByteArray dateText(double serial)
 Got argDate(sqlite3_context *ctx, sqlite3_value *v, double &out)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return Got::Null;
+    case SQLITE_NULL:
+        return Got::Null;
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
         out = sqlite3_value_double(v);
@@ -329,7 +330,8 @@ Got argDate(sqlite3_context *ctx, sqlite3_value *v, double &out)
         const std::string_view t = textOf(v);
         if (dates::parseText(t, out))
             return Got::Value;
-        fail(ctx, QStringLiteral("Data type mismatch: '%1' is not a valid date").arg(messageExcerpt(shown(t))));
+        fail(ctx,
+             QStringLiteral("Data type mismatch: '%1' is not a valid date").arg(messageExcerpt(shown(t))));
         return Got::Failed;
     }
     }
@@ -375,7 +377,8 @@ bool parseNumber(std::string_view t, Number &n)
 Got argNumber(sqlite3_context *ctx, sqlite3_value *v, Number &out)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return Got::Null;
+    case SQLITE_NULL:
+        return Got::Null;
     case SQLITE_INTEGER:
         out.isInt = true;
         out.i = sqlite3_value_int64(v);
@@ -439,7 +442,9 @@ void accDateValue(sqlite3_context *ctx, int, sqlite3_value **argv)
 void accDateText(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_NULL: sqlite3_result_null(ctx); break;
+    case SQLITE_NULL:
+        sqlite3_result_null(ctx);
+        break;
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
         if (dates::inRange(sqlite3_value_double(argv[0])))
@@ -447,7 +452,8 @@ void accDateText(sqlite3_context *ctx, int, sqlite3_value **argv)
         else
             fail(ctx, Overflow);
         break;
-    default: sqlite3_result_value(ctx, argv[0]);
+    default:
+        sqlite3_result_value(ctx, argv[0]);
     }
 }
 
@@ -471,19 +477,29 @@ void accNum(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     Number n;
     switch (argNumber(ctx, argv[0], n)) {
-    case Got::Null: sqlite3_result_null(ctx); break;
-    case Got::Value: resultNumber(ctx, n); break;
-    case Got::Failed: break;
+    case Got::Null:
+        sqlite3_result_null(ctx);
+        break;
+    case Got::Value:
+        resultNumber(ctx, n);
+        break;
+    case Got::Failed:
+        break;
     }
 }
 
 void accBool(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_NULL: sqlite3_result_null(ctx); return;
+    case SQLITE_NULL:
+        sqlite3_result_null(ctx);
+        return;
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT: sqlite3_result_int(ctx, sqlite3_value_double(argv[0]) != 0 ? -1 : 0); return;
-    default: break;
+    case SQLITE_FLOAT:
+        sqlite3_result_int(ctx, sqlite3_value_double(argv[0]) != 0 ? -1 : 0);
+        return;
+    default:
+        break;
     }
     const QString t = shown(textOf(argv[0])).trimmed().toLower();
     static const QStringList yes = {QStringLiteral("true"), QStringLiteral("yes"), QStringLiteral("igaz"),
@@ -590,8 +606,7 @@ void accDiv(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 // \ and Mod round both operands to Long first, as Access does; the result
 // of a Long by a Long always fits the 64 bits it is computed in.
-template <typename Op>
-void roundedIntegerOp(sqlite3_context *ctx, int argc, sqlite3_value **argv, Op op)
+template <typename Op> void roundedIntegerOp(sqlite3_context *ctx, int argc, sqlite3_value **argv, Op op)
 {
     Number a, b;
     if (!twoNumbers(ctx, argc, argv, a, b))
@@ -636,7 +651,8 @@ void accPow(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     const double r = std::pow(a.d, b.d);
     if (!std::isfinite(r))
-        fail(ctx, QStringLiteral("Invalid procedure call: %1 ^ %2").arg(QString::number(a.d), QString::number(b.d)));
+        fail(ctx, QStringLiteral("Invalid procedure call: %1 ^ %2")
+                      .arg(QString::number(a.d), QString::number(b.d)));
     else
         sqlite3_result_double(ctx, r);
 }
@@ -650,8 +666,8 @@ void accDateSerial(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    if (argNumber(ctx, argv[0], y) != Got::Value || argNumber(ctx, argv[1], m) != Got::Value
-        || argNumber(ctx, argv[2], d) != Got::Value)
+    if (argNumber(ctx, argv[0], y) != Got::Value || argNumber(ctx, argv[1], m) != Got::Value ||
+        argNumber(ctx, argv[2], d) != Got::Value)
         return;
     // Its parts are Integers in Access.
     qint64 unused;
@@ -673,9 +689,13 @@ void datePart(sqlite3_context *ctx, sqlite3_value *v, int which)
 {
     double s;
     switch (argDate(ctx, v, s)) {
-    case Got::Null: sqlite3_result_null(ctx); return;
-    case Got::Failed: return;
-    case Got::Value: break;
+    case Got::Null:
+        sqlite3_result_null(ctx);
+        return;
+    case Got::Failed:
+        return;
+    case Got::Value:
+        break;
     }
     int y, m, d;
     dates::civilFromSerial(s, y, m, d);
@@ -748,9 +768,13 @@ void accDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     double s;
     switch (argDate(ctx, argv[2], s)) {
-    case Got::Null: sqlite3_result_null(ctx); return;
-    case Got::Failed: return;
-    case Got::Value: break;
+    case Got::Null:
+        sqlite3_result_null(ctx);
+        return;
+    case Got::Failed:
+        return;
+    case Got::Value:
+        break;
     }
     const QString outOfRange = QStringLiteral("Invalid procedure call: DateAdd out of range");
     // More than the whole calendar's span of days leads out of it in any interval.
@@ -766,7 +790,9 @@ void accDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
             fail(ctx, outOfRange);
         return;
     }
-    const qint64 months = interval == QLatin1String("yyyy") ? k * 12 : interval == QLatin1String("q") ? k * 3 : k;
+    const qint64 months = interval == QLatin1String("yyyy") ? k * 12
+                          : interval == QLatin1String("q")  ? k * 3
+                                                            : k;
     int y, m, d;
     dates::civilFromSerial(s, y, m, d);
     const qint64 total = qint64(y) * 12 + (m - 1) + months;
@@ -843,9 +869,8 @@ void registerFunctions(sqlite3 *db)
     // compare texts by the wrong rules.
     for (const Fn &f : fns) {
         if (sqlite3_create_function_v2(db, f.name, f.args,
-                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                       f.fn, nullptr, nullptr, nullptr)
-            != SQLITE_OK)
+                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, f.fn,
+                                       nullptr, nullptr, nullptr) != SQLITE_OK)
             throwSqliteError(db);
     }
     if (sqlite3_create_collation_v2(db, "access", SQLITE_UTF8, nullptr, collate, nullptr) != SQLITE_OK)

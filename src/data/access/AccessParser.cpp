@@ -17,8 +17,8 @@ namespace {
     if (t.kind == Token::End)
         throw DatabaseError(what + QStringLiteral(": the statement ends at position ") +
                             QString::number(t.pos));
-    throw DatabaseError(what + QStringLiteral(": '") + messageExcerpt(t.text) + QStringLiteral("' at position ") +
-                        QString::number(t.pos));
+    throw DatabaseError(what + QStringLiteral(": '") + messageExcerpt(t.text) +
+                        QStringLiteral("' at position ") + QString::number(t.pos));
 }
 
 // ---------------------------------------------------------------- tokens

@@ -41,14 +41,15 @@ struct Expr
     // evaluated from the left.
 
     Type literalType = Type::Null; // Literal
-    QString
-        text; // Literal: text content or number; Column: name; Unary/Binary: operator; Call: function (lower case)
+    QString text; // Literal: text content or number; Column: name; Unary/Binary: operator; Call: function
+                  // (lower case)
     double dateSerial = 0;
-    QString qualifier;                       // Column: the alias before the point, if any
-    std::vector<std::unique_ptr<Expr>> args; // operands, arguments, BETWEEN bounds, IN list after the tested value
-    bool negated = false;                    // NOT IN, NOT BETWEEN, IS NOT NULL
-    bool star = false;                       // count(*)
-    int depth = 1;                           // levels of the tree from here down
+    QString qualifier; // Column: the alias before the point, if any
+    std::vector<std::unique_ptr<Expr>>
+        args;             // operands, arguments, BETWEEN bounds, IN list after the tested value
+    bool negated = false; // NOT IN, NOT BETWEEN, IS NOT NULL
+    bool star = false;    // count(*)
+    int depth = 1;        // levels of the tree from here down
 
     // Filled in while the statement is translated.
     Type type = Type::Unknown;

@@ -10,9 +10,9 @@
 #include <array>
 #include <filesystem>
 #include <random>
+#include <sqlite3.h>
 #include <unordered_set>
 #include <vector>
-#include <sqlite3.h>
 
 namespace DemoPractice {
 
@@ -28,11 +28,7 @@ public:
     int between(int lo, int hi) { return lo + below(hi - lo + 1); }
     double unit() { return double(m_gen() >> 11) * 0x1.0p-53; }
     bool chance(double p) { return unit() < p; }
-    template <typename T, size_t N>
-    const T &pick(const T (&items)[N])
-    {
-        return items[below(int(N))];
-    }
+    template <typename T, size_t N> const T &pick(const T (&items)[N]) { return items[below(int(N))]; }
 
 private:
     std::mt19937_64 m_gen;
@@ -109,7 +105,10 @@ int toothIndex(int fdi)
     return -1;
 }
 
-bool isWisdomTooth(int t) { return t == 0 || t == 15 || t == 16 || t == 31; }
+bool isWisdomTooth(int t)
+{
+    return t == 0 || t == 15 || t == 16 || t == 31;
+}
 
 const char *const Codes[] = {"TA100", "TA101", "TA102", "TA103", "FA098", "TA107", "TA110", "TA130", "TB131",
                              "TA111", "TA112", "TA190", "TA186", "TA185", "TA184", "TA120", "TA150", "TA160"};
@@ -485,8 +484,9 @@ private:
         const bool child = day < h.adultFrom;
         const int ageYears = int(qint64(day - h.birth) * 4 / 1461);
 
-        if ((e.kind == EventKind::RootCanal || e.kind == EventKind::Extraction || e.kind == EventKind::Refill)
-            && !present(p, e.tooth))
+        if ((e.kind == EventKind::RootCanal || e.kind == EventKind::Extraction ||
+             e.kind == EventKind::Refill) &&
+            !present(p, e.tooth))
             return;
 
         Visit v;
@@ -590,8 +590,8 @@ private:
             std::vector<int> molars;
             for (int fdi : {16, 26, 36, 46, 17, 27, 37, 47}) {
                 const int t = toothIndex(fdi);
-                if ((fdi % 10 == 6 || ageYears >= 12) && present(p, t) && !(h.sealed >> t & 1)
-                    && h.lastFill[t] == 0)
+                if ((fdi % 10 == 6 || ageYears >= 12) && present(p, t) && !(h.sealed >> t & 1) &&
+                    h.lastFill[t] == 0)
                     molars.push_back(t);
             }
             if (!molars.empty() && m_rng.chance(0.4)) {
@@ -805,8 +805,7 @@ Summary generate(const QString &path, const Options &options)
     Summary summary;
     try {
         if (sqlite3_open_v2(part.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr)
-            != SQLITE_OK)
+                            nullptr) != SQLITE_OK)
             throw DatabaseError(QStringLiteral("Cannot create %1: %2")
                                     .arg(part, QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory")));
         // Not durable while it is being built: the file is thrown away on failure.

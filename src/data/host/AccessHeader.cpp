@@ -77,13 +77,15 @@ Info parse(const QByteArray &page0, const QString &path)
     std::memcpy(&created, header.constData() + CreationDateOffset, sizeof created);
     const auto day = static_cast<quint32>(static_cast<qint32>(created));
     const unsigned char mask[4] = {static_cast<unsigned char>(day), static_cast<unsigned char>(day >> 8),
-                                   static_cast<unsigned char>(day >> 16), static_cast<unsigned char>(day >> 24)};
+                                   static_cast<unsigned char>(day >> 16),
+                                   static_cast<unsigned char>(day >> 24)};
     QByteArray pw = header.mid(PasswordOffset, 40);
     for (int i = 0; i < pw.size(); ++i)
         pw[i] = static_cast<char>(pw[i] ^ mask[i % 4]);
     QString text;
     for (int i = 0; i + 1 < pw.size(); i += 2) {
-        const char16_t unit = char16_t(static_cast<unsigned char>(pw[i]) | (static_cast<unsigned char>(pw[i + 1]) << 8));
+        const char16_t unit =
+            char16_t(static_cast<unsigned char>(pw[i]) | (static_cast<unsigned char>(pw[i + 1]) << 8));
         if (unit == 0)
             break;
         text.append(QChar(unit));

@@ -7,8 +7,8 @@ namespace {
 
 QString quotedIfNeeded(const QString &value)
 {
-    const bool needs = value.contains(u';') || value.contains(u'"') || value.contains(u'\'')
-                       || value.trimmed() != value;
+    const bool needs =
+        value.contains(u';') || value.contains(u'"') || value.contains(u'\'') || value.trimmed() != value;
     if (!needs)
         return value;
     QString inner = value;

@@ -23,9 +23,8 @@ void create(sqlite3 *db)
     QStringList teeth;
     for (int i = 1; i <= 32; ++i)
         teeth << QStringLiteral("fog%1 text").arg(i);
-    exec(db, QStringLiteral(
-                 "create table betegtorzs (azonosito integer primary key, taj text, tajtip text, "
-                 "nev text, szuldatum text, torolve integer not null default 0, %1);")
+    exec(db, QStringLiteral("create table betegtorzs (azonosito integer primary key, taj text, tajtip text, "
+                            "nev text, szuldatum text, torolve integer not null default 0, %1);")
                  .arg(teeth.join(QStringLiteral(", "))));
     exec(db, QStringLiteral(
                  "create table eset (esetid integer primary key, betegid integer, taj text, "

@@ -1,10 +1,10 @@
 #include "data/host/MdbHost.h"
 
-#include "data/host/AccessHeader.h"
 #include "data/DatabaseError.h"
+#include "data/access/AccessDialect.h"
+#include "data/host/AccessHeader.h"
 #include "data/host/HostSchema.h"
 #include "data/host/SqliteHost.h"
-#include "data/access/AccessDialect.h"
 
 #include <QDate>
 #include <QDir>
@@ -37,14 +37,14 @@ const QVector<HostTable> &hostTables()
         return QVector<HostTable>{
             {"betegtorzs",
              QStringList{QStringLiteral("azonosito"), QStringLiteral("taj"), QStringLiteral("tajtip"),
-                         QStringLiteral("nev"), QStringLiteral("szuldatum"), QStringLiteral("torolve")}
-                 + teeth,
+                         QStringLiteral("nev"), QStringLiteral("szuldatum"), QStringLiteral("torolve")} +
+                 teeth,
              QStringLiteral("azonosito integer primary key, taj text, tajtip text, nev text, szuldatum text, "
-                            "torolve integer not null default 0, ")
-                 + teethDdl.join(QStringLiteral(", "))},
+                            "torolve integer not null default 0, ") +
+                 teethDdl.join(QStringLiteral(", "))},
             {"eset",
-             {QStringLiteral("esetid"), QStringLiteral("betegid"), QStringLiteral("taj"), QStringLiteral("felvdatum"),
-              QStringLiteral("rendelokod"), QStringLiteral("terites")},
+             {QStringLiteral("esetid"), QStringLiteral("betegid"), QStringLiteral("taj"),
+              QStringLiteral("felvdatum"), QStringLiteral("rendelokod"), QStringLiteral("terites")},
              QStringLiteral("esetid integer primary key, betegid integer, taj text, felvdatum text, "
                             "rendelokod text, terites text")},
             {"vegzettbeav",
@@ -63,7 +63,10 @@ const QVector<HostTable> &hostTables()
     return tables;
 }
 
-QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 // A read that may succeed when tried again: the file changed under it, or a
 // page did not decode (Dentora was writing it).
@@ -85,11 +88,15 @@ MdbHost::Stamp stampOf(const QString &path)
     if (ec)
         return s;
     s.size = qint64(size);
-    s.modified = qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count());
+    s.modified =
+        qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count());
     return s;
 }
 
-void exec(sqlite3 *db, const QString &sql) { HostSchema::exec(db, sql); }
+void exec(sqlite3 *db, const QString &sql)
+{
+    HostSchema::exec(db, sql);
+}
 
 // Jet4/ACE text: UCS-2 little endian, or "compressed": after FF FE, single
 // bytes (the low half of a character below U+0100) and runs of two-byte units,
@@ -148,7 +155,10 @@ struct MdbTable
     }
 };
 
-qint32 int32At(const unsigned char *p) { return qint32(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24); }
+qint32 int32At(const unsigned char *p)
+{
+    return qint32(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
+}
 
 // Whether the catalog names the table: a table listed but unreadable is a
 // damaged file, not a missing table.
@@ -175,7 +185,8 @@ void copyTable(MdbHandle *mdb, sqlite3 *db, const HostTable &wanted, const QStri
                                 .arg(QLatin1String(wanted.name), native(path)));
     MdbTableDef *table = t.table;
     if (!mdb_read_columns(table))
-        throw Inconsistent{QStringLiteral("the columns of table %1 could not be read").arg(QLatin1String(wanted.name))};
+        throw Inconsistent{
+            QStringLiteral("the columns of table %1 could not be read").arg(QLatin1String(wanted.name))};
 
     // Column of the file -> parameter of the insert (0 = not read).
     std::vector<int> param(table->num_cols, 0);
@@ -189,13 +200,19 @@ void copyTable(MdbHandle *mdb, sqlite3 *db, const HostTable &wanted, const QStri
                 type[i] = col->col_type;
                 found = true;
                 switch (col->col_type) {
-                case MDB_BOOL: case MDB_BYTE: case MDB_INT: case MDB_LONGINT: case MDB_FLOAT: case MDB_DOUBLE:
+                case MDB_BOOL:
+                case MDB_BYTE:
+                case MDB_INT:
+                case MDB_LONGINT:
+                case MDB_FLOAT:
+                case MDB_DOUBLE:
                 case MDB_TEXT:
                     break;
                 default:
-                    throw DatabaseError(QStringLiteral("Column %1.%2 of '%3' has a type the program cannot read (%4).")
-                                            .arg(QLatin1String(wanted.name), wanted.columns[c], native(path))
-                                            .arg(col->col_type));
+                    throw DatabaseError(
+                        QStringLiteral("Column %1.%2 of '%3' has a type the program cannot read (%4).")
+                            .arg(QLatin1String(wanted.name), wanted.columns[c], native(path))
+                            .arg(col->col_type));
                 }
                 break;
             }
@@ -226,10 +243,12 @@ void copyTable(MdbHandle *mdb, sqlite3 *db, const HostTable &wanted, const QStri
         int start = 0;
         size_t len = 0;
         if (mdb_find_row(mdb, int(table->cur_row) - 1, &start, &len) != 0 || len == 0)
-            throw Inconsistent{QStringLiteral("a row of table %1 could not be found").arg(QLatin1String(wanted.name))};
+            throw Inconsistent{
+                QStringLiteral("a row of table %1 could not be found").arg(QLatin1String(wanted.name))};
         const int n = mdb_crack_row(table, start & 0x1fff, len, fields.data());
         if (n < int(table->num_cols))
-            throw Inconsistent{QStringLiteral("a row of table %1 could not be decoded").arg(QLatin1String(wanted.name))};
+            throw Inconsistent{
+                QStringLiteral("a row of table %1 could not be decoded").arg(QLatin1String(wanted.name))};
         sqlite3_reset(ins.stmt);
         for (unsigned f = 0; f < table->num_cols; ++f) {
             const MdbField &field = fields[f];
@@ -249,7 +268,8 @@ void copyTable(MdbHandle *mdb, sqlite3 *db, const HostTable &wanted, const QStri
                 continue;
             }
             if (field.start < 0 || field.siz < 0 || field.start + field.siz > int(mdb->fmt->pg_size))
-                throw Inconsistent{QStringLiteral("a value of table %1 lies outside its page").arg(QLatin1String(wanted.name))};
+                throw Inconsistent{QStringLiteral("a value of table %1 lies outside its page")
+                                       .arg(QLatin1String(wanted.name))};
             v = mdb->pg_buf + field.start;
             switch (ty) {
             case MDB_BYTE:
@@ -257,12 +277,14 @@ void copyTable(MdbHandle *mdb, sqlite3 *db, const HostTable &wanted, const QStri
                 break;
             case MDB_INT:
                 if (field.siz < 2)
-                    throw Inconsistent{QStringLiteral("a short value in table %1").arg(QLatin1String(wanted.name))};
+                    throw Inconsistent{
+                        QStringLiteral("a short value in table %1").arg(QLatin1String(wanted.name))};
                 sqlite3_bind_int(ins.stmt, p, qint16(quint16(v[0] | v[1] << 8)));
                 break;
             case MDB_LONGINT:
                 if (field.siz < 4)
-                    throw Inconsistent{QStringLiteral("a short value in table %1").arg(QLatin1String(wanted.name))};
+                    throw Inconsistent{
+                        QStringLiteral("a short value in table %1").arg(QLatin1String(wanted.name))};
                 sqlite3_bind_int64(ins.stmt, p, int32At(v));
                 break;
             case MDB_FLOAT: {
@@ -291,9 +313,9 @@ void copyTable(MdbHandle *mdb, sqlite3 *db, const HostTable &wanted, const QStri
             }
         }
         if (sqlite3_step(ins.stmt) != SQLITE_DONE)
-            throw DatabaseError(QStringLiteral("Table %1 of '%2' cannot be copied: %3")
-                                    .arg(QLatin1String(wanted.name), native(path),
-                                         QString::fromUtf8(sqlite3_errmsg(db))));
+            throw DatabaseError(
+                QStringLiteral("Table %1 of '%2' cannot be copied: %3")
+                    .arg(QLatin1String(wanted.name), native(path), QString::fromUtf8(sqlite3_errmsg(db))));
         ++rows;
     }
     // A page that could not be read ends the scan early, silently.
@@ -315,8 +337,9 @@ sqlite3 *readFile(const QString &path, bool jet3)
     try {
         // Built once per read and thrown away whole: no journal, sorts in memory,
         // and statistics from a sample of each index (the plans need only their shape).
-        exec(db, QStringLiteral("PRAGMA journal_mode = off; PRAGMA synchronous = off; PRAGMA temp_store = memory; "
-                                "PRAGMA analysis_limit = 1000; begin"));
+        exec(db, QStringLiteral(
+                     "PRAGMA journal_mode = off; PRAGMA synchronous = off; PRAGMA temp_store = memory; "
+                     "PRAGMA analysis_limit = 1000; begin"));
         for (const HostTable &wanted : hostTables())
             exec(db, QStringLiteral("create table \"%1\" (%2)").arg(QLatin1String(wanted.name), wanted.ddl));
 
@@ -353,11 +376,17 @@ struct MdbHost::Snapshot
     }
 };
 
-MdbHost::MdbHost(const QString &path, const QString &password) : m_path(path), m_password(password) { load(); }
+MdbHost::MdbHost(const QString &path, const QString &password) : m_path(path), m_password(password)
+{
+    load();
+}
 
 MdbHost::~MdbHost() = default;
 
-sqlite3 *MdbHost::handle() const { return m_snapshot ? m_snapshot->db : nullptr; }
+sqlite3 *MdbHost::handle() const
+{
+    return m_snapshot ? m_snapshot->db : nullptr;
+}
 
 void MdbHost::load()
 {

@@ -1,7 +1,7 @@
 #include "data/host/OdbcHost.h"
 
-#include "data/host/ConnectionString.h"
 #include "data/DatabaseError.h"
+#include "data/host/ConnectionString.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,9 +1,9 @@
 #include "data/host/SqliteHost.h"
 
 #include "data/DatabaseError.h"
+#include "data/access/AccessDialect.h"
 #include "data/host/DbPassword.h"
 #include "data/host/SqliteStatement.h"
-#include "data/access/AccessDialect.h"
 
 #include <QDate>
 #include <QFile>
@@ -27,9 +27,15 @@ QueryResult runRaw(sqlite3 *db, const QString &sql)
     while (stmt.next()) {
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(s, i)) {
-            case SQLITE_INTEGER: r.cells << QVariant(qlonglong(sqlite3_column_int64(s, i))); break;
-            case SQLITE_FLOAT: r.cells << QVariant(sqlite3_column_double(s, i)); break;
-            case SQLITE_NULL: r.cells << QVariant(); break;
+            case SQLITE_INTEGER:
+                r.cells << QVariant(qlonglong(sqlite3_column_int64(s, i)));
+                break;
+            case SQLITE_FLOAT:
+                r.cells << QVariant(sqlite3_column_double(s, i));
+                break;
+            case SQLITE_NULL:
+                r.cells << QVariant();
+                break;
             case SQLITE_BLOB:
                 r.cells << QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(s, i)),
                                                sqlite3_column_bytes(s, i)));
@@ -147,8 +153,8 @@ SqliteHost::SqliteHost(const QString &path, const QString &password)
         // over; keep those pages in memory between its queries.
         runRaw(m_db, QStringLiteral("PRAGMA cache_size = -32768"));
 
-        const QueryResult tables = runRaw(
-            m_db, QStringLiteral("select lower(name) from sqlite_master where type = 'table'"));
+        const QueryResult tables =
+            runRaw(m_db, QStringLiteral("select lower(name) from sqlite_master where type = 'table'"));
         QStringList names;
         for (int i = 0; i < tables.rows; ++i)
             names << tables.at(i, 0).toString();
@@ -180,7 +186,10 @@ QString SqliteHost::translate(const QString &accessSql)
     return m_dialect->translate(accessSql).sql;
 }
 
-QueryResult SqliteHost::select(const QString &accessSql) { return selectOn(m_db, *m_dialect, accessSql); }
+QueryResult SqliteHost::select(const QString &accessSql)
+{
+    return selectOn(m_db, *m_dialect, accessSql);
+}
 
 QueryResult SqliteHost::selectOn(sqlite3 *db, accsql::AccessDialect &dialect, const QString &accessSql)
 {

@@ -3,12 +3,12 @@
 #include <sqlite3.h>
 
 // What the user can do about a host file that cannot be read without writing.
-const QString BeingWrittenText = QStringLiteral(
-    "Az adatbázist éppen egy másik program írja (vagy írás közben megszakadt). "
-    "Várja meg, amíg befejezi, majd próbálja újra!");
-const QString NeedsWriteAccessText = QStringLiteral(
-    "Az adatbázis befejezetlen naplót tartalmaz, amelyet csak írási joggal lehet lezárni. "
-    "Nyissa meg egyszer írási joggal (például a Dentorával), majd próbálja újra!");
+const QString BeingWrittenText =
+    QStringLiteral("Az adatbázist éppen egy másik program írja (vagy írás közben megszakadt). "
+                   "Várja meg, amíg befejezi, majd próbálja újra!");
+const QString NeedsWriteAccessText =
+    QStringLiteral("Az adatbázis befejezetlen naplót tartalmaz, amelyet csak írási joggal lehet lezárni. "
+                   "Nyissa meg egyszer írási joggal (például a Dentorával), majd próbálja újra!");
 
 [[noreturn]] void throwSqliteError(sqlite3 *db)
 {
@@ -34,15 +34,21 @@ SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql) : m_db(db)
         throwSqliteError(db); // m_stmt stays null
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(m_stmt); }
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_stmt);
+}
 
 bool SqliteStatement::next()
 {
     if (!m_stmt) // an empty text prepares to no statement
         return false;
     switch (sqlite3_step(m_stmt)) {
-    case SQLITE_ROW: return true;
-    case SQLITE_DONE: return false;
-    default: throwSqliteError(m_db);
+    case SQLITE_ROW:
+        return true;
+    case SQLITE_DONE:
+        return false;
+    default:
+        throwSqliteError(m_db);
     }
 }

@@ -37,8 +37,7 @@ private:
 };
 
 // Runs sql and hands every row to row(sqlite3_stmt *).
-template <typename Row>
-void forEachRow(sqlite3 *db, const QString &sql, Row &&row)
+template <typename Row> void forEachRow(sqlite3 *db, const QString &sql, Row &&row)
 {
     SqliteStatement stmt(db, sql);
     while (stmt.next())

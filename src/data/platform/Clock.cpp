@@ -4,5 +4,11 @@ namespace {
 QDateTime g_fixed;
 }
 
-QDateTime Clock::now() { return g_fixed.isValid() ? g_fixed : QDateTime::currentDateTime(); }
-void Clock::setFixed(const QDateTime &dt) { g_fixed = dt; }
+QDateTime Clock::now()
+{
+    return g_fixed.isValid() ? g_fixed : QDateTime::currentDateTime();
+}
+void Clock::setFixed(const QDateTime &dt)
+{
+    g_fixed = dt;
+}

@@ -75,8 +75,8 @@ Reply get(const QString &url, int timeoutMs, qint64 maxBytes)
     timer.setSingleShot(true);
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl &to) {
         const bool sameHost = to.host().compare(target.host(), Qt::CaseInsensitive) == 0;
-        const bool downgrade = target.scheme() == QLatin1String("https")
-                               && to.scheme() != QLatin1String("https");
+        const bool downgrade =
+            target.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https");
         if (sameHost && !downgrade) {
             emit reply->redirectAllowed();
         } else {

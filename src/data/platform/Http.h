@@ -15,8 +15,8 @@ constexpr qint64 DefaultMaxBytes = 64 * 1024;
 
 struct Reply
 {
-    bool ok = false;    // a reply arrived with a success status
-    int status = 0;     // the HTTP status, 0 when no reply arrived
+    bool ok = false; // a reply arrived with a success status
+    int status = 0;  // the HTTP status, 0 when no reply arrived
     QByteArray body;
     QByteArray charset; // as the server named it, empty when it named none
     QString error;      // why the request failed, for diagnostics only

@@ -11,10 +11,22 @@ QList<MessageBox::Button> g_answers;
 QList<MessageBox::Shown> g_shown;
 } // namespace
 
-void MessageBox::setTestMode(bool on) { g_testMode = on; }
-bool MessageBox::testMode() { return g_testMode; }
-void MessageBox::setNextAnswer(Button answer) { g_answers.append(answer); }
-QList<MessageBox::Shown> MessageBox::shown() { return g_shown; }
+void MessageBox::setTestMode(bool on)
+{
+    g_testMode = on;
+}
+bool MessageBox::testMode()
+{
+    return g_testMode;
+}
+void MessageBox::setNextAnswer(Button answer)
+{
+    g_answers.append(answer);
+}
+QList<MessageBox::Shown> MessageBox::shown()
+{
+    return g_shown;
+}
 void MessageBox::clearShown()
 {
     g_shown.clear();
@@ -29,11 +41,20 @@ QMessageBox *MessageBox::createDialog(Icon icon, const QString &title, const QSt
     mb->setTextFormat(Qt::PlainText);
     mb->setText(text);
     switch (icon) {
-    case Information: mb->setIcon(QMessageBox::Information); break;
-    case Warning: mb->setIcon(QMessageBox::Warning); break;
-    case Error: mb->setIcon(QMessageBox::Critical); break;
-    case Question: mb->setIcon(QMessageBox::Question); break;
-    case NoIcon: break;
+    case Information:
+        mb->setIcon(QMessageBox::Information);
+        break;
+    case Warning:
+        mb->setIcon(QMessageBox::Warning);
+        break;
+    case Error:
+        mb->setIcon(QMessageBox::Critical);
+        break;
+    case Question:
+        mb->setIcon(QMessageBox::Question);
+        break;
+    case NoIcon:
+        break;
     }
     QMessageBox::StandardButtons sb;
     if (buttons.testFlag(Ok))
@@ -46,8 +67,8 @@ QMessageBox *MessageBox::createDialog(Icon icon, const QString &title, const QSt
     return mb;
 }
 
-MessageBox::Button MessageBox::show(Icon icon, const QString &title, const QString &text,
-                                    Buttons buttons, QWidget *parent)
+MessageBox::Button MessageBox::show(Icon icon, const QString &title, const QString &text, Buttons buttons,
+                                    QWidget *parent)
 {
     Shown box{text, title, icon, buttons, NoButton};
     if (g_testMode) {

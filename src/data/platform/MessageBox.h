@@ -24,8 +24,8 @@ public:
         Button answer = NoButton;
     };
 
-    static Button show(Icon icon, const QString &title, const QString &text,
-                       Buttons buttons = Ok, QWidget *parent = nullptr);
+    static Button show(Icon icon, const QString &title, const QString &text, Buttons buttons = Ok,
+                       QWidget *parent = nullptr);
     static void warning(const QString &title, const QString &text) { show(Warning, title, text); }
     static void error(const QString &title, const QString &text) { show(Error, title, text); }
     static bool question(const QString &title, const QString &text)

@@ -9,9 +9,18 @@ bool g_testMode = false;
 QStringList g_opened;
 } // namespace
 
-void Shell::setTestMode(bool on) { g_testMode = on; }
-QStringList Shell::opened() { return g_opened; }
-void Shell::clearOpened() { g_opened.clear(); }
+void Shell::setTestMode(bool on)
+{
+    g_testMode = on;
+}
+QStringList Shell::opened()
+{
+    return g_opened;
+}
+void Shell::clearOpened()
+{
+    g_opened.clear();
+}
 
 void Shell::open(const QString &target)
 {
@@ -19,8 +28,7 @@ void Shell::open(const QString &target)
         g_opened.append(target);
         return;
     }
-    const QUrl url = target.contains(QLatin1String("://")) ? QUrl(target)
-                                                           : QUrl::fromLocalFile(target);
+    const QUrl url = target.contains(QLatin1String("://")) ? QUrl(target) : QUrl::fromLocalFile(target);
     // A failed open (no viewer, no browser) is not reported.
     QDesktopServices::openUrl(url);
 }

@@ -1,14 +1,17 @@
 #include "data/settings/AdminSettings.h"
 
-#include "data/platform/AppDir.h"
 #include "data/host/ConnectionString.h"
+#include "data/platform/AppDir.h"
 #include "data/settings/IniFile.h"
 
 #include <algorithm>
 
 namespace AdminSettings {
 
-QString filePath() { return AppDir::configFile(QStringLiteral("pontar-admin.ini")); }
+QString filePath()
+{
+    return AppDir::configFile(QStringLiteral("pontar-admin.ini"));
+}
 
 QString value(const QString &section, const QString &key, const QString &defaultValue)
 {
@@ -17,7 +20,10 @@ QString value(const QString &section, const QString &key, const QString &default
     return IniFile::read(filePath()).value(section, key, defaultValue);
 }
 
-QString databasePassword() { return value(QStringLiteral("Connection"), QStringLiteral("password"), DefaultDatabasePassword); }
+QString databasePassword()
+{
+    return value(QStringLiteral("Connection"), QStringLiteral("password"), DefaultDatabasePassword);
+}
 QString connectionEngine()
 {
 #ifdef Q_OS_WIN
@@ -27,15 +33,30 @@ QString connectionEngine()
 #endif
     return value(QStringLiteral("Connection"), QStringLiteral("engine"), platformDefault).trimmed().toLower();
 }
-QString makerEmail() { return value(QStringLiteral("Maker"), QStringLiteral("email"), QStringLiteral("iroda@meridon.example")); }
-QString makerWebSite() { return value(QStringLiteral("Maker"), QStringLiteral("website"), QStringLiteral("https://www.meridon.example")); }
+QString makerEmail()
+{
+    return value(QStringLiteral("Maker"), QStringLiteral("email"), QStringLiteral("iroda@meridon.example"));
+}
+QString makerWebSite()
+{
+    return value(QStringLiteral("Maker"), QStringLiteral("website"),
+                 QStringLiteral("https://www.meridon.example"));
+}
 QString productPage()
 {
-    return value(QStringLiteral("Maker"), QStringLiteral("productpage"), QStringLiteral("https://www.meridon.example/pontar"));
+    return value(QStringLiteral("Maker"), QStringLiteral("productpage"),
+                 QStringLiteral("https://www.meridon.example/pontar"));
 }
-QString updateServer() { return value(QStringLiteral("Update"), QStringLiteral("server"), QStringLiteral("http://www.meridon.example")); }
+QString updateServer()
+{
+    return value(QStringLiteral("Update"), QStringLiteral("server"),
+                 QStringLiteral("http://www.meridon.example"));
+}
 
-QString recallPhone() { return value(QStringLiteral("Recall"), QStringLiteral("phone"), QString()); }
+QString recallPhone()
+{
+    return value(QStringLiteral("Recall"), QStringLiteral("phone"), QString());
+}
 
 int updateTimeoutMs()
 {

@@ -13,12 +13,12 @@ QString databasePassword(); // [Connection] password, default "m3062x"
 // [Connection] engine: how an Access file is opened, "odbc" (the Access driver)
 // or "mdb" (read directly); default "odbc" on Windows, "mdb" elsewhere.
 QString connectionEngine();
-QString makerEmail();       // [Maker] email
-QString makerWebSite();     // [Maker] website
-QString productPage();      // [Maker] productpage ("…/pontar")
-QString updateServer();     // [Update] server, "" turns the check off
+QString makerEmail();   // [Maker] email
+QString makerWebSite(); // [Maker] website
+QString productPage();  // [Maker] productpage ("…/pontar")
+QString updateServer(); // [Update] server, "" turns the check off
 // The whole update check waits no longer than this, whatever the setting.
 constexpr int MaxUpdateTimeoutMs = 30000;
-int updateTimeoutMs();      // [Update] timeout in milliseconds, default 5000, at most 30000
-QString recallPhone();      // [Recall] phone: a column of betegtorzs, "" for none
+int updateTimeoutMs(); // [Update] timeout in milliseconds, default 5000, at most 30000
+QString recallPhone(); // [Recall] phone: a column of betegtorzs, "" for none
 } // namespace AdminSettings

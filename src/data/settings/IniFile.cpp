@@ -50,7 +50,10 @@ QString withoutControls(const QString &text)
     return out;
 }
 
-QString cleanName(const QString &name) { return trimBlanks(withoutControls(name)); }
+QString cleanName(const QString &name)
+{
+    return trimBlanks(withoutControls(name));
+}
 
 bool sameName(const QString &a, const QString &b)
 {
@@ -254,8 +257,7 @@ struct IniFile::Impl
     Encoding encoding = Encoding::Utf8;
     bool utf8Bom = false;
 
-    template <typename F>
-    void forSections(const QString &name, F f)
+    template <typename F> void forSections(const QString &name, F f)
     {
         const QString n = cleanName(name);
         for (Section &s : sections) {
@@ -263,8 +265,7 @@ struct IniFile::Impl
                 f(s);
         }
     }
-    template <typename F>
-    void forSections(const QString &name, F f) const
+    template <typename F> void forSections(const QString &name, F f) const
     {
         const QString n = cleanName(name);
         for (const Section &s : sections) {
@@ -393,7 +394,10 @@ bool IniFile::save(const QString &path, SaveFailure *failure) const
     return true;
 }
 
-IniFile::Encoding IniFile::encoding() const { return d->encoding; }
+IniFile::Encoding IniFile::encoding() const
+{
+    return d->encoding;
+}
 
 void IniFile::setEncoding(Encoding encoding)
 {
@@ -407,8 +411,8 @@ QStringList IniFile::sections() const
     for (const Section &s : d->sections) {
         if (s.preamble)
             continue;
-        const bool seen = std::any_of(out.begin(), out.end(),
-                                      [&](const QString &n) { return sameName(n, s.name); });
+        const bool seen =
+            std::any_of(out.begin(), out.end(), [&](const QString &n) { return sameName(n, s.name); });
         if (!seen)
             out << s.name;
     }
@@ -427,8 +431,7 @@ bool IniFile::hasKey(const QString &section, const QString &key) const
     return d->findKey(section, key) != nullptr;
 }
 
-QString IniFile::value(const QString &section, const QString &key,
-                       const QString &defaultValue) const
+QString IniFile::value(const QString &section, const QString &key, const QString &defaultValue) const
 {
     const Line *l = d->findKey(section, key);
     return l ? l->value : defaultValue;
@@ -497,8 +500,7 @@ IniFile IniFile::read(const QString &path, Status *status)
     return ini;
 }
 
-bool IniFile::update(const QString &path, const std::function<bool(IniFile &)> &change,
-                     SaveFailure *failure)
+bool IniFile::update(const QString &path, const std::function<bool(IniFile &)> &change, SaveFailure *failure)
 {
     if (failure)
         *failure = SaveFailure::None;
@@ -521,4 +523,7 @@ bool IniFile::update(const QString &path, const std::function<bool(IniFile &)> &
     return ini.save(path, failure);
 }
 
-void IniFile::setLockTimeout(int ms) { lockTimeoutMs = ms; }
+void IniFile::setLockTimeout(int ms)
+{
+    lockTimeoutMs = ms;
+}

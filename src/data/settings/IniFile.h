@@ -61,8 +61,7 @@ public:
     bool hasSection(const QString &section) const;
     bool hasKey(const QString &section, const QString &key) const;
     // The first value of key; defaultValue only when the key is missing.
-    QString value(const QString &section, const QString &key,
-                  const QString &defaultValue = QString()) const;
+    QString value(const QString &section, const QString &key, const QString &defaultValue = QString()) const;
     QList<std::pair<QString, QString>> entries(const QString &section) const; // file order
     void setValue(const QString &section, const QString &key, const QString &value);
     void eraseSection(const QString &section);

@@ -10,7 +10,10 @@ const QString DetailsKey = QStringLiteral("details");
 const QString DateFormatKey = QStringLiteral("dateformat");
 const QString QuadrantKey = QStringLiteral("quadrant");
 
-QString groupKey(int n) { return QStringLiteral("group") + QString::number(n); }
+QString groupKey(int n)
+{
+    return QStringLiteral("group") + QString::number(n);
+}
 
 } // namespace
 

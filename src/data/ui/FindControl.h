@@ -4,8 +4,7 @@
 
 // A control of a Designer form by its object name. A missing one is a
 // programming error (the form and the code disagree), not a user's problem.
-template <typename T>
-T *findControl(QWidget *root, const QString &name)
+template <typename T> T *findControl(QWidget *root, const QString &name)
 {
     T *w = root->findChild<T *>(name);
     if (!w)
@@ -13,8 +12,7 @@ T *findControl(QWidget *root, const QString &name)
     return w;
 }
 
-template <typename T>
-T *findControl(QWidget *root, const char *name)
+template <typename T> T *findControl(QWidget *root, const char *name)
 {
     return findControl<T>(root, QLatin1String(name));
 }

@@ -11,8 +11,7 @@ inline void showException(const QString &message)
     MessageBox::show(MessageBox::Error, QStringLiteral("Pontar"), message);
 }
 
-template <typename F>
-bool runReportingErrors(F &&f)
+template <typename F> bool runReportingErrors(F &&f)
 {
     try {
         f();

@@ -35,7 +35,10 @@ TableExport::Table tableOf(const TrendTable &trend, bool numbers)
 
 } // namespace
 
-QByteArray trendCsv(const TrendTable &table) { return TableExport::toCsv(tableOf(table, false)); }
+QByteArray trendCsv(const TrendTable &table)
+{
+    return TableExport::toCsv(tableOf(table, false));
+}
 
 bool writeTrendTable(const QString &path, const TrendTable &table)
 {

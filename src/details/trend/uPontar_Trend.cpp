@@ -1,8 +1,8 @@
 #include "details/trend/uPontar_Trend.h"
 
-#include "details/trend/TrendExport.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
+#include "details/trend/TrendExport.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -202,8 +202,8 @@ QVector<MonthFigures> TfrmTrend::months() const
 bool TfrmTrend::complete() const
 {
     // Arrived is not yet drawn: the last months wait for the coalesced redraw.
-    return !m_wanted.isEmpty() && !m_redrawPending && m_drawn == m_wanted.size()
-           && months().size() == m_wanted.size();
+    return !m_wanted.isEmpty() && !m_redrawPending && m_drawn == m_wanted.size() &&
+           months().size() == m_wanted.size();
 }
 
 void TfrmTrend::showState()

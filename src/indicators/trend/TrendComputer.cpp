@@ -1,7 +1,7 @@
 #include "indicators/trend/TrendComputer.h"
 
-#include "data/host/ConnectionString.h"
 #include "data/DatabaseError.h"
+#include "data/host/ConnectionString.h"
 #include "data/uPontar_Adat.h"
 
 #include <algorithm>

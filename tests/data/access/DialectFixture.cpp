@@ -15,12 +15,13 @@ QString plainSchema()
     QStringList teeth;
     for (int i = 1; i <= 32; ++i)
         teeth << QStringLiteral("fog%1").arg(i);
-    return QStringLiteral("create table betegtorzs (azonosito, taj, tajtip, nev, szuldatum, torolve boolean, %1);"
-                          "create table eset (esetid int, betegid int, taj varchar(20), felvdatum varchar(11), "
-                          "rendelokod varchar(5), terites varchar(5));"
-                          "create table vegzettbeav (azonosito int, esetid int, beavkod varchar(10), fogszam);"
-                          "create table user (user varchar(50), pass varchar(50), torolve bit);"
-                          "create table rendelo (kod, torolve yesno);")
+    return QStringLiteral(
+               "create table betegtorzs (azonosito, taj, tajtip, nev, szuldatum, torolve boolean, %1);"
+               "create table eset (esetid int, betegid int, taj varchar(20), felvdatum varchar(11), "
+               "rendelokod varchar(5), terites varchar(5));"
+               "create table vegzettbeav (azonosito int, esetid int, beavkod varchar(10), fogszam);"
+               "create table user (user varchar(50), pass varchar(50), torolve bit);"
+               "create table rendelo (kod, torolve yesno);")
         .arg(teeth.join(QStringLiteral(", ")));
 }
 
@@ -62,7 +63,8 @@ void DialectFixture::setPassword(const QString &password)
 // Another tool writes 1 for Yes; Dentora writes -1.
 static QString yes(bool on, DialectFixture::Form form)
 {
-    return on ? (form == DialectFixture::Typed ? QStringLiteral("-1") : QStringLiteral("1")) : QStringLiteral("0");
+    return on ? (form == DialectFixture::Typed ? QStringLiteral("-1") : QStringLiteral("1"))
+              : QStringLiteral("0");
 }
 
 int DialectFixture::patient(const QString &taj, const QString &name, const QString &birth, bool deleted,
@@ -85,13 +87,15 @@ int DialectFixture::visit(int patient, const QString &date, const QString &surge
                         "values (%1, %2, %3, %4, %5, %6)")
              .arg(id)
              .arg(patient)
-             .arg(QuoteText(m_taj.value(patient - 1)), QuoteText(date), QuoteText(surgery), QuoteText(terites)));
+             .arg(QuoteText(m_taj.value(patient - 1)), QuoteText(date), QuoteText(surgery),
+                  QuoteText(terites)));
     return id;
 }
 
 void DialectFixture::care(int visit, const QString &code, const QString &tooth)
 {
-    exec(QStringLiteral("insert into vegzettbeav (azonosito, esetid, beavkod, fogszam) values (%1, %2, %3, %4)")
+    exec(QStringLiteral(
+             "insert into vegzettbeav (azonosito, esetid, beavkod, fogszam) values (%1, %2, %3, %4)")
              .arg(++m_cares)
              .arg(visit)
              .arg(QuoteText(code), tooth.isNull() ? QStringLiteral("null") : QuoteText(tooth)));

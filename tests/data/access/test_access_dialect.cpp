@@ -5,9 +5,9 @@
 #include "DialectFixture.h"
 
 #include "data/DatabaseError.h"
-#include "data/host/SqliteHost.h"
 #include "data/access/AccessCollation.h"
 #include "data/access/AccessDialect.h"
+#include "data/host/SqliteHost.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -5,12 +5,12 @@
 #include "DialectFixture.h"
 #include "TestSupport.h"
 
+#include "app/MainQueries.h"
 #include "data/DatabaseError.h"
 #include "data/host/SqliteHost.h"
-#include "app/MainQueries.h"
+#include "data/uPontar_Global.h"
 #include "indicators/QueryBlocks.h"
 #include "patient/Advice.h"
-#include "data/uPontar_Global.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -43,7 +43,8 @@ int patient(DialectFixture &f, const char *taj, const char *name, const char *bi
 
 // A visit with the interventions recorded at it.
 int visit(DialectFixture &f, int patient, const char *date, const char *surgery,
-          std::initializer_list<const char *> codes = {}, const char *tooth = nullptr, const char *terites = "01")
+          std::initializer_list<const char *> codes = {}, const char *tooth = nullptr,
+          const char *terites = "01")
 {
     const int v = f.visit(patient, u(date), u(surgery), u(terites));
     for (const char *code : codes)
@@ -142,7 +143,8 @@ void buildPatientAndUsers(DialectFixture &f)
     visit(f, r1, "2023.03.20.", "03", {"TA184"});
     patient(f, "300000002", "Törölt Tamás", "1950.01.01.", true);
 
-    for (const char *name : {"admin", "Admin", "Zoltán", "csaba", "Cecil", "Ödön", "Oszkár", "Ádám", "Adorján"})
+    for (const char *name :
+         {"admin", "Admin", "Zoltán", "csaba", "Cecil", "Ödön", "Oszkár", "Ádám", "Adorján"})
         f.user(u(name), QStringLiteral("b"));
     f.user(QStringLiteral("törölt"), QStringLiteral("x"), true);
     for (const char *code : {"02", "01", "10", "a1", "B2"})
@@ -225,8 +227,10 @@ private slots:
                     QByteArray(form == 0 ? "typed" : "plain") + (mode == 0 ? "-10char" : "-11char");
                 QTest::newRow(tag + "-fogko") << form << mode << int(CareKind::Fogko) << fogko << 4 << 2;
                 QTest::newRow(tag + "-szures") << form << mode << int(CareKind::Szures) << szures << 4 << 2;
-                QTest::newRow(tag + "-barazda") << form << mode << int(CareKind::Barazda) << barazda << 2 << 1;
-                QTest::newRow(tag + "-szures2") << form << mode << int(CareKind::Szures2) << szures2 << 2 << 1;
+                QTest::newRow(tag + "-barazda")
+                    << form << mode << int(CareKind::Barazda) << barazda << 2 << 1;
+                QTest::newRow(tag + "-szures2")
+                    << form << mode << int(CareKind::Szures2) << szures2 << 2 << 1;
             }
         }
     }
@@ -307,7 +311,8 @@ private slots:
             const QByteArray tag(form == 0 ? "typed" : "plain");
             QTest::newRow(tag + "-adult")
                 << form << 1
-                << (QStringList(common) << QStringLiteral("200000004|Dóra Dél|22|2022.10.10.|2022.11.11.|\\N"));
+                << (QStringList(common)
+                    << QStringLiteral("200000004|Dóra Dél|22|2022.10.10.|2022.11.11.|\\N"));
             QTest::newRow(tag + "-child")
                 << form << 2
                 << (QStringList(common) << QStringLiteral("200000004|Dóra Dél|22|2022.10.10.|\\N|\\N"));
@@ -324,7 +329,8 @@ private slots:
         const QString first = QStringLiteral("'2021.05.'");
         const Period period{first, April};
 
-        const QueryResult cohort = h.select(FillingCohortQuery(ctx, FillingWindow{first, April}, period).text());
+        const QueryResult cohort =
+            h.select(FillingCohortQuery(ctx, FillingWindow{first, April}, period).text());
         QStringList got;
         for (const QString &r : resultRows(cohort))
             got << r.section(QLatin1Char('|'), 1); // without betegid
@@ -340,14 +346,16 @@ private slots:
             if (r.section(QLatin1Char('|'), 5, 5) != QLatin1String("\\N"))
                 huzas << r;
         }
-        QCOMPARE(resultRows(h.select(indikator12ToothListQuery(ctx, period, rootCanalTail()).text())), gyoker);
-        QCOMPARE(resultRows(h.select(indikator12ToothListQuery(ctx, period, extractionTail()).text())), huzas);
+        QCOMPARE(resultRows(h.select(indikator12ToothListQuery(ctx, period, rootCanalTail()).text())),
+                 gyoker);
+        QCOMPARE(resultRows(h.select(indikator12ToothListQuery(ctx, period, extractionTail()).text())),
+                 huzas);
 
-        QCOMPARE(
-            resultRows(h.select(indikator12StatusListQuery(ctx, period).text())),
-            QStringList({QStringLiteral("200000001|Apró Ági|3-1-1"), QStringLiteral("200000002|Bódi Bea|1-1-1"),
-                         groupType == 1 ? QStringLiteral("200000004|Dóra Dél|2-1-0")
-                                        : QStringLiteral("200000004|Dóra Dél|2-0-0")}));
+        QCOMPARE(resultRows(h.select(indikator12StatusListQuery(ctx, period).text())),
+                 QStringList({QStringLiteral("200000001|Apró Ági|3-1-1"),
+                              QStringLiteral("200000002|Bódi Bea|1-1-1"),
+                              groupType == 1 ? QStringLiteral("200000004|Dóra Dél|2-1-0")
+                                             : QStringLiteral("200000004|Dóra Dél|2-0-0")}));
     }
 
     void indikator12Summary_data()
@@ -370,8 +378,9 @@ private slots:
                                             << QStringLiteral("'2023.01.'") << QStringLiteral("1|1|0");
             QTest::newRow(tag + "-2023-02") << form << all << 1 << QStringLiteral("'2021.03.'")
                                             << QStringLiteral("'2023.02.'") << QStringLiteral("7|2|1");
-            QTest::newRow(tag + "-no-group") << form << QStringLiteral("''") << 1 << QStringLiteral("'2021.05.'")
-                                             << April << QStringLiteral("\\N|\\N|\\N");
+            QTest::newRow(tag + "-no-group")
+                << form << QStringLiteral("''") << 1 << QStringLiteral("'2021.05.'") << April
+                << QStringLiteral("\\N|\\N|\\N");
         }
     }
 
@@ -418,9 +427,10 @@ private slots:
         };
         // Tooth 11: filled, then root-canal treated, marked missing in the
         // status column 8; 21 extracted (the status is not asked then); 12 untouched.
-        QCOMPARE(tooth("11"), QStringList({QStringLiteral("2022.05.05."), QStringLiteral("2022.07.07."), QString(),
-                                           QStringLiteral("1")}));
-        QCOMPARE(tooth("21"), QStringList({QString(), QString(), QStringLiteral("2020.01.01."), QStringLiteral("0")}));
+        QCOMPARE(tooth("11"), QStringList({QStringLiteral("2022.05.05."), QStringLiteral("2022.07.07."),
+                                           QString(), QStringLiteral("1")}));
+        QCOMPARE(tooth("21"),
+                 QStringList({QString(), QString(), QStringLiteral("2020.01.01."), QStringLiteral("0")}));
         QCOMPARE(tooth("12"), QStringList({QString(), QString(), QString(), QStringLiteral("0")}));
 
         auto prevention = [&](int ageClass, const QString &who) {
@@ -430,11 +440,14 @@ private slots:
             return QStringList{r.treatment, r.screening, r.pregnancy, r.previousPregnancy};
         };
         // 7S visits do not count; pregnancy care within nine months and the one before.
-        QCOMPARE(prevention(1, taj), QStringList({QStringLiteral("2023.01.10."), QStringLiteral("2022.12.12."),
-                                                  QStringLiteral("2023.02.20."), QStringLiteral("2022.01.01.")}));
-        QCOMPARE(prevention(2, taj), QStringList({QString(), QStringLiteral("2023.02.02."),
-                                                  QStringLiteral("2023.02.20."), QStringLiteral("2022.01.01.")}));
-        QCOMPARE(prevention(1, QStringLiteral("999999999")), QStringList({QString(), QString(), QString(), QString()}));
+        QCOMPARE(prevention(1, taj),
+                 QStringList({QStringLiteral("2023.01.10."), QStringLiteral("2022.12.12."),
+                              QStringLiteral("2023.02.20."), QStringLiteral("2022.01.01.")}));
+        QCOMPARE(prevention(2, taj),
+                 QStringList({QString(), QStringLiteral("2023.02.02."), QStringLiteral("2023.02.20."),
+                              QStringLiteral("2022.01.01.")}));
+        QCOMPARE(prevention(1, QStringLiteral("999999999")),
+                 QStringList({QString(), QString(), QString(), QString()}));
 
         QString value;
         QVERIFY(queryPatientName(taj, value));

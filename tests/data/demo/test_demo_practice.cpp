@@ -4,6 +4,8 @@
 #include "data/demo/DemoPractice.h"
 #include "data/uPontar_Adat.h"
 
+#include "data/settings/IniFile.h"
+#include "data/settings/SettingsStore.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,8 +13,6 @@
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
-#include "data/settings/IniFile.h"
-#include "data/settings/SettingsStore.h"
 #include <QtTest>
 #include <algorithm>
 #include <limits>
@@ -59,7 +59,10 @@ QList<QStringList> rows(const QString &path, const QString &sql)
     return result;
 }
 
-int count(const QString &path, const QString &sql) { return rows(path, sql).value(0).value(0).toInt(); }
+int count(const QString &path, const QString &sql)
+{
+    return rows(path, sql).value(0).value(0).toInt();
+}
 
 QStringList column(const QString &path, const QString &sql)
 {
@@ -277,8 +280,8 @@ private slots:
             25, 35);
         row("children outside children's surgeries",
             QStringLiteral("select 100 * sum(e.rendelokod not in ('05', '11')) / count(*) from eset e "
-                           "join betegtorzs b on e.betegid = b.azonosito where ")
-                + ChildAtVisit,
+                           "join betegtorzs b on e.betegid = b.azonosito where ") +
+                ChildAtVisit,
             1, 20);
         row("teeth on tooth codes only",
             QStringLiteral("select count(*) from vegzettbeav where (coalesce(fogszam, '') = '') <> "
@@ -295,22 +298,22 @@ private slots:
         row("fissure sealings of children only",
             QStringLiteral("select count(*) from vegzettbeav v join eset e on v.esetid = e.esetid "
                            "join betegtorzs b on e.betegid = b.azonosito where v.beavkod = 'TA190' "
-                           "and not ")
-                + ChildAtVisit,
+                           "and not ") +
+                ChildAtVisit,
             0, 0);
         row("TA185 recorded for adults",
             QStringLiteral("select count(*) from vegzettbeav v join eset e on v.esetid = e.esetid "
                            "join betegtorzs b on e.betegid = b.azonosito where v.beavkod = 'TA185' "
-                           "and not ")
-                + ChildAtVisit,
+                           "and not ") +
+                ChildAtVisit,
             2, 40);
         row("tartar removal twice within 6 months", twiceWithin(QStringLiteral("'TA111', 'TA112'"), 183), 3,
             any);
         row("pregnancy care twice within 9 months", twiceWithin(QStringLiteral("'TA184'"), 274), 1, any);
         row("pregnancy care for adults only",
             QStringLiteral("select count(*) from vegzettbeav v join eset e on v.esetid = e.esetid "
-                           "join betegtorzs b on e.betegid = b.azonosito where v.beavkod = 'TA184' and ")
-                + ChildAtVisit,
+                           "join betegtorzs b on e.betegid = b.azonosito where v.beavkod = 'TA184' and ") +
+                ChildAtVisit,
             0, 0);
     }
     void contentRules()
@@ -333,9 +336,8 @@ private slots:
     void everyInterventionCode()
     {
         QFETCH(QString, code);
-        QVERIFY(
-            count(demo11, QStringLiteral("select count(*) from vegzettbeav where beavkod = '%1'").arg(code))
-            > 0);
+        QVERIFY(count(demo11,
+                      QStringLiteral("select count(*) from vegzettbeav where beavkod = '%1'").arg(code)) > 0);
     }
 
     // I01 and I02 need filled teeth that come back: a few percent of them.
@@ -508,8 +510,8 @@ private slots:
             QVERIFY(tool.waitForFinished(60000));
             QCOMPARE(tool.exitCode(), 0);
             const QString out = QString::fromUtf8(tool.readAllStandardOutput());
-            QVERIFY2(out.contains(QStringLiteral("dentora-demo.db"))
-                         && out.contains(QStringLiteral("dentora.ini")),
+            QVERIFY2(out.contains(QStringLiteral("dentora-demo.db")) &&
+                         out.contains(QStringLiteral("dentora.ini")),
                      qPrintable(out));
         }
         const QString db = QDir(folder).absoluteFilePath(QStringLiteral("dentora-demo.db"));

@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 
-#include "data/host/ConnectionString.h"
 #include "data/DatabaseError.h"
+#include "data/access/AccessFunctions.h"
+#include "data/host/ConnectionString.h"
 #include "data/host/SqliteHost.h"
 #include "data/host/SqliteStatement.h"
-#include "data/access/AccessFunctions.h"
 #include "data/uPontar_Adat.h"
 
 #include <QDir>
@@ -84,13 +84,20 @@ private slots:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("database");
-        QTest::newRow("plain") << "m3062x" << "C:\\Dentora\\dentora.mdb";
-        QTest::newRow("password naming another database") << "x;Database=OTHER" << "/d/host.db";
-        QTest::newRow("password naming a password") << "a;password=b" << "/d/host.db";
-        QTest::newRow("quotes") << "a\"b'c\"\"" << "/d/it's \"here\".db";
-        QTest::newRow("braces, comma, backslash") << "{p}},\\" << "C:\\A;B\\d.accdb";
-        QTest::newRow("blanks at the ends") << "  pw " << " /d/x.db";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "m3062x"
+                               << "C:\\Dentora\\dentora.mdb";
+        QTest::newRow("password naming another database") << "x;Database=OTHER"
+                                                          << "/d/host.db";
+        QTest::newRow("password naming a password") << "a;password=b"
+                                                    << "/d/host.db";
+        QTest::newRow("quotes") << "a\"b'c\"\""
+                                << "/d/it's \"here\".db";
+        QTest::newRow("braces, comma, backslash") << "{p}},\\"
+                                                  << "C:\\A;B\\d.accdb";
+        QTest::newRow("blanks at the ends") << "  pw "
+                                            << " /d/x.db";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void connectStringPassesValuesWhole()
     {
@@ -107,8 +114,9 @@ private slots:
 
     void plainConnectStringIsTheUsualOne()
     {
-        QCOMPARE(hostConnectString(QStringLiteral("m3062x"), QStringLiteral("C:\\D\\a.mdb")),
-                 QStringLiteral("Provider Name=Access;Password=m3062x;Database=C:\\D\\a.mdb;Login Prompt=False"));
+        QCOMPARE(
+            hostConnectString(QStringLiteral("m3062x"), QStringLiteral("C:\\D\\a.mdb")),
+            QStringLiteral("Provider Name=Access;Password=m3062x;Database=C:\\D\\a.mdb;Login Prompt=False"));
     }
 
     void malformedConnectString_data()
@@ -159,10 +167,14 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "m3062x" << "{m3062x}";
-        QTest::newRow("separator") << "x;DBQ=OTHER" << "{x;DBQ=OTHER}";
-        QTest::newRow("closing brace doubled") << "p}w" << "{p}}w}";
-        QTest::newRow("empty") << "" << "{}";
+        QTest::newRow("plain") << "m3062x"
+                               << "{m3062x}";
+        QTest::newRow("separator") << "x;DBQ=OTHER"
+                                   << "{x;DBQ=OTHER}";
+        QTest::newRow("closing brace doubled") << "p}w"
+                                               << "{p}}w}";
+        QTest::newRow("empty") << ""
+                               << "{}";
     }
     void odbcValuesAreBraced()
     {
@@ -176,8 +188,7 @@ private slots:
         QTest::addColumn<QString>("rows"); // values of pontar_dbinfo after the real entry is removed
         const QString salt = QStringLiteral("('password_salt', '00112233445566778899aabbccddeeff')");
         QTest::newRow("hash not hex") << salt + ", ('password_hash', 'zz')";
-        QTest::newRow("hash partly hex")
-            << salt + ", ('password_hash', '" + QString(62, u'a') + "zz')";
+        QTest::newRow("hash partly hex") << salt + ", ('password_hash', '" + QString(62, u'a') + "zz')";
         QTest::newRow("hash empty") << salt + ", ('password_hash', '')";
         QTest::newRow("hash null") << salt + ", ('password_hash', null)";
         QTest::newRow("hash too short") << salt + ", ('password_hash', 'abcd')";
@@ -189,7 +200,9 @@ private slots:
     {
         QFETCH(QString, rows);
         const QString host = makeHost(QStringLiteral("host.db"), QStringLiteral("secret"));
-        rawExec(host, QStringLiteral("delete from pontar_dbinfo; insert into pontar_dbinfo (name, value) values ") + rows);
+        rawExec(host,
+                QStringLiteral("delete from pontar_dbinfo; insert into pontar_dbinfo (name, value) values ") +
+                    rows);
         for (const QString &given : {QString(), QStringLiteral("secret"), QStringLiteral("anything")})
             QVERIFY2(!openError(host, given).isEmpty(), qPrintable(given));
     }
@@ -226,9 +239,11 @@ private slots:
         // A rollback journal whose header says a transaction was under way.
         QByteArray journal("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
         journal += QByteArray(504, '\0');
-        QTest::newRow("hot journal") << "" << "-journal" << journal << BeingWrittenText;
+        QTest::newRow("hot journal") << ""
+                                     << "-journal" << journal << BeingWrittenText;
         QTest::newRow("WAL log without its index")
-            << "wal" << "-wal" << QByteArray(4096, '\x37') << NeedsWriteAccessText;
+            << "wal"
+            << "-wal" << QByteArray(4096, '\x37') << NeedsWriteAccessText;
     }
     void hostFileStates()
     {
@@ -289,8 +304,9 @@ private slots:
         QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
         accsql::registerFunctions(db);
         sqlite3_stmt *running = nullptr;
-        QCOMPARE(sqlite3_prepare_v2(db, "select acc_str(1) union all select acc_str(2)", -1, &running, nullptr),
-                 SQLITE_OK);
+        QCOMPARE(
+            sqlite3_prepare_v2(db, "select acc_str(1) union all select acc_str(2)", -1, &running, nullptr),
+            SQLITE_OK);
         QCOMPARE(sqlite3_step(running), SQLITE_ROW);
         QVERIFY_THROWS_EXCEPTION(DatabaseError, accsql::registerFunctions(db));
         sqlite3_finalize(running);

@@ -2,13 +2,13 @@
 // database they were made from, the password as Access checks it, the file
 // left as it was, and a clear error for every file it cannot read.
 
-#include "data/DatabaseError.h"
-#include "data/host/SqliteHost.h"
 #include "TestSupport.h"
-#include "data/host/ConnectionString.h"
-#include "data/settings/AdminSettings.h"
+#include "data/DatabaseError.h"
 #include "data/host/AccessHeader.h"
+#include "data/host/ConnectionString.h"
 #include "data/host/MdbHost.h"
+#include "data/host/SqliteHost.h"
+#include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
 
 #include <QCryptographicHash>
@@ -20,7 +20,10 @@
 
 namespace {
 
-QString fixture(const QString &name) { return QStringLiteral(HOST_FIXTURES "/") + name; }
+QString fixture(const QString &name)
+{
+    return QStringLiteral(HOST_FIXTURES "/") + name;
+}
 
 QByteArray fileHash(const QString &path)
 {
@@ -62,8 +65,10 @@ const QStringList &tableQueries()
             QStringLiteral("select azonosito, taj, tajtip, nev, szuldatum, torolve, %1 from betegtorzs "
                            "order by azonosito")
                 .arg(teeth.join(QStringLiteral(", "))),
-            QStringLiteral("select esetid, betegid, taj, felvdatum, rendelokod, terites from eset order by esetid"),
-            QStringLiteral("select esetid, beavkod, fogszam from vegzettbeav order by esetid, beavkod, fogszam"),
+            QStringLiteral(
+                "select esetid, betegid, taj, felvdatum, rendelokod, terites from eset order by esetid"),
+            QStringLiteral(
+                "select esetid, beavkod, fogszam from vegzettbeav order by esetid, beavkod, fogszam"),
             QStringLiteral("select user, pass, torolve from user order by user, torolve"),
             QStringLiteral("select kod, torolve from rendelo order by kod, torolve"),
         };
@@ -83,12 +88,24 @@ private slots:
         QTest::addColumn<QString>("access");
         QTest::addColumn<QString>("embedded");
         QTest::addColumn<QString>("password");
-        QTest::newRow("edge mdb") << "edge.mdb" << "edge.db" << "";
-        QTest::newRow("edge accdb") << "edge.accdb" << "edge.db" << "";
-        QTest::newRow("demo mdb") << "demo-small.mdb" << "demo-small.db" << "m3062x";
-        QTest::newRow("demo accdb") << "demo-small.accdb" << "demo-small.db" << "m3062x";
-        QTest::newRow("demo mdb with password") << "demo-small-pw.mdb" << "demo-small.db" << "m3062x";
-        QTest::newRow("demo accdb with password") << "demo-small-pw.accdb" << "demo-small.db" << "m3062x";
+        QTest::newRow("edge mdb") << "edge.mdb"
+                                  << "edge.db"
+                                  << "";
+        QTest::newRow("edge accdb") << "edge.accdb"
+                                    << "edge.db"
+                                    << "";
+        QTest::newRow("demo mdb") << "demo-small.mdb"
+                                  << "demo-small.db"
+                                  << "m3062x";
+        QTest::newRow("demo accdb") << "demo-small.accdb"
+                                    << "demo-small.db"
+                                    << "m3062x";
+        QTest::newRow("demo mdb with password") << "demo-small-pw.mdb"
+                                                << "demo-small.db"
+                                                << "m3062x";
+        QTest::newRow("demo accdb with password") << "demo-small-pw.accdb"
+                                                  << "demo-small.db"
+                                                  << "m3062x";
     }
 
     // Values compared with their types: Null is not '', -1 is not "-1".
@@ -106,8 +123,8 @@ private slots:
             QCOMPARE(a.rows, e.rows);
             QVERIFY(a.rows > 0);
             for (int i = 0; i < a.cells.size(); ++i) {
-                if (a.cells[i] != e.cells[i] || a.cells[i].isNull() != e.cells[i].isNull()
-                    || a.cells[i].typeId() != e.cells[i].typeId())
+                if (a.cells[i] != e.cells[i] || a.cells[i].isNull() != e.cells[i].isNull() ||
+                    a.cells[i].typeId() != e.cells[i].typeId())
                     QFAIL(qPrintable(QStringLiteral("%1, row %2: %3 (%4) instead of %5 (%6)")
                                          .arg(sql.left(40))
                                          .arg(i / a.columns.size())
@@ -123,17 +140,22 @@ private slots:
         QTest::addColumn<QString>("expected");
         // The edge practice as its writer describes it.
         QTest::newRow("empty name is not Null")
-            << "select count(*) from betegtorzs where nev = '' and not isnull(nev)" << "1";
-        QTest::newRow("Null birth dates") << "select count(*) from betegtorzs where szuldatum is null" << "1";
+            << "select count(*) from betegtorzs where nev = '' and not isnull(nev)"
+            << "1";
+        QTest::newRow("Null birth dates") << "select count(*) from betegtorzs where szuldatum is null"
+                                          << "1";
         QTest::newRow("letters beyond Latin-1") << "select nev from betegtorzs where azonosito = 1"
                                                 << "Őz Ödön Űrhajós";
         QTest::newRow("Latin-1 and beyond, compressed or not")
-            << "select nev from betegtorzs where azonosito = 10" << "Łukasz Żółć Zoë 😀";
+            << "select nev from betegtorzs where azonosito = 10"
+            << "Łukasz Żółć Zoë 😀";
         QTest::newRow("longest name") << "select left(nev, 7) from betegtorzs where azonosito = 2"
                                       << "Hosszúa";
-        QTest::newRow("Yes/No as Access gives it") << "select min(torolve) & '/' & max(torolve) from betegtorzs"
-                                                   << "-1/0";
-        QTest::newRow("largest id") << "select max(azonosito) from betegtorzs" << "2147483647";
+        QTest::newRow("Yes/No as Access gives it")
+            << "select min(torolve) & '/' & max(torolve) from betegtorzs"
+            << "-1/0";
+        QTest::newRow("largest id") << "select max(azonosito) from betegtorzs"
+                                    << "2147483647";
     }
 
     void textAsStored()
@@ -164,8 +186,9 @@ private slots:
         QVERIFY2(!expected.isEmpty(), "the fixture holds a name outside the basic plane");
         for (const QString &file : {QStringLiteral("edge.mdb"), QStringLiteral("edge.accdb")}) {
             MdbHost host(fixture(file), QString());
-            const QueryResult r = host.select(QStringLiteral("select nev from betegtorzs where nev = '%1'")
-                                                  .arg(QString(expected).replace(QLatin1Char('\''), QStringLiteral("''"))));
+            const QueryResult r =
+                host.select(QStringLiteral("select nev from betegtorzs where nev = '%1'")
+                                .arg(QString(expected).replace(QLatin1Char('\''), QStringLiteral("''"))));
             QCOMPARE(r.rows, 1);
             QCOMPARE(r.at(0, 0).toString(), expected);
         }
@@ -178,14 +201,22 @@ private slots:
         QTest::addColumn<QString>("error");
         for (const char *file : {"demo-small-pw.mdb", "demo-small-pw.accdb"}) {
             const QString f = QLatin1String(file);
-            QTest::newRow(qPrintable(f + " right")) << f << "m3062x" << "(opened)";
-            QTest::newRow(qPrintable(f + " case differs")) << f << "M3062X" << "Not a valid password.";
-            QTest::newRow(qPrintable(f + " empty")) << f << "" << "Not a valid password.";
-            QTest::newRow(qPrintable(f + " longer")) << f << "m3062x " << "Not a valid password.";
+            QTest::newRow(qPrintable(f + " right")) << f << "m3062x"
+                                                    << "(opened)";
+            QTest::newRow(qPrintable(f + " case differs")) << f << "M3062X"
+                                                           << "Not a valid password.";
+            QTest::newRow(qPrintable(f + " empty")) << f << ""
+                                                    << "Not a valid password.";
+            QTest::newRow(qPrintable(f + " longer")) << f << "m3062x "
+                                                     << "Not a valid password.";
         }
         // A file without a password opens whatever password is configured.
-        QTest::newRow("no password, one given") << "demo-small.mdb" << "m3062x" << "(opened)";
-        QTest::newRow("no password, none given") << "edge.accdb" << "" << "(opened)";
+        QTest::newRow("no password, one given") << "demo-small.mdb"
+                                                << "m3062x"
+                                                << "(opened)";
+        QTest::newRow("no password, none given") << "edge.accdb"
+                                                 << ""
+                                                 << "(opened)";
     }
 
     void passwordAsAccessChecksIt()
@@ -198,25 +229,33 @@ private slots:
 
     void headerPassword()
     {
-        QCOMPARE(AccessHeader::check(fixture(QStringLiteral("demo-small-pw.mdb")), QStringLiteral("m3062x")).password,
+        QCOMPARE(AccessHeader::check(fixture(QStringLiteral("demo-small-pw.mdb")), QStringLiteral("m3062x"))
+                     .password,
                  QStringLiteral("m3062x"));
-        QCOMPARE(AccessHeader::check(fixture(QStringLiteral("demo-small.accdb")), QString()).password, QString());
-        QVERIFY(AccessHeader::check(fixture(QStringLiteral("edge.accdb")), QString()).format
-                == AccessHeader::Format::Ace);
-        QVERIFY(AccessHeader::check(fixture(QStringLiteral("edge.mdb")), QString()).format
-                == AccessHeader::Format::Jet4);
+        QCOMPARE(AccessHeader::check(fixture(QStringLiteral("demo-small.accdb")), QString()).password,
+                 QString());
+        QVERIFY(AccessHeader::check(fixture(QStringLiteral("edge.accdb")), QString()).format ==
+                AccessHeader::Format::Ace);
+        QVERIFY(AccessHeader::check(fixture(QStringLiteral("edge.mdb")), QString()).format ==
+                AccessHeader::Format::Jet4);
     }
 
     void unreadableFiles_data()
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("error");
-        QTest::newRow("not an Access file") << "text" << "Unrecognized database format";
-        QTest::newRow("empty file") << "empty" << "Unrecognized database format";
-        QTest::newRow("cut inside a page") << "cut-odd" << "is damaged or cut short";
-        QTest::newRow("cut at a page boundary") << "cut-page" << "could not be read: table";
-        QTest::newRow("a table missing") << "rename-table" << "table vegzettbeav is missing";
-        QTest::newRow("a column missing") << "rename-column" << "column betegtorzs.szuldatum is missing";
+        QTest::newRow("not an Access file") << "text"
+                                            << "Unrecognized database format";
+        QTest::newRow("empty file") << "empty"
+                                    << "Unrecognized database format";
+        QTest::newRow("cut inside a page") << "cut-odd"
+                                           << "is damaged or cut short";
+        QTest::newRow("cut at a page boundary") << "cut-page"
+                                                << "could not be read: table";
+        QTest::newRow("a table missing") << "rename-table"
+                                         << "table vegzettbeav is missing";
+        QTest::newRow("a column missing") << "rename-column"
+                                          << "column betegtorzs.szuldatum is missing";
     }
 
     // Every one gives a message naming the problem; none crashes.
@@ -232,11 +271,13 @@ private slots:
         // Names in the catalog and the table definitions are stored as UCS-2
         // or compressed; change both forms.
         auto rename = [&bytes](const QString &from, const QString &to) {
-            for (const QByteArray &enc : {QByteArray(reinterpret_cast<const char *>(from.utf16()), from.size() * 2),
-                                          from.toLatin1()}) {
-                const QByteArray repl = enc.size() == from.size()
-                                            ? to.toLatin1()
-                                            : QByteArray(reinterpret_cast<const char *>(to.utf16()), to.size() * 2);
+            for (const QByteArray &enc :
+                 {QByteArray(reinterpret_cast<const char *>(from.utf16()), from.size() * 2),
+                  from.toLatin1()}) {
+                const QByteArray repl =
+                    enc.size() == from.size()
+                        ? to.toLatin1()
+                        : QByteArray(reinterpret_cast<const char *>(to.utf16()), to.size() * 2);
                 bytes.replace(enc, repl);
             }
         };
@@ -259,8 +300,9 @@ private slots:
         const QString message = errorOf(path, QString());
         QVERIFY2(message.contains(error), qPrintable(message));
         if (damage != QLatin1String("rename-column") && damage != QLatin1String("rename-table"))
-            QVERIFY2(message.contains(QDir::toNativeSeparators(path)) || message.contains(QLatin1String("cut short"))
-                         || message.contains(QLatin1String("format")),
+            QVERIFY2(message.contains(QDir::toNativeSeparators(path)) ||
+                         message.contains(QLatin1String("cut short")) ||
+                         message.contains(QLatin1String("format")),
                      qPrintable(message));
     }
 
@@ -269,7 +311,8 @@ private slots:
     void leavesTheFileAsItWas()
     {
         QTemporaryDir dir;
-        const QString path = copyTo(dir, QStringLiteral("demo-small-pw.accdb"), QStringLiteral("dentora.accdb"));
+        const QString path =
+            copyTo(dir, QStringLiteral("demo-small-pw.accdb"), QStringLiteral("dentora.accdb"));
         const QByteArray before = fileHash(path);
         const QDateTime modified = QFileInfo(path).lastModified();
         QFile::setPermissions(path, QFileDevice::ReadOwner);
@@ -281,7 +324,8 @@ private slots:
         }
         QCOMPARE(fileHash(path), before);
         QCOMPARE(QFileInfo(path).lastModified(), modified);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("dentora.accdb")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("dentora.accdb")});
     }
 
     // Dentora writes the file while the program runs: a change shows in the
@@ -335,7 +379,8 @@ private slots:
             admin.write("[Connection]\r\nengine=" + engine.toUtf8() + "\r\n");
         }
         TUniConnection connection;
-        connection.connectString = hostConnectString(DefaultDatabasePassword, fixture(QStringLiteral("demo-small-pw.mdb")));
+        connection.connectString =
+            hostConnectString(DefaultDatabasePassword, fixture(QStringLiteral("demo-small-pw.mdb")));
         if (mdb) {
             connection.open();
             QVERIFY(dynamic_cast<MdbHost *>(connection.backend()));

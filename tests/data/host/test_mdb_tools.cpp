@@ -12,7 +12,10 @@
 
 namespace {
 
-QString fixture(const QString &name) { return QStringLiteral(HOST_FIXTURES "/") + name; }
+QString fixture(const QString &name)
+{
+    return QStringLiteral(HOST_FIXTURES "/") + name;
+}
 
 struct Run
 {
@@ -35,8 +38,8 @@ QVector<Run> tools(const QVector<QPair<QString, QStringList>> &runs)
             results.append(Run{});
             continue;
         }
-        results.append({p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1, p->readAllStandardOutput(),
-                         p->readAllStandardError()});
+        results.append({p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1,
+                        p->readAllStandardOutput(), p->readAllStandardError()});
     }
     return results;
 }
@@ -52,7 +55,8 @@ QByteArray fileHash(const QString &path)
 // The runs a support person makes: every table as the program reads it, the
 // figures of both group types, every list, and the advice of a few patients.
 QVector<QPair<QString, QStringList>> runsFor(const QString &db, const QString &password, const QString &codes,
-                                             const QString &year, const QString &month, const QStringList &tajs)
+                                             const QString &year, const QString &month,
+                                             const QStringList &tajs)
 {
     QVector<QPair<QString, QStringList>> runs;
     const QStringList base{QStringLiteral("--db"), db, QStringLiteral("--password"), password};
@@ -60,30 +64,46 @@ QVector<QPair<QString, QStringList>> runsFor(const QString &db, const QString &p
     for (int i = 1; i <= 32; ++i)
         teeth << QStringLiteral("fog%1").arg(i);
     for (const QString &sql :
-         {QStringLiteral("select azonosito, taj, tajtip, nev, szuldatum, torolve, %1 from betegtorzs order by azonosito")
+         {QStringLiteral(
+              "select azonosito, taj, tajtip, nev, szuldatum, torolve, %1 from betegtorzs order by azonosito")
               .arg(teeth.join(QLatin1Char(','))),
           QStringLiteral("select * from eset order by esetid"),
-          QStringLiteral("select nev, isnull(nev) as nul, nev & '|' as t from betegtorzs order by nev, azonosito")})
+          QStringLiteral(
+              "select nev, isnull(nev) as nul, nev & '|' as t from betegtorzs order by nev, azonosito")})
         runs.append({QStringLiteral("pontar-sql"), base + QStringList{sql}});
 
     const QStringList period{QStringLiteral("--codes"), codes, QStringLiteral("--year"), year,
                              QStringLiteral("--month"), month};
     for (const char *type : {"Felnőtt", "Gyermek"})
-        runs.append({QStringLiteral("pontar-report"), base + period + QStringList{QStringLiteral("--type"), QString::fromUtf8(type)}});
-    const QStringList adult{"Indikator12_Osszesites", "Indikator12_Mind", "Indikator12_Gyoker", "Indikator12_Huzas",
-                            "FogkoMind", "FogkoFogko", "SzuresMind", "SzuresSzures", "SzuresHibas"};
+        runs.append({QStringLiteral("pontar-report"),
+                     base + period + QStringList{QStringLiteral("--type"), QString::fromUtf8(type)}});
+    const QStringList adult{"Indikator12_Osszesites",
+                            "Indikator12_Mind",
+                            "Indikator12_Gyoker",
+                            "Indikator12_Huzas",
+                            "FogkoMind",
+                            "FogkoFogko",
+                            "SzuresMind",
+                            "SzuresSzures",
+                            "SzuresHibas"};
     const QStringList child{"BarazdaMind", "BarazdaBarazda", "Szures2Mind", "Szures2Szures"};
     for (const QString &list : adult)
         runs.append({QStringLiteral("pontar-report"),
-                     base + period + QStringList{QStringLiteral("--type"), QStringLiteral("Felnőtt"), QStringLiteral("--list"), list}});
+                     base + period +
+                         QStringList{QStringLiteral("--type"), QStringLiteral("Felnőtt"),
+                                     QStringLiteral("--list"), list}});
     for (const QString &list : child)
         runs.append({QStringLiteral("pontar-report"),
-                     base + period + QStringList{QStringLiteral("--type"), QStringLiteral("Gyermek"), QStringLiteral("--list"), list}});
+                     base + period +
+                         QStringList{QStringLiteral("--type"), QStringLiteral("Gyermek"),
+                                     QStringLiteral("--list"), list}});
     for (const QString &taj : tajs)
-        runs.append({QStringLiteral("pontar-advice"),
-                     base + QStringList{QStringLiteral("--codes"), codes, QStringLiteral("--taj"), taj,
-                                        QStringLiteral("--tooth"), QStringLiteral("11"), QStringLiteral("--today"),
-                                        year + QLatin1Char('.') + month.rightJustified(2, QLatin1Char('0')) + QStringLiteral(".20")}});
+        runs.append(
+            {QStringLiteral("pontar-advice"),
+             base + QStringList{QStringLiteral("--codes"), codes, QStringLiteral("--taj"), taj,
+                                QStringLiteral("--tooth"), QStringLiteral("11"), QStringLiteral("--today"),
+                                year + QLatin1Char('.') + month.rightJustified(2, QLatin1Char('0')) +
+                                    QStringLiteral(".20")}});
     return runs;
 }
 
@@ -103,12 +123,17 @@ private slots:
         QTest::addColumn<QString>("year");
         QTest::addColumn<QString>("month");
         QTest::addColumn<QStringList>("tajs");
-        QTest::newRow("edge") << "edge" << QStringList{"edge.mdb", "edge.accdb"} << "" << "01,02,05,11,1"
-                              << "2026" << "11" << QStringList{"012345678", "222222220", "555555550"};
-        QTest::newRow("demo-small")
-            << "demo-small"
-            << QStringList{"demo-small.mdb", "demo-small.accdb", "demo-small-pw.mdb", "demo-small-pw.accdb"}
-            << "m3062x" << "01,02,03,05,11" << "2026" << "11" << QStringList{"005751044", "825980512"};
+        QTest::newRow("edge") << "edge" << QStringList{"edge.mdb", "edge.accdb"} << ""
+                              << "01,02,05,11,1"
+                              << "2026"
+                              << "11" << QStringList{"012345678", "222222220", "555555550"};
+        QTest::newRow("demo-small") << "demo-small"
+                                    << QStringList{"demo-small.mdb", "demo-small.accdb", "demo-small-pw.mdb",
+                                                   "demo-small-pw.accdb"}
+                                    << "m3062x"
+                                    << "01,02,03,05,11"
+                                    << "2026"
+                                    << "11" << QStringList{"005751044", "825980512"};
     }
 
     void sameOutputAsTheEmbeddedDatabase()
@@ -125,22 +150,24 @@ private slots:
         for (const QString &f : accessFiles)
             hashes.insert(f, fileHash(fixture(f)));
 
-        const auto expected = runsFor(fixture(practice + QStringLiteral(".db")), password, codes, year, month, tajs);
+        const auto expected =
+            runsFor(fixture(practice + QStringLiteral(".db")), password, codes, year, month, tajs);
         const QVector<Run> want = tools(expected);
         for (int i = 0; i < want.size(); ++i)
-            QVERIFY2(want[i].exitCode == 0, qPrintable(expected[i].second.join(QLatin1Char(' ')) + QLatin1Char('\n')
-                                                          + QString::fromUtf8(want[i].err)));
+            QVERIFY2(want[i].exitCode == 0, qPrintable(expected[i].second.join(QLatin1Char(' ')) +
+                                                       QLatin1Char('\n') + QString::fromUtf8(want[i].err)));
         for (const QString &file : accessFiles) {
             const auto runs = runsFor(fixture(file), password, codes, year, month, tajs);
             const QVector<Run> results = tools(runs);
             for (int i = 0; i < runs.size(); ++i) {
                 const Run &got = results[i];
-                const QString what = file + QLatin1Char(' ') + runs[i].first + QLatin1Char(' ')
-                                     + runs[i].second.mid(4).join(QLatin1Char(' '));
-                QVERIFY2(got.exitCode == 0, qPrintable(what + QLatin1Char('\n') + QString::fromUtf8(got.err)));
+                const QString what = file + QLatin1Char(' ') + runs[i].first + QLatin1Char(' ') +
+                                     runs[i].second.mid(4).join(QLatin1Char(' '));
+                QVERIFY2(got.exitCode == 0,
+                         qPrintable(what + QLatin1Char('\n') + QString::fromUtf8(got.err)));
                 if (got.out != want[i].out)
-                    QFAIL(qPrintable(what + QStringLiteral("\n--- got\n") + QString::fromUtf8(got.out)
-                                     + QStringLiteral("--- expected\n") + QString::fromUtf8(want[i].out)));
+                    QFAIL(qPrintable(what + QStringLiteral("\n--- got\n") + QString::fromUtf8(got.out) +
+                                     QStringLiteral("--- expected\n") + QString::fromUtf8(want[i].out)));
             }
         }
         for (const QString &f : accessFiles)
@@ -151,10 +178,14 @@ private slots:
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong password") << "password" << "Not a valid password.";
-        QTest::newRow("not an Access file") << "text" << "Unrecognized database format";
-        QTest::newRow("cut short") << "cut" << "could not be read";
-        QTest::newRow("table missing") << "table" << "table user is missing";
+        QTest::newRow("wrong password") << "password"
+                                        << "Not a valid password.";
+        QTest::newRow("not an Access file") << "text"
+                                            << "Unrecognized database format";
+        QTest::newRow("cut short") << "cut"
+                                   << "could not be read";
+        QTest::newRow("table missing") << "table"
+                                       << "table user is missing";
     }
 
     void unreadableFileEndsWithAMessage()
@@ -189,9 +220,9 @@ private slots:
         const QVector<QPair<QString, QStringList>> runs{
             {QStringLiteral("pontar-sql"), base + QStringList{QStringLiteral("select count(*) from eset")}},
             {QStringLiteral("pontar-report"),
-             base + QStringList{QStringLiteral("--type"), QStringLiteral("Felnőtt"), QStringLiteral("--codes"),
-                                QStringLiteral("01"), QStringLiteral("--year"), QStringLiteral("2026"),
-                                QStringLiteral("--month"), QStringLiteral("11")}},
+             base + QStringList{QStringLiteral("--type"), QStringLiteral("Felnőtt"),
+                                QStringLiteral("--codes"), QStringLiteral("01"), QStringLiteral("--year"),
+                                QStringLiteral("2026"), QStringLiteral("--month"), QStringLiteral("11")}},
             {QStringLiteral("pontar-advice"),
              base + QStringList{QStringLiteral("--codes"), QStringLiteral("01"), QStringLiteral("--taj"),
                                 QStringLiteral("005751044")}}};
@@ -200,7 +231,8 @@ private slots:
             const auto &run = runs[i];
             const Run &r = results[i];
             QVERIFY2(r.exitCode > 0, qPrintable(run.first + QStringLiteral(": exit %1").arg(r.exitCode)));
-            QVERIFY2(QString::fromUtf8(r.err).contains(message), qPrintable(run.first + QStringLiteral(": ") + QString::fromUtf8(r.err)));
+            QVERIFY2(QString::fromUtf8(r.err).contains(message),
+                     qPrintable(run.first + QStringLiteral(": ") + QString::fromUtf8(r.err)));
             QVERIFY(r.out.isEmpty());
         }
     }

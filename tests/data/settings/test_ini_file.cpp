@@ -64,26 +64,37 @@ void TestIniFile::lookup_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected"); // "<default>" when the key is missing
 
-    QTest::newRow("names without regard to case")
-        << QByteArray("[Anna]\r\nTimer=5 perc\r\n") << "ANNA" << "timer" << "5 perc";
+    QTest::newRow("names without regard to case") << QByteArray("[Anna]\r\nTimer=5 perc\r\n") << "ANNA"
+                                                  << "timer"
+                                                  << "5 perc";
     QTest::newRow("accented names without regard to case")
-        << QByteArray("[Kovács Ödön]\ntimer=x\n") << "KOVÁCS ÖDÖN" << "TIMER" << "x";
-    QTest::newRow("value raw")
-        << QByteArray("[A]\ngroup1=A, \"B\" |C,Felnőtt,01|0'2;x\n") << "A" << "group1"
-        << "A, \"B\" |C,Felnőtt,01|0'2;x";
-    QTest::newRow("blanks around a value dropped")
-        << QByteArray("[A]\ntimer =  5 perc  \n") << "a" << "timer" << "5 perc";
-    QTest::newRow("empty value is a value") << QByteArray("[A]\ntimer=\n") << "A" << "timer" << "";
-    QTest::newRow("missing key")
-        << QByteArray("[A]\ntimer=x\n") << "A" << "details" << "<default>";
-    QTest::newRow("missing section")
-        << QByteArray("[A]\ntimer=x\n") << "B" << "timer" << "<default>";
-    QTest::newRow("empty-named section")
-        << QByteArray("[Anna]\ntimer=b\n[]\ntimer=a\n") << "" << "timer" << "a";
-    QTest::newRow("empty name not another section")
-        << QByteArray("[Anna]\ntimer=b\n") << "" << "timer" << "<default>";
-    QTest::newRow("first of a repeated key")
-        << QByteArray("[A]\nk=1\nK=2\n") << "A" << "k" << "1";
+        << QByteArray("[Kovács Ödön]\ntimer=x\n") << "KOVÁCS ÖDÖN"
+        << "TIMER"
+        << "x";
+    QTest::newRow("value raw") << QByteArray("[A]\ngroup1=A, \"B\" |C,Felnőtt,01|0'2;x\n") << "A"
+                               << "group1"
+                               << "A, \"B\" |C,Felnőtt,01|0'2;x";
+    QTest::newRow("blanks around a value dropped") << QByteArray("[A]\ntimer =  5 perc  \n") << "a"
+                                                   << "timer"
+                                                   << "5 perc";
+    QTest::newRow("empty value is a value") << QByteArray("[A]\ntimer=\n") << "A"
+                                            << "timer"
+                                            << "";
+    QTest::newRow("missing key") << QByteArray("[A]\ntimer=x\n") << "A"
+                                 << "details"
+                                 << "<default>";
+    QTest::newRow("missing section") << QByteArray("[A]\ntimer=x\n") << "B"
+                                     << "timer"
+                                     << "<default>";
+    QTest::newRow("empty-named section") << QByteArray("[Anna]\ntimer=b\n[]\ntimer=a\n") << ""
+                                         << "timer"
+                                         << "a";
+    QTest::newRow("empty name not another section") << QByteArray("[Anna]\ntimer=b\n") << ""
+                                                    << "timer"
+                                                    << "<default>";
+    QTest::newRow("first of a repeated key") << QByteArray("[A]\nk=1\nK=2\n") << "A"
+                                             << "k"
+                                             << "1";
 }
 
 void TestIniFile::lookup()
@@ -167,23 +178,19 @@ void TestIniFile::encoding_data()
     QTest::addColumn<QByteArray>("written"); // after "[X]" / "k=Gyermek ű" is added
 
     const QByteArray utf8 =
-        QStringLiteral("[Kovács Ödön]\r\ngroup1=Felnőtt rendelők,Felnőtt,01|02\r\ntimer=1 óra\r\n")
-            .toUtf8();
+        QStringLiteral("[Kovács Ödön]\r\ngroup1=Felnőtt rendelők,Felnőtt,01|02\r\ntimer=1 óra\r\n").toUtf8();
     const QByteArray added = QStringLiteral("\r\n[X]\r\nk=Gyermek ű\r\n").toUtf8();
 
     QTest::newRow("Windows-1250") << Cp1250File << IniFile::Encoding::Windows1250
                                   << Cp1250File + QByteArray("\r\n[X]\r\nk=Gyermek \xfb\r\n");
     QTest::newRow("UTF-8") << utf8 << IniFile::Encoding::Utf8 << utf8 + added;
-    QTest::newRow("UTF-8 with signature")
-        << QByteArray("\xef\xbb\xbf") + utf8 << IniFile::Encoding::Utf8
-        << QByteArray("\xef\xbb\xbf") + utf8 + added;
+    QTest::newRow("UTF-8 with signature") << QByteArray("\xef\xbb\xbf") + utf8 << IniFile::Encoding::Utf8
+                                          << QByteArray("\xef\xbb\xbf") + utf8 + added;
 
     QStringEncoder utf16(QStringConverter::Utf16LE);
-    const QByteArray utf16File =
-        QByteArray("\xff\xfe") + QByteArray(utf16(QString::fromUtf8(utf8)));
+    const QByteArray utf16File = QByteArray("\xff\xfe") + QByteArray(utf16(QString::fromUtf8(utf8)));
     QTest::newRow("UTF-16 with signature")
-        << utf16File << IniFile::Encoding::Utf16Le
-        << utf16File + QByteArray(utf16(QString::fromUtf8(added)));
+        << utf16File << IniFile::Encoding::Utf16Le << utf16File + QByteArray(utf16(QString::fromUtf8(added)));
 }
 
 void TestIniFile::encoding()
@@ -202,8 +209,7 @@ void TestIniFile::encoding()
     QCOMPARE(ini.sections(), QStringList{QStringLiteral("Kovács Ödön")});
     QCOMPARE(ini.value(QStringLiteral("kovács ödön"), QStringLiteral("group1")),
              QStringLiteral("Felnőtt rendelők,Felnőtt,01|02"));
-    QCOMPARE(ini.value(QStringLiteral("Kovács Ödön"), QStringLiteral("timer")),
-             QStringLiteral("1 óra"));
+    QCOMPARE(ini.value(QStringLiteral("Kovács Ödön"), QStringLiteral("timer")), QStringLiteral("1 óra"));
 
     QVERIFY(IniFile::update(path, [](IniFile &i) {
         i.setValue(QStringLiteral("X"), QStringLiteral("k"), QStringLiteral("Gyermek ű"));
@@ -258,8 +264,8 @@ void TestIniFile::lineEnds()
     QFETCH(QByteArray, end);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pontar.ini"));
-    writeFile(path, "[Anna]" + end + "timer=1 perc" + end + "megjegyzes" + end + "[Bela]" + end
-                        + "timer=2 perc" + end);
+    writeFile(path, "[Anna]" + end + "timer=1 perc" + end + "megjegyzes" + end + "[Bela]" + end +
+                        "timer=2 perc" + end);
 
     IniFile ini;
     QCOMPARE(ini.load(path), IniFile::Status::Read);
@@ -292,8 +298,7 @@ void TestIniFile::keepsWhatItDoesNotUnderstand_data()
     QTest::newRow("header not closed") << QByteArray("[Anna\r\ntimer=1 perc\r\n") << "<none>";
     QTest::newRow("empty key") << QByteArray("[Anna]\r\n=5 perc\r\ntimer=1 perc\r\n") << "1 perc";
     QTest::newRow("comments and blank lines")
-        << QByteArray("; Pontar\r\n\r\n[Anna]\r\n# régi\r\n  timer = 1 perc  \r\n\r\n\r\n")
-        << "1 perc";
+        << QByteArray("; Pontar\r\n\r\n[Anna]\r\n# régi\r\n  timer = 1 perc  \r\n\r\n\r\n") << "1 perc";
 }
 
 void TestIniFile::keepsWhatItDoesNotUnderstand()
@@ -304,9 +309,9 @@ void TestIniFile::keepsWhatItDoesNotUnderstand()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pontar.ini"));
     writeFile(path, kept + "[Bela]\r\ngroup1=B,Gyermek,02\r\ntimer=2 perc\r\n");
-    QCOMPARE(IniFile::read(path).value(QStringLiteral("anna"), QStringLiteral("timer"),
-                                       QStringLiteral("<none>")),
-             annaTimer);
+    QCOMPARE(
+        IniFile::read(path).value(QStringLiteral("anna"), QStringLiteral("timer"), QStringLiteral("<none>")),
+        annaTimer);
 
     QVERIFY(IniFile::update(path, [](IniFile &i) {
         i.eraseSection(QStringLiteral("Bela"));
@@ -331,11 +336,11 @@ void TestIniFile::encodingDecision_data()
 
     const QByteArray utf8Group = QStringLiteral("group1=Felnőtt rendelők,Felnőtt,01\r\n").toUtf8();
     QTest::newRow("UTF-8 with one stray byte")
-        << QByteArray("[A]\r\n") + utf8Group + "timer=1 \xf3ra\r\n" << IniFile::Status::Undecodable
-        << IniFile::Encoding::Utf8 << "Felnőtt rendelők,Felnőtt,01";
+        << QByteArray("[A]\r\n") + utf8Group + "timer=1 \xf3ra\r\n"
+        << IniFile::Status::Undecodable << IniFile::Encoding::Utf8 << "Felnőtt rendelők,Felnőtt,01";
     QTest::newRow("UTF-8 signature, then a stray byte")
-        << QByteArray("\xef\xbb\xbf[A]\r\n") + utf8Group + "timer=\xf5\r\n" << IniFile::Status::Undecodable
-        << IniFile::Encoding::Utf8 << "Felnőtt rendelők,Felnőtt,01";
+        << QByteArray("\xef\xbb\xbf[A]\r\n") + utf8Group + "timer=\xf5\r\n"
+        << IniFile::Status::Undecodable << IniFile::Encoding::Utf8 << "Felnőtt rendelők,Felnőtt,01";
     QTest::newRow("code page with one UTF-8 character")
         << QByteArray("[A]\r\ngroup1=Feln\xf5tt rendel\xf5k,Feln\xf5tt,01\r\ntimer=1 \xc3\xb3ra\r\n")
         << IniFile::Status::Undecodable << IniFile::Encoding::Windows1250 << "Felnőtt rendelők,Felnőtt,01";

@@ -13,8 +13,7 @@
 namespace {
 
 const QStringList Defaults{QStringLiteral("timer=5 perc"), QStringLiteral("details=Lista 1."),
-                           QStringLiteral("dateformat=11 karakter"),
-                           QStringLiteral("quadrant=Q1, Q2")};
+                           QStringLiteral("dateformat=11 karakter"), QStringLiteral("quadrant=Q1, Q2")};
 
 void writeFile(const QString &path, const QByteArray &data)
 {
@@ -62,7 +61,10 @@ QStringList groupKeys(const QStringList &groups)
     return out;
 }
 
-bool runningAsRoot() { return geteuid() == 0; }
+bool runningAsRoot()
+{
+    return geteuid() == 0;
+}
 
 } // namespace
 
@@ -109,9 +111,8 @@ void TestSettingsStore::load_data()
     const QStringList defaults{"5 perc", "Lista 1.", "11 karakter", "Q1, Q2"};
 
     QTest::newRow("no file") << QByteArray() << "Anna" << QStringList() << defaults;
-    QTest::newRow("user without a section")
-        << QByteArray("[Bela]\r\ngroup1=B,Gyermek,01\r\ntimer=1 perc\r\n") << "Anna"
-        << QStringList() << defaults;
+    QTest::newRow("user without a section") << QByteArray("[Bela]\r\ngroup1=B,Gyermek,01\r\ntimer=1 perc\r\n")
+                                            << "Anna" << QStringList() << defaults;
     QTest::newRow("all keys, any case")
         << QByteArray("[ANNA]\r\nGroup1=A,Felnőtt,01|02\r\nTIMER=1 óra\r\ndetails=Lista 2.\r\n"
                       "dateformat=10 karakter\r\nquadrant=Q2, Q1\r\n")
@@ -121,10 +122,8 @@ void TestSettingsStore::load_data()
         << QByteArray("[Anna]\r\ngroup1=A,Felnőtt,01\r\ngroup3=C,Gyermek,03\r\n") << "Anna"
         << QStringList{"A,Felnőtt,01"} << defaults;
     QTest::newRow("empty group1 stops at once")
-        << QByteArray("[Anna]\r\ngroup1=\r\ngroup2=B,Gyermek,02\r\n") << "Anna" << QStringList()
-        << defaults;
-    QTest::newRow("101 groups") << "[Anna]\r\n" + groupLines(101) << "Anna" << groupNames(1, 100)
-                                << defaults;
+        << QByteArray("[Anna]\r\ngroup1=\r\ngroup2=B,Gyermek,02\r\n") << "Anna" << QStringList() << defaults;
+    QTest::newRow("101 groups") << "[Anna]\r\n" + groupLines(101) << "Anna" << groupNames(1, 100) << defaults;
     QTest::newRow("unmatched and empty values kept")
         << QByteArray("[Anna]\r\ntimer=3 perc\r\ndetails=\r\n") << "Anna" << QStringList()
         << QStringList{"3 perc", "", "11 karakter", "Q1, Q2"};
@@ -132,14 +131,12 @@ void TestSettingsStore::load_data()
         << QByteArray("[Anna]\r\ntimer=1 perc\r\n\r\n[]\r\ntimer=2 perc\r\n") << "" << QStringList()
         << QStringList{"2 perc", "Lista 1.", "11 karakter", "Q1, Q2"};
     QTest::newRow("line that is not a setting")
-        << QByteArray("[Anna]\r\ntimer=1 perc\r\nthis is not a setting\r\n") << "Anna"
-        << QStringList() << QStringList{"1 perc", "Lista 1.", "11 karakter", "Q1, Q2"};
-    QTest::newRow("garbled file")
-        << QByteArray("[Anna]\r\ntimer=1 perc\r\nthis is \x02 not a setting\r\n") << "Anna"
-        << QStringList() << defaults;
-    QTest::newRow("binary file")
-        << QByteArray("[Anna]\r\ntimer=1 perc\r\n") + QByteArray("\0\x01\x02", 3) << "Anna"
-        << QStringList() << defaults;
+        << QByteArray("[Anna]\r\ntimer=1 perc\r\nthis is not a setting\r\n") << "Anna" << QStringList()
+        << QStringList{"1 perc", "Lista 1.", "11 karakter", "Q1, Q2"};
+    QTest::newRow("garbled file") << QByteArray("[Anna]\r\ntimer=1 perc\r\nthis is \x02 not a setting\r\n")
+                                  << "Anna" << QStringList() << defaults;
+    QTest::newRow("binary file") << QByteArray("[Anna]\r\ntimer=1 perc\r\n") + QByteArray("\0\x01\x02", 3)
+                                 << "Anna" << QStringList() << defaults;
 }
 
 void TestSettingsStore::load()
@@ -178,35 +175,34 @@ void TestSettingsStore::save_data()
     QTest::newRow("group3 dropped after a missing group2")
         << others + "[Anna]\r\ngroup1=A,Felnőtt,01\r\ngroup3=C,Gyermek,03\r\ntimer=1 óra\r\n"
         << "Anna" << -1 << QString() << QString()
-        << QStringList{"group1=A,Felnőtt,01", "timer=1 óra", "details=Lista 1.",
-                       "dateformat=11 karakter", "quadrant=Q1, Q2"}
+        << QStringList{"group1=A,Felnőtt,01", "timer=1 óra", "details=Lista 1.", "dateformat=11 karakter",
+                       "quadrant=Q1, Q2"}
         << QStringList{"A,Felnőtt,01"};
     QTest::newRow("group101 dropped")
         << others + "[Anna]\r\n" + groupLines(101) << "Anna" << -1 << QString() << QString()
         << groupKeys(groupNames(1, 100)) + Defaults << groupNames(1, 100);
     QTest::newRow("a 101st group written, not read back")
-        << others + "[Anna]\r\n" + groupLines(100) << "Anna" << -1 << "G101,Felnőtt,01"
-        << QString()
+        << others + "[Anna]\r\n" + groupLines(100) << "Anna" << -1 << "G101,Felnőtt,01" << QString()
         << groupKeys(groupNames(1, 101)) + Defaults << groupNames(1, 100);
     QTest::newRow("unmatched timer saved empty")
-        << others + "[Anna]\r\ntimer=3 perc\r\n" << "Anna" << -1 << QString() << ""
+        << others + "[Anna]\r\ntimer=3 perc\r\n"
+        << "Anna" << -1 << QString() << ""
         << QStringList{"timer=", "details=Lista 1.", "dateformat=11 karakter", "quadrant=Q1, Q2"}
         << QStringList();
     QTest::newRow("second of three deleted")
-        << others
-               + "[Anna]\r\ngroup1=A,Felnőtt,01\r\ngroup2=B,Vegyes,02\r\ngroup3=C,Gyermek,03\r\n"
+        << others + "[Anna]\r\ngroup1=A,Felnőtt,01\r\ngroup2=B,Vegyes,02\r\ngroup3=C,Gyermek,03\r\n"
         << "Anna" << 1 << QString() << QString()
         << QStringList{"group1=A,Felnőtt,01", "group2=C,Gyermek,03"} + Defaults
         << QStringList{"A,Felnőtt,01", "C,Gyermek,03"};
     QTest::newRow("before login: the empty-named section")
-        << others << "" << -1 << "E,Felnőtt,05" << "1 perc"
-        << QStringList{"group1=E,Felnőtt,05", "timer=1 perc", "details=Lista 1.",
-                       "dateformat=11 karakter", "quadrant=Q1, Q2"}
+        << others << "" << -1 << "E,Felnőtt,05"
+        << "1 perc"
+        << QStringList{"group1=E,Felnőtt,05", "timer=1 perc", "details=Lista 1.", "dateformat=11 karakter",
+                       "quadrant=Q1, Q2"}
         << QStringList{"E,Felnőtt,05"};
-    QTest::newRow("values raw")
-        << others << "Anna" << -1 << "A \"x\", 'y',Vegyes,0'1| 02" << QString()
-        << QStringList{"group1=A \"x\", 'y',Vegyes,0'1| 02"} + Defaults
-        << QStringList{"A \"x\", 'y',Vegyes,0'1| 02"};
+    QTest::newRow("values raw") << others << "Anna" << -1 << "A \"x\", 'y',Vegyes,0'1| 02" << QString()
+                                << QStringList{"group1=A \"x\", 'y',Vegyes,0'1| 02"} + Defaults
+                                << QStringList{"A \"x\", 'y',Vegyes,0'1| 02"};
 }
 
 void TestSettingsStore::save()
@@ -243,7 +239,9 @@ void TestSettingsStore::windows1250File()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pontar.ini"));
-    writeFile(path, "[Kov\xe1" "cs \xd6" "d\xf6n]\r\n"
+    writeFile(path, "[Kov\xe1"
+                    "cs \xd6"
+                    "d\xf6n]\r\n"
                     "group1=Feln\xf5tt rendel\xf5k,Feln\xf5tt,01|02\r\n"
                     "timer=1 \xf3ra\r\n\r\n"
                     "[B\xe9la]\r\ngroup1=Gyermek,Feln\xf5tt,07\r\n");
@@ -255,13 +253,14 @@ void TestSettingsStore::windows1250File()
 
     s.groups << QStringLiteral("Gyermek ű,Gyermek,03");
     QVERIFY(saveUserSettings(path, QStringLiteral("Kovács Ödön"), s));
-    QCOMPARE(readFile(path),
-             QByteArray("[B\xe9la]\r\ngroup1=Gyermek,Feln\xf5tt,07\r\n\r\n"
-                        "[Kov\xe1" "cs \xd6" "d\xf6n]\r\n"
-                        "group1=Feln\xf5tt rendel\xf5k,Feln\xf5tt,01|02\r\n"
-                        "group2=Gyermek \xfb,Gyermek,03\r\n"
-                        "timer=1 \xf3ra\r\ndetails=Lista 1.\r\ndateformat=11 karakter\r\n"
-                        "quadrant=Q1, Q2\r\n"));
+    QCOMPARE(readFile(path), QByteArray("[B\xe9la]\r\ngroup1=Gyermek,Feln\xf5tt,07\r\n\r\n"
+                                        "[Kov\xe1"
+                                        "cs \xd6"
+                                        "d\xf6n]\r\n"
+                                        "group1=Feln\xf5tt rendel\xf5k,Feln\xf5tt,01|02\r\n"
+                                        "group2=Gyermek \xfb,Gyermek,03\r\n"
+                                        "timer=1 \xf3ra\r\ndetails=Lista 1.\r\ndateformat=11 karakter\r\n"
+                                        "quadrant=Q1, Q2\r\n"));
 }
 
 void TestSettingsStore::newFileIsUtf8()
@@ -360,12 +359,12 @@ void TestSettingsStore::twoCopies_data()
     QTest::addColumn<QStringList>("annaGroups");
     QTest::addColumn<QStringList>("belaGroups");
 
-    QTest::newRow("different users keep both")
-        << "Anna" << "Bela" << QStringList{"A,Felnőtt,01", "A2,Felnőtt,09"}
-        << QStringList{"B,Gyermek,02", "B2,Gyermek,09"};
+    QTest::newRow("different users keep both") << "Anna"
+                                               << "Bela" << QStringList{"A,Felnőtt,01", "A2,Felnőtt,09"}
+                                               << QStringList{"B,Gyermek,02", "B2,Gyermek,09"};
     QTest::newRow("same user: the later save wins")
-        << "Anna" << "ANNA" << QStringList{"A,Felnőtt,01", "A3,Felnőtt,09"}
-        << QStringList{"B,Gyermek,02"};
+        << "Anna"
+        << "ANNA" << QStringList{"A,Felnőtt,01", "A3,Felnőtt,09"} << QStringList{"B,Gyermek,02"};
 }
 
 void TestSettingsStore::twoCopies()
@@ -401,21 +400,28 @@ void TestSettingsStore::adopt_data()
 
     const QByteArray pwSection = "[jelszo1]\r\ngroup1=P,Felnőtt,01\r\ntimer=1 óra\r\n\r\n";
 
-    QTest::newRow("taken over") << pwSection + "[Bela]\r\ntimer=1 perc\r\n" << "Anna" << "jelszo1"
-                                << true;
-    QTest::newRow("password section in another case")
-        << pwSection << "Anna" << "JELSZO1" << true;
-    QTest::newRow("user has a section")
-        << pwSection + "[Anna]\r\ntimer=2 perc\r\n" << "Anna" << "jelszo1" << false;
-    QTest::newRow("user has a section in another case")
-        << pwSection + "[ANNA]\r\ntimer=2 perc\r\n" << "Anna" << "jelszo1" << false;
-    QTest::newRow("password is a user name")
-        << QByteArray("[Bela]\r\ngroup1=B,Gyermek,02\r\n") << "Anna" << "Bela" << false;
+    QTest::newRow("taken over") << pwSection + "[Bela]\r\ntimer=1 perc\r\n"
+                                << "Anna"
+                                << "jelszo1" << true;
+    QTest::newRow("password section in another case") << pwSection << "Anna"
+                                                      << "JELSZO1" << true;
+    QTest::newRow("user has a section") << pwSection + "[Anna]\r\ntimer=2 perc\r\n"
+                                        << "Anna"
+                                        << "jelszo1" << false;
+    QTest::newRow("user has a section in another case") << pwSection + "[ANNA]\r\ntimer=2 perc\r\n"
+                                                        << "Anna"
+                                                        << "jelszo1" << false;
+    QTest::newRow("password is a user name") << QByteArray("[Bela]\r\ngroup1=B,Gyermek,02\r\n") << "Anna"
+                                             << "Bela" << false;
     QTest::newRow("password is a user name in another case")
-        << QByteArray("[Bela]\r\ngroup1=B,Gyermek,02\r\n") << "Anna" << "bela" << false;
-    QTest::newRow("no section named by the password")
-        << QByteArray("[Bela]\r\ntimer=1 perc\r\n") << "Anna" << "jelszo1" << false;
-    QTest::newRow("garbled file") << pwSection + "gar\x02" "bage\r\n" << "Anna" << "jelszo1" << false;
+        << QByteArray("[Bela]\r\ngroup1=B,Gyermek,02\r\n") << "Anna"
+        << "bela" << false;
+    QTest::newRow("no section named by the password") << QByteArray("[Bela]\r\ntimer=1 perc\r\n") << "Anna"
+                                                      << "jelszo1" << false;
+    QTest::newRow("garbled file") << pwSection + "gar\x02"
+                                                 "bage\r\n"
+                                  << "Anna"
+                                  << "jelszo1" << false;
 }
 
 void TestSettingsStore::adopt()
