@@ -416,6 +416,7 @@ int listOnScreen(int argc, char *argv[])
         dmAdat->UniConnection->open();
         frmMain = new TfrmMain;
         frmReszletek = new TfrmReszletek;
+        frmReszletek->setMainWindow(frmMain);
         const IndicatorContext ctx = groupContext(1);
         GroupType = 1;
         GroupCodeList = ctx.groupCodeList;

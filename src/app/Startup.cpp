@@ -89,6 +89,7 @@ void createForms()
     // while it is being created.
     frmMain = new TfrmMain;
     frmReszletek = new TfrmReszletek;
+    frmReszletek->setMainWindow(frmMain);
     dmAdat = new TdmAdat;
 }
 

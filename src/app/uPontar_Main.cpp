@@ -548,6 +548,51 @@ void TfrmMain::SetGroupEditing(bool on)
 
 // ---------------------------------------------------------------- refresh triggers
 
+QString TfrmMain::groupName() const
+{
+    return ui->cbCsoportok->currentText();
+}
+
+QLabel *TfrmMain::summaryCell(const QString &name) const
+{
+    return findChild<QLabel *>(name);
+}
+
+void TfrmMain::showMiscodedWarning(bool visible, const QString &hint)
+{
+    ui->imgWarning->setVisible(visible);
+    if (visible)
+        ui->imgWarning->setToolTip(hint);
+}
+
+void TfrmMain::showPleaseWait(bool visible)
+{
+    ui->pKeremVarjon->setVisible(visible);
+    if (visible) {
+        ui->pKeremVarjon->raise();
+        ui->pKeremVarjon->repaint();
+    }
+}
+
+void TfrmMain::selectPeriod(int yearIndex, int monthIndex)
+{
+    const QSignalBlocker bm(ui->cbHonap);
+    const QSignalBlocker by(ui->cbEv);
+    ui->cbHonap->setCurrentIndex(monthIndex);
+    ui->cbEv->setCurrentIndex(yearIndex);
+}
+
+bool TfrmMain::openPatient(const QString &taj)
+{
+    ui->pcPontar->setCurrentWidget(ui->tsPaciens);
+    if (ui->eTAJ->text() == taj) // no change to look up from: ask again for the advice
+        emit ui->imgPaciensFrissites->clicked();
+    else
+        ui->eTAJ->setText(taj); // the page looks the patient up and shows the advice
+    activateWindow();
+    return true;
+}
+
 void TfrmMain::showRefreshTime()
 {
     ui->lRendelo_Frissitve->setText(RefreshTimeText.arg(Clock::now().toString(QStringLiteral("HH:mm"))));

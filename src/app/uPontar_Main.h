@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/settings/IniFile.h"
+#include "data/ui/ProgramFont.h"
+#include "details/MainWindowLink.h"
 
 #include <QWidget>
 #include <memory>
@@ -9,9 +11,6 @@ namespace Ui {
 class TfrmMain;
 }
 
-constexpr int HintWakeUpMs = 100; // pointer at rest until a hint shows
-constexpr int HintShowMs = 10000; // how long a hint stays
-
 extern QString DatabasePath; // the host database, as the host INI names it
 
 // Left (or top) edge of the main window from the stored text: "-1" (or a text
@@ -19,7 +18,7 @@ extern QString DatabasePath; // the host database, as the host INI names it
 // border off the screen is pulled back; a negative edge is kept.
 int windowEdge(const QString &stored, int screenSize, int windowSize);
 
-class TfrmMain : public QWidget
+class TfrmMain : public QWidget, public MainWindowLink
 {
     Q_OBJECT
 public:
@@ -37,7 +36,7 @@ public:
     bool SaveSettings();
     void SelectCurrentGroup();
     void ApplyGroupType();
-    bool groupSelected() const;
+    bool groupSelected() const override;
 
     // settings page
     void cbIdozitoChange();
@@ -61,7 +60,15 @@ public:
     void cbEvChange();
     void cbHonapChange();
     // the time of the last refresh whose figures all arrived
-    void showRefreshTime();
+    void showRefreshTime() override;
+
+    // what the details window may do here
+    QString groupName() const override;
+    QLabel *summaryCell(const QString &name) const override;
+    void showMiscodedWarning(bool visible, const QString &hint) override;
+    void showPleaseWait(bool visible) override;
+    void selectPeriod(int yearIndex, int monthIndex) override;
+    bool openPatient(const QString &taj) override;
 
     // the month report, as a PDF or on paper
     void imgRendeloJelentesClick();

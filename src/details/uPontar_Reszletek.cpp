@@ -1,17 +1,12 @@
 #include "details/uPontar_Reszletek.h"
 
-#include "app/uPontar_Main.h"
 #include "data/platform/Clock.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "data/ui/FindControl.h"
 #include "data/ui/ProgramFont.h"
 #include "indicators/Indicators.h"
-#include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
-
-#include <QLineEdit>
-#include <QTabWidget>
 
 #include <QApplication>
 #include <QClipboard>
@@ -40,6 +35,8 @@ namespace {
 
 void setLabel(QLabel *label, const QString &text)
 {
+    if (!label) // a cell of the main window, and there is none
+        return;
     label->setText(text);
     label->repaint(); // the user sees each value arrive while the next query runs
 }
@@ -60,7 +57,7 @@ struct CareControls
     QLabel *main, *main80, *main90;
 };
 
-CareControls careControlsOf(QWidget *details, QWidget *main, CareKind kind)
+CareControls careControlsOf(QWidget *details, const MainWindowLink *main, CareKind kind)
 {
     const QString p = careOf(kind).suffix;
     // The under-18 screening page names its care labels like the adult one.
@@ -69,7 +66,7 @@ CareControls careControlsOf(QWidget *details, QWidget *main, CareKind kind)
                                                                                    : QStringLiteral("Szures");
     auto label = [details](const QString &name) { return findControl<QLabel>(details, name); };
     auto mainCell = [main, &mainRow](const QString &end) {
-        return findControl<QLabel>(main, QStringLiteral("lRendelo_") + mainRow + end);
+        return main ? main->summaryCell(QStringLiteral("lRendelo_") + mainRow + end) : nullptr;
     };
     return {label(QStringLiteral("l") + p + QStringLiteral("_CelcsoportDb")),
             label(QStringLiteral("l") + p + QLatin1Char('_') + careName + QStringLiteral("Db")),
@@ -197,9 +194,10 @@ void TfrmReszletek::ApplyGroupType(int groupType)
 
 void TfrmReszletek::GetOsszesites_Indikator12()
 {
-    Ui::TfrmMain *m = frmMain->ui;
-    setLabel(m->lRendelo_Gyoker, QString());
-    setLabel(m->lRendelo_Huzas, QString());
+    QLabel *mainRootCanal = mainCell(QStringLiteral("lRendelo_Gyoker"));
+    QLabel *mainExtraction = mainCell(QStringLiteral("lRendelo_Huzas"));
+    setLabel(mainRootCanal, QString());
+    setLabel(mainExtraction, QString());
     setBar(ui->pbIndikator12_Gyoker, 0);
     setBar(ui->pbIndikator12_Huzas, 0);
     for (QLabel *l : {ui->lIndikator12_CelcsoportDb, ui->lIndikator12_GyokerDb, ui->lIndikator12_HuzasDb,
@@ -214,11 +212,11 @@ void TfrmReszletek::GetOsszesites_Indikator12()
 
     setLabel(ui->lIndikator12_GyokerSzazalek, f.rootCanalPercent);
     setBar(ui->pbIndikator12_Gyoker, f.rootCanalBar);
-    setLabel(m->lRendelo_Gyoker, ui->lIndikator12_GyokerSzazalek->text() + QLatin1Char('%'));
+    setLabel(mainRootCanal, ui->lIndikator12_GyokerSzazalek->text() + QLatin1Char('%'));
 
     setLabel(ui->lIndikator12_HuzasSzazalek, f.extractionPercent);
     setBar(ui->pbIndikator12_Huzas, f.extractionBar);
-    setLabel(m->lRendelo_Huzas, ui->lIndikator12_HuzasSzazalek->text() + QLatin1Char('%'));
+    setLabel(mainExtraction, ui->lIndikator12_HuzasSzazalek->text() + QLatin1Char('%'));
 }
 
 void TfrmReszletek::GetOsszesites_Fogko()
@@ -246,13 +244,13 @@ void TfrmReszletek::GetOsszesites_Szures()
     ui->rbSzuresHibas->setEnabled(warn);
     ui->lSzuresHibasCimke->setEnabled(warn);
     ui->imgWarning->setToolTip(hint);
-    frmMain->ui->imgWarning->setVisible(warn);
-    frmMain->ui->imgWarning->setToolTip(hint);
+    if (m_main)
+        m_main->showMiscodedWarning(warn, hint);
 }
 
 void TfrmReszletek::GetOsszesites_Care(CareKind kind)
 {
-    const CareControls c = careControlsOf(this, frmMain, kind);
+    const CareControls c = careControlsOf(this, m_main, kind);
 
     setLabel(c.main, QString());
     setLabel(c.main80, QString());
@@ -287,7 +285,8 @@ void TfrmReszletek::GetOsszesites_Care(CareKind kind)
         setLabel(t.withoutNew, texts.withoutNewText);
         setLabel(t.withNew, texts.withNewText);
         setLabel(t.cell, texts.mainCellText);
-        t.cell->setToolTip(texts.mainCellHint);
+        if (t.cell)
+            t.cell->setToolTip(texts.mainCellHint);
     }
 }
 
@@ -298,26 +297,32 @@ void TfrmReszletek::hideWarnings()
     ui->imgWarning->setVisible(false);
     ui->rbSzuresHibas->setEnabled(false);
     ui->lSzuresHibasCimke->setEnabled(false);
-    frmMain->ui->imgWarning->setVisible(false);
+    if (m_main)
+        m_main->showMiscodedWarning(false, QString());
+}
+
+QLabel *TfrmReszletek::mainCell(const QString &name) const
+{
+    return m_main ? m_main->summaryCell(name) : nullptr;
 }
 
 bool TfrmReszletek::groupCurrent() const
 {
-    return frmMain && frmMain->groupSelected();
+    return m_main && m_main->groupSelected();
 }
 
 void TfrmReszletek::clearFigures()
 {
     hideWarnings();
-    Ui::TfrmMain *m = frmMain->ui;
     for (QLabel *l : std::initializer_list<QLabel *>{
-             m->lRendelo_Gyoker, m->lRendelo_Huzas, ui->lIndikator12_CelcsoportDb, ui->lIndikator12_GyokerDb,
-             ui->lIndikator12_HuzasDb, ui->lIndikator12_GyokerSzazalek, ui->lIndikator12_HuzasSzazalek})
+             mainCell(QStringLiteral("lRendelo_Gyoker")), mainCell(QStringLiteral("lRendelo_Huzas")),
+             ui->lIndikator12_CelcsoportDb, ui->lIndikator12_GyokerDb, ui->lIndikator12_HuzasDb,
+             ui->lIndikator12_GyokerSzazalek, ui->lIndikator12_HuzasSzazalek})
         setLabel(l, QString());
     setBar(ui->pbIndikator12_Gyoker, 0);
     setBar(ui->pbIndikator12_Huzas, 0);
     for (CareKind kind : {CareKind::Fogko, CareKind::Szures, CareKind::Barazda, CareKind::Szures2}) {
-        const CareControls c = careControlsOf(this, frmMain, kind);
+        const CareControls c = careControlsOf(this, m_main, kind);
         for (QLabel *l : {c.celcsoportDb, c.careDb, c.szazalek, c.szukseges80, c.szukseges80Uj, c.szukseges90,
                           c.szukseges90Uj, c.main, c.main80, c.main90})
             setLabel(l, QString());
@@ -346,27 +351,26 @@ void TfrmReszletek::tmrRefreshTimer()
     tmrRefresh->stop();
     // Whatever happens, the next tick must be able to refresh again.
     const auto restore = qScopeGuard([this] {
-        frmMain->ui->pKeremVarjon->setVisible(false);
+        if (m_main)
+            m_main->showPleaseWait(false);
         tmrRefresh->start();
         LoadForm = false;
     });
     hideWarnings();
-    Ui::TfrmMain *m = frmMain->ui;
-    for (QLabel *l : std::initializer_list<QLabel *>{
-             m->lRendelo_Gyoker, m->lRendelo_Huzas, m->lRendelo_Fogko, m->lRendelo_Fogko80,
-             m->lRendelo_Fogko90, m->lRendelo_Szures, m->lRendelo_Szures80, m->lRendelo_Szures90})
-        setLabel(l, QString());
+    for (const char *cell : {"lRendelo_Gyoker", "lRendelo_Huzas", "lRendelo_Fogko", "lRendelo_Fogko80",
+                             "lRendelo_Fogko90", "lRendelo_Szures", "lRendelo_Szures80", "lRendelo_Szures90"})
+        setLabel(mainCell(QLatin1String(cell)), QString());
     // Figures of an empty code list would read as the practice's own.
     if (!groupCurrent()) {
         clearFigures();
         return;
     }
-    m->pKeremVarjon->setVisible(true);
-    m->pKeremVarjon->raise();
-    m->pKeremVarjon->repaint();
+    if (m_main)
+        m_main->showPleaseWait(true);
     runSummaries();
     pcReszletekChange();
-    frmMain->showRefreshTime();
+    if (m_main)
+        m_main->showRefreshTime();
 }
 
 void TfrmReszletek::tmrRefreshTick()
@@ -391,7 +395,8 @@ void TfrmReszletek::ReloadDetails()
     ui->pKeremVarjon->repaint();
     runSummaries();
     pcReszletekChange();
-    frmMain->showRefreshTime();
+    if (m_main)
+        m_main->showRefreshTime();
     // A page with no list kind chosen builds nothing; the notice must not stay.
     ui->pKeremVarjon->setVisible(false);
 }
@@ -406,12 +411,8 @@ void TfrmReszletek::tmrTimerTimer()
 
 void TfrmReszletek::DoRefresh()
 {
-    {
-        const QSignalBlocker bm(frmMain->ui->cbHonap);
-        const QSignalBlocker by(frmMain->ui->cbEv);
-        frmMain->ui->cbHonap->setCurrentIndex(ui->cbHonap->currentIndex());
-        frmMain->ui->cbEv->setCurrentIndex(ui->cbEv->currentIndex());
-    }
+    if (m_main)
+        m_main->selectPeriod(ui->cbEv->currentIndex(), ui->cbHonap->currentIndex());
     ReloadDetails();
 }
 
@@ -782,8 +783,7 @@ TableExport::Table TfrmReszletek::currentTable() const
     TableExport::Table t = listTable(listColumns(m_listKind, m_listPhone), listModel());
     const QString page = ui->pcReszletek->tabText(listPage(m_listKind));
     t.title = isMissingList(m_listKind) ? page + QStringLiteral(" - hiányzik") : ui->lEredmenyCim->text();
-    const QString group =
-        frmMain ? frmMain->findChild<QComboBox *>(QStringLiteral("cbCsoportok"))->currentText() : QString();
+    const QString group = m_main ? m_main->groupName() : QString();
     t.subtitle << QStringLiteral("Csoport: ") + group
                << QStringLiteral("Időszak: %1. %2 (%3)")
                       .arg(ui->cbEv->currentText(), ui->cbHonap->currentText(), ui->lIdoszak->text());
@@ -826,7 +826,7 @@ void TfrmReszletek::copySelectedRows()
 
 void TfrmReszletek::openPatientOfRow(int row)
 {
-    if (!m_listShown || !frmMain)
+    if (!m_listShown || !m_main)
         return;
     int tajColumn = -1;
     const TReszletekTable &columns = listColumns(m_listKind, m_listPhone);
@@ -836,18 +836,8 @@ void TfrmReszletek::openPatientOfRow(int row)
     const QString taj = TUniQuery::valueText(listModel()->value(row, tajColumn)).trimmed();
     if (taj.size() != 9)
         return;
-    auto *tabs = frmMain->findChild<QTabWidget *>(QStringLiteral("pcPontar"));
-    auto *page = frmMain->findChild<QWidget *>(QStringLiteral("tsPaciens"));
-    auto *edit = frmMain->findChild<QLineEdit *>(QStringLiteral("eTAJ"));
-    if (!tabs || !page || !edit)
-        return;
     close();
-    tabs->setCurrentWidget(page);
-    if (edit->text() == taj) // no change to look up from: ask again for the advice
-        emit frmMain->findChild<TClickLabel *>(QStringLiteral("imgPaciensFrissites"))->clicked();
-    else
-        edit->setText(taj); // the page looks the patient up and shows the advice
-    frmMain->activateWindow();
+    m_main->openPatient(taj);
 }
 
 void TfrmReszletek::connectListActions()

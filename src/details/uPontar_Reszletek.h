@@ -3,6 +3,7 @@
 #include "data/ui/ReportErrors.h"
 #include "details/DetailLists.h"
 #include "details/ListExport.h"
+#include "details/MainWindowLink.h"
 #include "indicators/QueryBlocks.h"
 
 #include <QDialog>
@@ -17,6 +18,7 @@ class TfrmReszletek;
 // behind it. Created at start-up, hidden until the main window opens it; it
 // owns the indicator summaries and the refresh timers.
 class QAbstractItemView;
+class QLabel;
 class TDataSource;
 
 class TfrmReszletek : public QDialog
@@ -30,6 +32,9 @@ public:
     bool LoadForm = false; // busy flag: a load or refresh is running
     QTimer *tmrRefresh;    // periodic refresh
     QTimer *tmrTimer;      // first load after showing
+
+    // The main window whose "Rendelő" page shares this window's figures; none in a bare test.
+    void setMainWindow(MainWindowLink *main) { m_main = main; }
 
     // The period of every indicator and list query, from this window's lists.
     Period GetPeriodRange(int span) const;
@@ -102,6 +107,8 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    MainWindowLink *m_main = nullptr;
+    QLabel *mainCell(const QString &name) const;
     void runSummaries();
     void GetOsszesites_Care(CareKind kind);
     void hideWarnings();

@@ -84,6 +84,7 @@ private slots:
         TfrmReszletek::ModalRunner = [](QDialog *dlg) { dlg->show(); };
         frmMain = new TfrmMain;
         frmReszletek = new TfrmReszletek;
+        frmReszletek->setMainWindow(frmMain);
         makePractice();
         d = frmReszletek->ui;
         {
