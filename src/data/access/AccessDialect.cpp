@@ -7,6 +7,7 @@
 #include "data/DatabaseError.h"
 #include "data/host/SqliteStatement.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace accsql {
@@ -106,13 +107,93 @@ const TableInfo *AccessDialect::table(const QString &name)
     return it == m_tables->constEnd() ? nullptr : &*it;
 }
 
+const AccessDialect::IndexedTable &AccessDialect::indexedTable(const QString &name)
+{
+    const QString key = name.toLower();
+    auto it = m_indexed.constFind(key);
+    if (it != m_indexed.constEnd())
+        return *it;
+    IndexedTable info;
+    const QString quoted =
+        QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    try {
+        // Without statistics the planner guesses every table's size, and a
+        // share of rows means nothing to it.
+        forEachRow(m_db,
+                   QStringLiteral("select stat from sqlite_stat1 where tbl = '") +
+                       QString(name).replace(QLatin1Char('\''), QStringLiteral("''")) +
+                       QStringLiteral("' collate nocase and idx is not null"),
+                   [&](sqlite3_stmt *s) {
+                       info.rows =
+                           std::max(info.rows, text(s, 0).section(QLatin1Char(' '), 0, 0).toLongLong());
+                   });
+        QStringList indexes;
+        forEachRow(m_db, QStringLiteral("pragma index_list(") + quoted + QLatin1Char(')'),
+                   [&](sqlite3_stmt *s) {
+                       if (sqlite3_column_int(s, 4) == 0) // partial indexes hold only some rows
+                           indexes << text(s, 1);
+                   });
+        for (const QString &index : indexes) {
+            forEachRow(
+                m_db,
+                QStringLiteral("pragma index_xinfo(\"") +
+                    QString(index).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QStringLiteral("\")"),
+                [&](sqlite3_stmt *s) {
+                    if (sqlite3_column_int(s, 0) == 0 && sqlite3_column_type(s, 2) != SQLITE_NULL)
+                        info.leading << text(s, 2).toLower() + QLatin1Char('\n') + text(s, 4).toUpper();
+                });
+        }
+    } catch (const DatabaseError &) {
+        info = IndexedTable(); // no statistics table, or a schema it cannot read: no counting
+    }
+    return *m_indexed.insert(key, info);
+}
+
+double AccessDialect::rowShare(const QString &table, const QString &column, const QString &collation,
+                               const QString &test)
+{
+    const QString key = table.toLower() + QLatin1Char('\n') + test;
+    auto it = m_shares.constFind(key);
+    if (it != m_shares.constEnd())
+        return *it;
+    double share = -1;
+    const IndexedTable &info = indexedTable(table);
+    if (info.rows > 0 && info.leading.contains(column.toLower() + QLatin1Char('\n') + collation.toUpper())) {
+        // Counted through the index, and no further than a quarter of the
+        // table: beyond that the exact share changes no plan.
+        const qint64 cap = std::max<qint64>(1, info.rows / 4);
+        const QString quoted = QLatin1Char('"') +
+                               QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                               QLatin1Char('"');
+        try {
+            qint64 rows = 0;
+            forEachRow(m_db,
+                       QStringLiteral("select count(*) from (select 1 from ") + quoted +
+                           QStringLiteral(" where ") + test + QStringLiteral(" limit ") +
+                           QString::number(cap) + QLatin1Char(')'),
+                       [&](sqlite3_stmt *s) { rows = sqlite3_column_int64(s, 0); });
+            share = std::min(1.0, double(std::max<qint64>(rows, 1)) / double(info.rows));
+        } catch (const DatabaseError &) {
+            share = -1;
+        }
+    }
+    if (m_shares.size() >= 4000)
+        m_shares.clear();
+    m_shares.insert(key, share);
+    return share;
+}
+
 const Translation &AccessDialect::translate(const QString &accessSql)
 {
     auto it = m_cache.find(accessSql);
     if (it != m_cache.end())
         return it->second;
     std::unique_ptr<Select> select = parseStatement(accessSql);
-    Translation t = emitStatement(*select, [this](const QString &name) { return table(name); });
+    Translation t = emitStatement(
+        *select, [this](const QString &name) { return table(name); },
+        [this](const QString &table, const QString &column, const QString &collation, const QString &test) {
+            return rowShare(table, column, collation, test);
+        });
     if (m_cache.size() >= 4000)
         m_cache.clear();
     return m_cache.emplace(accessSql, std::move(t)).first->second;

@@ -38,6 +38,17 @@ public:
 
 private:
     const TableInfo *table(const QString &name);
+    double rowShare(const QString &table, const QString &column, const QString &collation,
+                    const QString &test);
+
+    // What the planner knows of a table: its rows as the statistics give
+    // them, and the first column of each index with its collation.
+    struct IndexedTable
+    {
+        qint64 rows = 0;
+        QStringList leading; // "column\nCOLLATION", lower-case column
+    };
+    const IndexedTable &indexedTable(const QString &name);
 
     sqlite3 *m_db;
     // Patient lookups bring new texts all day; the cache is emptied when it
@@ -46,6 +57,10 @@ private:
     // The tables by lower-case name, read from the database once: it is
     // opened read only, so its schema cannot change under the connection.
     std::unique_ptr<QHash<QString, TableInfo>> m_tables;
+    QHash<QString, IndexedTable> m_indexed;
+    // Counted shares of rows, by table and test. The data may change under
+    // the connection; these only steer plans, never results.
+    QHash<QString, double> m_shares;
 };
 
 } // namespace accsql

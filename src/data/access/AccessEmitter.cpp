@@ -4,6 +4,8 @@
 
 #include "data/DatabaseError.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace accsql {
@@ -205,7 +207,7 @@ struct SelectOut
 class Emitter
 {
 public:
-    explicit Emitter(const SchemaLookup &schema) : m_schema(schema) {}
+    Emitter(const SchemaLookup &schema, const RowShare &share) : m_schema(schema), m_share(share) {}
 
     SelectOut select(Select &s, bool derived)
     {
@@ -410,11 +412,12 @@ private:
                 src->columns.push_back(oc);
             }
             src->sql = quoteName(t->name);
+            src->table = t;
             add(r, scope, std::move(src));
             return;
         }
         case TableRef::Derived: {
-            Emitter inner(m_schema);
+            Emitter inner(m_schema, m_share);
             inner.m_derivedCount = m_derivedCount;
             SelectOut sub = inner.select(*r.select, true);
             m_derivedCount = inner.m_derivedCount;
@@ -1015,18 +1018,37 @@ private:
                     list.join(QStringLiteral(", ")) + QLatin1Char(')'),
                 Prec::Equality};
         if (k == Compare::Texts && !e.negated) {
-            const Sql forms = binaryForms(e);
+            const Sql forms = codeListHints(e);
             if (!forms.text.isEmpty())
                 sql = infix(forms, QStringLiteral("AND"), sql, Prec::And);
         }
         return sql;
     }
 
+    // The share of rows a test on a stored column keeps, as the database
+    // counts it; negative when it cannot tell.
+    double share(const Expr &col, const QString &collation, const QString &test) const
+    {
+        if (!m_share || !col.source->table)
+            return -1;
+        return m_share(col.source->table->name, col.source->columns[size_t(col.column)].base->name, collation,
+                       test);
+    }
+
+    static QString probability(double p) { return QString::number(std::clamp(p, 1e-6, 1.0), 'f', 6); }
+
     // A stored text column in a list of letter-bearing literals (intervention
-    // codes): the rows lie among the binary matches of every form the
-    // collation holds equal to a literal, which the column's index can find.
-    // The binary test is put before the original one, never in its place.
-    Sql binaryForms(const Expr &e)
+    // codes). Put before the original test, never in its place:
+    // - bounds that hold every form the collation counts equal to a literal:
+    //   they let SQLite treat the column as never Null here (so a left join to
+    //   its table becomes an inner one) and turn away most other rows at once.
+    //   The unary plus keeps the planner from taking them for a narrow range
+    //   of an index, which they are not;
+    // - the forms as a list an index of the column can look up, with the share
+    //   of rows the list keeps, so that a rare code list is read through the
+    //   index and a common one is not. Under NOCASE the forms that differ in
+    //   ASCII case are one entry.
+    Sql codeListHints(const Expr &e)
     {
         const Expr &x = *e.args[0];
         if (x.kind != Expr::Column || x.type != Type::Text || !x.source->columns[size_t(x.column)].base ||
@@ -1044,24 +1066,70 @@ private:
             list << forms;
         }
         list.removeDuplicates();
-        // The bounds let SQLite treat the column as never Null here (so a left
-        // join to its table becomes an inner one) and find the rows by range;
-        // the likelihood tells it that a code list keeps few rows, so the
-        // table is read before the wider lookups.
+        auto quotedList = [](const QStringList &texts) {
+            QStringList quoted;
+            for (const QString &t : texts)
+                quoted << quoteText(t);
+            return quoted.join(QStringLiteral(", "));
+        };
+        // The smallest and the largest form, in binary order and in NOCASE's
+        // (bytes with A-Z read as a-z).
+        auto folded = [](QByteArray b) {
+            for (char &ch : b)
+                if (ch >= 'A' && ch <= 'Z')
+                    ch = char(ch + 32);
+            return b;
+        };
         QByteArray low = list.first().toUtf8(), high = low;
+        QByteArray foldedLow = folded(low), foldedHigh = foldedLow;
+        QString nocaseLow = list.first(), nocaseHigh = nocaseLow;
+        QStringList nocaseList;
+        QSet<QByteArray> classes;
         for (const QString &f : list) {
             const QByteArray b = f.toUtf8();
+            const QByteArray key = folded(b);
             low = std::min(low, b);
             high = std::max(high, b);
+            if (key < foldedLow) {
+                foldedLow = key;
+                nocaseLow = f;
+            }
+            if (key > foldedHigh) {
+                foldedHigh = key;
+                nocaseHigh = f;
+            }
+            if (!classes.contains(key)) {
+                classes.insert(key);
+                nocaseList << f;
+            }
         }
-        QStringList quoted;
-        for (const QString &f : list)
-            quoted << quoteText(f);
         const QString c = column(x);
-        return {c + QStringLiteral(" >= ") + quoteText(QString::fromUtf8(low)) + QStringLiteral(" AND ") + c +
-                    QStringLiteral(" <= ") + quoteText(QString::fromUtf8(high)) +
-                    QStringLiteral(" AND likelihood(") + c + QStringLiteral(" IN (") +
-                    quoted.join(QStringLiteral(", ")) + QStringLiteral("), 0.01)"),
+        const ColumnInfo &base = *x.source->columns[size_t(x.column)].base;
+        const QString bare = quoteName(base.name);
+
+        const QString nocaseIn =
+            QStringLiteral(" COLLATE NOCASE IN (") + quotedList(nocaseList) + QLatin1Char(')');
+        const double nocaseShare = share(x, QStringLiteral("NOCASE"), bare + nocaseIn);
+        if (nocaseShare >= 0) {
+            return {QLatin1Char('+') + c + QStringLiteral(" COLLATE NOCASE >= ") + quoteText(nocaseLow) +
+                        QStringLiteral(" AND +") + c + QStringLiteral(" COLLATE NOCASE <= ") +
+                        quoteText(nocaseHigh) + QStringLiteral(" AND likelihood(") + c + nocaseIn +
+                        QStringLiteral(", ") + probability(nocaseShare) + QLatin1Char(')'),
+                    Prec::And};
+        }
+        const QString from = c + QStringLiteral(" >= ") + quoteText(QString::fromUtf8(low));
+        const QString to = c + QStringLiteral(" <= ") + quoteText(QString::fromUtf8(high));
+        const QString in = QStringLiteral(" IN (") + quotedList(list) + QLatin1Char(')');
+        const double binaryShare = share(x, base.collation, bare + in);
+        if (binaryShare >= 0) {
+            return {QLatin1Char('+') + from + QStringLiteral(" AND +") + to +
+                        QStringLiteral(" AND likelihood(") + c + in + QStringLiteral(", ") +
+                        probability(binaryShare) + QLatin1Char(')'),
+                    Prec::And};
+        }
+        // Nothing to count with: a code list is taken to keep few rows.
+        return {from + QStringLiteral(" AND ") + to + QStringLiteral(" AND likelihood(") + c + in +
+                    QStringLiteral(", 0.01)"),
                 Prec::And};
     }
 
@@ -1088,6 +1156,23 @@ private:
         const QString c = column(col);
         const QString from = c + QStringLiteral(" >= ") + quoteText(low.text);
         const QString to = c + QStringLiteral(" < ") + quoteText(upper);
+        const ColumnInfo &base = *col.source->columns[size_t(col.column)].base;
+        const QString bare = quoteName(base.name);
+        const double rows =
+            share(col, base.collation,
+                  bare + QStringLiteral(" >= ") + quoteText(low.text) + QStringLiteral(" AND ") + bare +
+                      QStringLiteral(" < ") + quoteText(upper));
+        if (rows >= 0) {
+            // Without statistics of values SQLite takes any range for a
+            // narrow one, a span of years as much as a month. The planner
+            // searches by the hinted bounds, which carry the share of rows
+            // the range holds; the bare ones (the unary plus keeps them out
+            // of its search) let a left join to the table become an inner one.
+            return {QLatin1Char('+') + from + QStringLiteral(" AND +") + to +
+                        QStringLiteral(" AND likelihood(") + from + QStringLiteral(", ") + probability(rows) +
+                        QStringLiteral(") AND likelihood(") + to + QStringLiteral(", 1.0)"),
+                    Prec::And};
+        }
         if (low.text == high.text) {
             // One month of a history of years: tell the planner it is narrow,
             // so that the month's visits drive the joins. The bare range stays
@@ -1147,6 +1232,7 @@ private:
     }
 
     const SchemaLookup &m_schema;
+    const RowShare &m_share;
     int m_derivedCount = 0;
 };
 
@@ -1168,9 +1254,9 @@ ValueKind kindOf(Type t)
 
 } // namespace
 
-Translation emitStatement(Select &select, const SchemaLookup &schema)
+Translation emitStatement(Select &select, const SchemaLookup &schema, const RowShare &share)
 {
-    Emitter emitter(schema);
+    Emitter emitter(schema, share);
     const SelectOut out = emitter.select(select, false);
     Translation t;
     t.sql = out.sql;

@@ -40,12 +40,20 @@ struct Source
     QString sqlAlias; // as the SQLite text names it
     QString sql;      // derived table: its SQLite text
     bool derived = false;
+    const TableInfo *table = nullptr; // a stored table, read directly
     std::vector<OutColumn> columns;
 };
 
 using SchemaLookup = std::function<const TableInfo *(const QString &table)>;
 
+// The share of a table's rows that a test on one of its columns keeps (test
+// names the column bare), as a fraction of the rows the planner believes the
+// table has; negative when the database cannot tell it cheaply, that is
+// without an index that leads with the column in that collation.
+using RowShare = std::function<double(const QString &table, const QString &column, const QString &collation,
+                                      const QString &test)>;
+
 // Translates a parsed statement; throws DatabaseError naming the token at fault.
-Translation emitStatement(Select &select, const SchemaLookup &schema);
+Translation emitStatement(Select &select, const SchemaLookup &schema, const RowShare &share = {});
 
 } // namespace accsql

@@ -43,9 +43,15 @@ void createIndexes(sqlite3 *db)
                  // the patient columns they read, apart from the wide patient rows.
                  "create index if not exists ix_eset_felvdatum on eset "
                  "(felvdatum, rendelokod, betegid, terites, taj);"
-                 "create index if not exists ix_eset_betegid on eset (betegid, felvdatum);"
+                 // A patient's visits of a period, read without the table.
+                 "create index if not exists ix_eset_betegid on eset (betegid, felvdatum, rendelokod, taj);"
                  "create index if not exists ix_vegzettbeav_esetid on vegzettbeav (esetid, beavkod, fogszam);"
-                 "create index if not exists ix_vegzettbeav_beavkod on vegzettbeav (beavkod, esetid);"
+                 // A code list's interventions: the translation looks codes up
+                 // without regard to ASCII case, one entry per code. The visit
+                 // comes last, so that a visit's interventions are not looked up
+                 // here code by code.
+                 "create index if not exists ix_vegzettbeav_beavkod on vegzettbeav "
+                 "(beavkod collate nocase, fogszam, esetid);"
                  "create index if not exists ix_betegtorzs_taj on betegtorzs (taj);"
                  "create index if not exists ix_betegtorzs_azonosito on betegtorzs "
                  "(azonosito, tajtip, torolve, szuldatum, taj, nev);"

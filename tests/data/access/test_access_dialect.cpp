@@ -58,10 +58,30 @@ private slots:
             const int p2 = f->patient(QStringLiteral("2"), QStringLiteral("KOVÁCS ÉVA"), QString());
             const int p3 = f->patient(QStringLiteral("3"), QStringLiteral("kovacs eva"), QString(), true);
             f->patient(QStringLiteral("4"), QStringLiteral("Zsolt"), QStringLiteral("1990.05.05."));
-            f->visit(p1, QStringLiteral("2023.04.01."), QStringLiteral("01"));
-            f->visit(p2, QStringLiteral("2023.04.02."), QStringLiteral("01"));
+            const int v1 = f->visit(p1, QStringLiteral("2023.04.01."), QStringLiteral("01"));
+            const int v2 = f->visit(p2, QStringLiteral("2023.04.02."), QStringLiteral("01"));
             f->visit(p3, QStringLiteral("2023.04.03."), QStringLiteral("01"));
             f->visit(99, QStringLiteral("2023.04.04."), QStringLiteral("01"));
+            // Codes in every form the collation holds equal to 'TA100' or
+            // 'sk1' (the long s and the Kelvin sign fold to s and k), and
+            // near misses.
+            for (const QString &code :
+                 {QStringLiteral("TA100"), QStringLiteral("ta100"), QStringLiteral("tA100"),
+                  QStringLiteral("SK1"), QStringLiteral("sk1"), QStringLiteral("\u017Fk1"),
+                  QStringLiteral("S\u212A1"), QStringLiteral("\u017F\u212A1")})
+                f->care(v1, code);
+            for (const QString &code :
+                 {QStringLiteral("TA101"), QStringLiteral("TA1000"), QStringLiteral("ta100 "),
+                  QStringLiteral("TA10"), QStringLiteral("sk"), QStringLiteral("s\u212A2")})
+                f->care(v2, code);
+            f->care(v2, QString());
+            f->exec(QStringLiteral("update vegzettbeav set beavkod = null where beavkod = ''"));
+            // With statistics the translation counts rows through an index
+            // for its hints: the program's own (codes without regard to
+            // case) or, in the plain form, a binary one another tool made.
+            if (form == DialectFixture::Plain)
+                f->exec(QStringLiteral("create index ix_plain_beavkod on vegzettbeav (beavkod)"));
+            f->exec(QStringLiteral("analyze"));
         }
     }
 
@@ -489,6 +509,23 @@ private slots:
             row("month-span",
                 "select count(*) from eset where left(felvdatum, 8) between '2023.01.' and '2023.03.'",
                 {QStringLiteral("0")});
+            row("month-span-left-join",
+                "select count(*) from betegtorzs b left join eset a on b.azonosito = a.betegid "
+                "where left(a.felvdatum, 8) between '2023.03.' and '2023.04.'",
+                {QStringLiteral("3")});
+            row("codes-any-form", "select count(*) from vegzettbeav where beavkod in ('TA100', 'sk1')",
+                {QStringLiteral("8")});
+            row("codes-left-join",
+                "select count(*) from eset a left join vegzettbeav b on a.esetid = b.esetid "
+                "where b.beavkod in ('ta100', 'SK1')",
+                {QStringLiteral("8")});
+            row("codes-not-in", "select count(*) from vegzettbeav where not (beavkod in ('TA100', 'sk1'))",
+                {QStringLiteral("6")});
+            row("codes-or-null",
+                "select count(*) from vegzettbeav where beavkod in ('TA100', 'sk1') or beavkod is null",
+                {QStringLiteral("9")});
+            row("code-one-form", "select count(*) from vegzettbeav where beavkod in ('TA101')",
+                {QStringLiteral("1")});
         }
     }
 
