@@ -308,8 +308,15 @@ public:
         }
 
         SelectOut out;
+        // Grouped rows that show every key of their group differ already: a
+        // DISTINCT over them (the same keys, compared the same way) would only
+        // sort them once more.
+        bool distinct = s.distinct;
+        if (distinct && !groupKeys.isEmpty())
+            distinct = !std::all_of(groupKeys.cbegin(), groupKeys.cend(),
+                                    [&](const QString &key) { return itemValues.contains(key); });
         QString sql = QStringLiteral("SELECT ");
-        if (s.distinct)
+        if (distinct)
             sql += QStringLiteral("DISTINCT ");
         for (size_t i = 0; i < items.size(); ++i) {
             const Item &item = items[i];

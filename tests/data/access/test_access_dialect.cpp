@@ -449,6 +449,12 @@ private slots:
                 {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2")});
             row("order-by", "select nev from betegtorzs where azonosito <> 2 order by nev",
                 {QStringLiteral("kovacs eva"), QStringLiteral("Kovács Éva"), QStringLiteral("Zsolt")});
+            row("distinct-grouped",
+                "select count(*) from (select distinct nev, count(*) as n from betegtorzs group by nev)",
+                {QStringLiteral("3")});
+            row("distinct-over-groups",
+                "select count(*) from (select distinct count(*) as n from betegtorzs group by nev)",
+                {QStringLiteral("2")});
             row("max-min", "select max(nev), min(nev) from betegtorzs", {QStringLiteral("Zsolt|kovacs eva")});
             row("count-skips-null", "select count(szuldatum), count(*) from betegtorzs",
                 {QStringLiteral("2|4")});
