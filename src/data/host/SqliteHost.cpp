@@ -14,6 +14,11 @@
 
 namespace {
 
+// SQLite counts every allocation under a global lock unless told not to
+// before it starts; the program reads no such count, and the queries' sorts
+// allocate for every row.
+[[maybe_unused]] const int memoryCountsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 // Runs a statement on the raw connection (no translation): for the checks made
 // while opening the file.
 QueryResult runRaw(sqlite3 *db, const QString &sql)
