@@ -404,7 +404,7 @@ void MdbHost::load()
                 why = QStringLiteral("the file changed while it was read");
                 continue;
             }
-            next->dialect = std::make_unique<accsql::AccessDialect>(next->db);
+            next->dialect = std::make_unique<accsql::AccessDialect>(next->db, HostSchema::dialectOverrides());
             m_snapshot = std::move(next);
             m_stamp = before;
             ++m_reads;
