@@ -262,8 +262,7 @@ private slots:
     {
         startProgram(); // no host INI
         frmMain->close();
-        QSettings reg(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("MERIDON"),
-                      QStringLiteral("Pontar"));
+        QSettings reg(Registry::standIn(), QSettings::IniFormat);
         QCOMPARE(reg.value(QStringLiteral("xPontar")).toString(), QStringLiteral("-1"));
     }
 
