@@ -3,7 +3,7 @@
 #include "app/Startup.h"
 #include "app/uPontar_Main.h"
 #include "data/DatabaseError.h"
-#include "data/host/SqliteStatement.h"
+#include "data/SqliteStatement.h"
 #include "data/platform/MessageBox.h"
 #include "data/settings/AdminSettings.h"
 #include "data/settings/Registry.h"

@@ -5,7 +5,7 @@
 #include "data/access/AccessSyntax.h"
 
 #include "data/DatabaseError.h"
-#include "data/host/SqliteStatement.h"
+#include "data/SqliteStatement.h"
 
 #include <sqlite3.h>
 

@@ -1,10 +1,10 @@
 #include "data/host/SqliteHost.h"
 
 #include "data/DatabaseError.h"
+#include "data/SqliteStatement.h"
 #include "data/access/AccessDialect.h"
 #include "data/host/DbPassword.h"
 #include "data/host/HostSchema.h"
-#include "data/host/SqliteStatement.h"
 
 #include <QDate>
 #include <QFile>
