@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace accsql {
 
@@ -488,7 +489,26 @@ private:
             return left + QStringLiteral(", ") + right;
         resolve(*r.on, scope, Aggregates::Forbidden);
         static const char *const words[] = {" INNER JOIN ", " LEFT JOIN ", " RIGHT JOIN "};
-        return left + QLatin1String(words[r.join]) + right + QStringLiteral(" ON ") + cond(*r.on).text;
+        const std::vector<const Source *> outer = std::exchange(m_joined, sourcesOf(*r.right));
+        const QString on = cond(*r.on).text;
+        m_joined = outer;
+        return left + QLatin1String(words[r.join]) + right + QStringLiteral(" ON ") + on;
+    }
+
+    static std::vector<const Source *> sourcesOf(const TableRef &r)
+    {
+        if (r.kind != TableRef::Join)
+            return {r.source};
+        std::vector<const Source *> all = sourcesOf(*r.left);
+        const std::vector<const Source *> right = sourcesOf(*r.right);
+        all.insert(all.end(), right.begin(), right.end());
+        return all;
+    }
+
+    bool joined(const Expr &e) const
+    {
+        return e.kind == Expr::Column &&
+               std::find(m_joined.begin(), m_joined.end(), e.source) != m_joined.end();
     }
 
     void resolveColumn(Expr &e, const Scope &scope)
@@ -1002,11 +1022,21 @@ private:
         // Either side may be the literal.
         const bool literalLeft = isLetterFreeText(a) && !isLetterFreeText(b);
         Compare k = literalLeft ? compareKind({&b, &a}) : compareKind({&a, &b});
-        Sql right = operand(b, k);
+        // In an ON clause, an equality of a column of the source being joined
+        // with a column of one before it is written joined column first.
+        // SQLite keys an automatic index on the joined source by such terms
+        // in the reverse of the text's order when they are written the other
+        // way round; written so, the index keeps the text's order and a lookup
+        // compares the first key of the text first. Equality reads the same
+        // either way (the collation comes from whichever side names one).
+        const bool swap = e.text == QLatin1String("=") && joined(b) && a.kind == Expr::Column && !joined(a);
+        const Expr &first = swap ? b : a;
+        const Expr &second = swap ? a : b;
+        Sql right = operand(second, k);
         if (k == Compare::Texts)
             right = collated(right);
         const bool equality = e.text == QLatin1String("=") || e.text == QLatin1String("<>");
-        Sql sql = infix(operand(a, k), e.text, right, equality ? Prec::Equality : Prec::Relation);
+        Sql sql = infix(operand(first, k), e.text, right, equality ? Prec::Equality : Prec::Relation);
         if (e.text == QLatin1String("=") && !literalLeft) {
             const Sql range = prefixRange(a, b, b);
             if (!range.text.isEmpty())
@@ -1267,6 +1297,7 @@ private:
 
     const SchemaLookup &m_schema;
     const RowShare &m_share;
+    std::vector<const Source *> m_joined; // the right side of the join whose ON clause is being written
     int m_derivedCount = 0;
 };
 

@@ -488,6 +488,14 @@ private slots:
             row("inner-join",
                 "select count(*) from eset a inner join betegtorzs b on a.betegid = b.azonosito",
                 {QStringLiteral("3")});
+            row("join-equal-any-case",
+                "select count(*) from (select nev from betegtorzs where azonosito = 1) x "
+                "inner join (select nev from betegtorzs where azonosito = 2) y on x.nev = y.nev",
+                {QStringLiteral("1")});
+            row("left-join-equal-any-case",
+                "select y.nev from (select nev from betegtorzs where azonosito = 2) x "
+                "left join (select azonosito, nev from betegtorzs) y on x.nev = y.nev order by y.azonosito",
+                {QStringLiteral("Kovács Éva"), QStringLiteral("KOVÁCS ÉVA")});
             row("right-join",
                 "select count(*) from betegtorzs b right join eset a on a.betegid = b.azonosito",
                 {QStringLiteral("4")});
