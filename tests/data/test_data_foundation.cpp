@@ -328,6 +328,31 @@ private slots:
         QVERIFY(stored.isEmpty() || !f.readAll().contains(stored.toUtf8()));
     }
 
+    // A password that opened the file once lets in that password only.
+    void passwordCheckedBefore()
+    {
+        DisconnectTestDatabase();
+        makeFixture(QStringLiteral("m3062x"));
+        auto opens = [&](const QString &given) {
+            DisconnectTestDatabase();
+            try {
+                ConnectTestDatabase(dbPath, given);
+            } catch (const DatabaseError &) {
+                return false;
+            }
+            return true;
+        };
+        QVERIFY(opens(QStringLiteral("m3062x")));
+        QVERIFY(!opens(QStringLiteral("M3062X")));
+        QVERIFY(!opens(QString()));
+        QVERIFY(opens(QStringLiteral("m3062x")));
+        // The same password against another entry is checked afresh.
+        DisconnectTestDatabase();
+        makeFixture(QStringLiteral("other"));
+        QVERIFY(!opens(QStringLiteral("m3062x")));
+        QVERIFY(opens(QStringLiteral("other")));
+    }
+
     void connectionStringParameters_data()
     {
         QTest::addColumn<QString>("cs");

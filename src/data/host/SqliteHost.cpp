@@ -6,9 +6,12 @@
 #include "data/host/DbPassword.h"
 #include "data/host/HostSchema.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QUrl>
 #include <cmath>
 #include <sqlite3.h>
@@ -94,12 +97,27 @@ void checkPassword(sqlite3 *db, const QString &password)
     }
     if (!wellFormed || salts != 1 || hashes != 1 || hash.size() != 32)
         throw DatabaseError(QStringLiteral("The password entry of the database is damaged."));
+    // The key derivation takes a good part of a second by design. Another
+    // connection to the same entry with a password that passed it already (the
+    // trend's workers, the file opened again) is let in on a plain digest of
+    // entry and password, kept in memory only.
+    const QByteArray digest = QCryptographicHash::hash(
+        salt.toHex() + ':' + hash.toHex() + ':' + password.toUtf8(), QCryptographicHash::Sha256);
+    static QMutex checkedLock;
+    static QSet<QByteArray> checked;
+    {
+        const QMutexLocker locker(&checkedLock);
+        if (checked.contains(digest))
+            return;
+    }
     const QByteArray given = DbPassword::hash(password, salt);
     char diff = 0;
     for (int i = 0; i < hash.size(); ++i)
         diff |= char(given[i] ^ hash[i]);
     if (diff != 0)
         throw DatabaseError(QStringLiteral("Not a valid password."));
+    const QMutexLocker locker(&checkedLock);
+    checked.insert(digest);
 }
 
 // Decides how the file can be read without anything being created beside it.
