@@ -6,9 +6,11 @@
 //
 // The practices are made by pontar-demo into DIR (default: bench-data in the
 // build directory): typical (8,000 patients, 6 years) and large (50,000
-// patients, 10 years; left out with --quick). They are reused while present.
+// patients, 10 years; left out with --quick). They are reused while present
+// and made with the current indexes.
 
 #include "data/DatabaseError.h"
+#include "data/host/HostSchema.h"
 #include "data/uPontar_Adat.h"
 #include "details/trend/uPontar_Trend.h"
 #include "groups/GroupDefinition.h"
@@ -18,10 +20,12 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <algorithm>
 #include <cstdio>
+#include <sqlite3.h>
 
 namespace {
 
@@ -66,13 +70,43 @@ struct Size
     int years;
 };
 
+QStringList indexDefinitions(sqlite3 *db)
+{
+    QStringList defs;
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "select sql from sqlite_master where type = 'index' and sql is not null order by name",
+                       -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        defs << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return defs;
+}
+
+// A practice made before the indexes changed would time the old plans.
+bool currentIndexes(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    HostSchema::create(db);
+    HostSchema::createIndexes(db);
+    const QStringList current = indexDefinitions(db);
+    sqlite3_close(db);
+    const bool opened =
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    const bool same = opened && indexDefinitions(db) == current;
+    sqlite3_close(db);
+    return same;
+}
+
 QString practice(const QString &dir, const Size &size)
 {
     const QString folder = QDir(dir).filePath(
         QStringLiteral("trend-%1-p%2-y%3").arg(QLatin1String(size.name)).arg(size.patients).arg(size.years));
     const QString path = QDir(folder).filePath(QStringLiteral("dentora-demo.db"));
-    if (QFileInfo(path).isFile())
+    if (QFileInfo(path).isFile() && currentIndexes(path))
         return path;
+    QFile::remove(path);
     QDir().mkpath(folder);
     std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
     QProcess demo;
