@@ -3,6 +3,8 @@
 // Globals shared by both windows and the tools, and the query services that
 // report their own failures to the user.
 
+#include "data/SqlText.h" // CutFirst, QuoteText and the like, still found through here
+
 #include <QString>
 #include <QStringList>
 
@@ -34,22 +36,6 @@ void FillFromQuery(QWidget *control, const QString &sql);
 // year and this month selected and no change handler told. Both windows fill
 // alike, so a selection index copied from one is valid in the other.
 void FillPeriodLists(QComboBox *years, QComboBox *months);
-
-// Cuts the part before the first separator off text and returns it.
-QString CutFirst(QString &text, const QString &separator);
-
-// An SQL text literal: single quotes around, inner quotes doubled.
-QString QuoteText(const QString &value);
-
-// A cell of a tab-separated list as the tools print it: backslash, tab, line
-// breaks and NUL escaped (\\, \t, \n, \r, \0), so every cell keeps its row and
-// every row its line.
-QString tabField(const QString &text);
-
-// Fills the %s placeholders of an SQL template in order with the given texts
-// (and %d with decimal integers). Placeholders are filled in one pass, so a
-// filled-in text is never scanned again.
-QString formatSql(const QString &tmpl, const QStringList &args);
 
 // Resets every shared global to its program-start value (tests).
 void resetGlobals();

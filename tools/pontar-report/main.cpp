@@ -2,10 +2,10 @@
 // JSON object, computed by the very functions the program's windows use.
 
 #include "data/DatabaseError.h"
+#include "data/SqlText.h"
 #include "data/host/ConnectionString.h"
 #include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
-#include "data/uPontar_Global.h"
 #include "details/DetailLists.h"
 #include "details/ListExport.h"
 #include "details/MonthReport.h"

@@ -7,8 +7,8 @@
 
 #include "app/MainQueries.h"
 #include "data/DatabaseError.h"
+#include "data/SqlText.h"
 #include "data/host/SqliteHost.h"
-#include "data/uPontar_Global.h"
 #include "indicators/QueryBlocks.h"
 #include "patient/Advice.h"
 
