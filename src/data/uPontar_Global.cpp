@@ -1,6 +1,7 @@
 #include "data/uPontar_Global.h"
 
 #include "data/DatabaseError.h"
+#include "data/Query.h"
 #include "data/platform/Clock.h"
 #include "data/platform/MessageBox.h"
 #include "data/uPontar_Adat.h"
@@ -19,7 +20,6 @@ int QuadrantOrder = 0;
 int PatientAgeClass = 0;
 
 namespace {
-const QString QueryFailed = QStringLiteral("A lekérdezés nem sikerült!\r\n\r\n");
 const QString QueryFailedTitle = QStringLiteral("Hiba");
 } // namespace
 
@@ -35,23 +35,19 @@ void resetGlobals()
     PatientAgeClass = 0;
 }
 
+void reportQueryError(const QueryError &error, bool hideSql)
+{
+    MessageBox::warning(QueryFailedTitle, queryErrorText(error, hideSql));
+}
+
 bool ExecScalar(const QString &sql, QString &value, bool hideSql)
 {
     value.clear();
     try {
-        TUniQuery *q = dmAdat->UniQuery;
-        q->close();
-        q->sql = sql;
-        q->open();
-        q->first();
-        value = q->fieldCount() > 0 ? q->asString(0) : QString();
+        value = scalarText(dmAdat->UniQuery, sql);
         return true;
-    } catch (const DatabaseError &e) {
-        value.clear();
-        QString text = QueryFailed + e.message();
-        if (!hideSql)
-            text += QStringLiteral("\r\n\r\n") + sql;
-        MessageBox::warning(QueryFailedTitle, text);
+    } catch (const QueryError &e) {
+        reportQueryError(e, hideSql);
         return false;
     }
 }
@@ -90,7 +86,7 @@ void FillFromQuery(QWidget *control, const QString &sql)
         q->close();
     } catch (const DatabaseError &e) {
         q->close();
-        MessageBox::warning(QueryFailedTitle, QueryFailed + e.message());
+        reportQueryError(QueryError(e.message(), sql), true);
     }
 }
 

@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QWidget;
+class QueryError;
 
 // ---- shared globals (0, false or empty at program start)
 extern QString SettingsSection;      // section of the logged-in user
@@ -22,9 +23,14 @@ extern int QuadrantOrder;            // 0 "Q1, Q2", 1 "Q2, Q1"
 extern int PatientAgeClass;          // 1 adult, 2 child, 0 unknown
 
 // ---- query services
-// Runs sql on dmAdat->UniQuery; value is the first field of the first row as
-// text ("" for Null or no row). On failure shows the query message and returns
-// false; hideSql leaves the SQL text out of that message.
+
+// The failed query's message box: "A lekérdezés nem sikerült!" with the reason
+// and, unless hideSql, the SQL text; title "Hiba", warning icon.
+void reportQueryError(const QueryError &error, bool hideSql = false);
+
+// scalarText on dmAdat->UniQuery: value is the first field of the first row as
+// text ("" for Null or no row). A failure is shown with reportQueryError and
+// gives false; hideSql leaves the SQL text out of that message.
 bool ExecScalar(const QString &sql, QString &value, bool hideSql = false);
 
 // Replaces the items of a combo box or list widget with the first column of the
