@@ -10,18 +10,19 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-MonthReport computeMonthReport(const IndicatorContext &ctx, const QString &group, int year, int month)
+MonthReport computeMonthReport(TUniQuery *slot, const IndicatorContext &ctx, const QString &group, int year,
+                               int month)
 {
     MonthReport r;
     r.group = group;
     r.groupType = ctx.groupType;
     r.year = year;
     r.month = month;
-    r.i12 = computeIndikator12(ctx, year, month);
-    r.i03 = computeCareMember(i03Member(ctx.groupType), ctx, year, month);
-    r.i04 = computeCareMember(i04Member(ctx.groupType), ctx, year, month);
+    r.i12 = computeIndikator12(slot, ctx, year, month);
+    r.i03 = computeCareMember(slot, i03Member(ctx.groupType), ctx, year, month);
+    r.i04 = computeCareMember(slot, i04Member(ctx.groupType), ctx, year, month);
     if (ctx.groupType == 1)
-        r.miscoded = countMiscodedScreenings(ctx, year, month);
+        r.miscoded = countMiscodedScreenings(slot, ctx, year, month);
     r.madeAt = Clock::now();
     return r;
 }

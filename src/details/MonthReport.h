@@ -23,8 +23,9 @@ struct MonthReport
     QDateTime madeAt;
 };
 
-// Runs the month's queries on dmAdat->UniQuery; database errors reach the caller.
-MonthReport computeMonthReport(const IndicatorContext &ctx, const QString &group, int year, int month);
+// Runs the month's queries on slot; database errors reach the caller.
+MonthReport computeMonthReport(TUniQuery *slot, const IndicatorContext &ctx, const QString &group, int year,
+                               int month);
 
 QString monthName(int month); // "április"
 
