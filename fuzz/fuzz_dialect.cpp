@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 65536)
         return 0;
     sqlite3 *db = database();
-    static accsql::AccessDialect *dialect = new accsql::AccessDialect(db);
+    static accsql::AccessDialect *dialect = new accsql::AccessDialect(db, HostSchema::dialectOverrides());
     const QString sql = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     QByteArray translated;
     try {

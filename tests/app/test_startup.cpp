@@ -3,7 +3,7 @@
 #include "app/Startup.h"
 #include "app/uPontar_Main.h"
 #include "data/DatabaseError.h"
-#include "data/host/SqliteStatement.h"
+#include "data/SqliteStatement.h"
 #include "data/platform/MessageBox.h"
 #include "data/settings/AdminSettings.h"
 #include "data/settings/Registry.h"
@@ -262,8 +262,7 @@ private slots:
     {
         startProgram(); // no host INI
         frmMain->close();
-        QSettings reg(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("MERIDON"),
-                      QStringLiteral("Pontar"));
+        QSettings reg(Registry::standIn(), QSettings::IniFormat);
         QCOMPARE(reg.value(QStringLiteral("xPontar")).toString(), QStringLiteral("-1"));
     }
 

@@ -7,6 +7,7 @@
 #include "data/platform/Clock.h"
 #include "data/platform/MessageBox.h"
 #include "data/platform/Shell.h"
+#include "data/settings/Registry.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 
@@ -23,9 +24,8 @@ TestSeams::TestSeams(const QDateTime &now)
     AppDir::setOverride(m_dir.path());
     // Never the machine's own /etc/pontar: a folder that does not exist.
     AppDir::setSystemConfigOverride(m_dir.path() + QStringLiteral("/etc-pontar"));
-    // The per-user registry stand-in lives in the temporary folder too.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       m_dir.path() + QStringLiteral("/registry"));
+    // The per-user registry key lives in the temporary folder too.
+    Registry::setStandIn(m_dir.path() + QStringLiteral("/registry.ini"));
     resetGlobals();
 }
 
@@ -33,6 +33,7 @@ TestSeams::~TestSeams()
 {
     AppDir::setOverride(QString());
     AppDir::setSystemConfigOverride(QString());
+    Registry::setStandIn(QString());
     Clock::setFixed(QDateTime());
     MessageBox::clearShown();
     Shell::clearOpened();

@@ -10,6 +10,7 @@
 #include "data/platform/AppDir.h"
 #include "data/platform/MessageBox.h"
 #include "data/platform/Shell.h"
+#include "data/settings/Registry.h"
 #include "data/uPontar_Global.h"
 #include "data/ui/ProgramFont.h"
 #include "details/uPontar_Reszletek.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -94,6 +96,9 @@ int main(int argc, char *argv[])
     QDir().mkpath(g_out);
     MessageBox::setTestMode(true);
     Shell::setTestMode(true);
+    // The window position read at start-up is the practice folder's, never the builder's.
+    const QTemporaryDir registry;
+    Registry::setStandIn(registry.filePath(QStringLiteral("registry.ini")));
     TfrmReszletek::ModalRunner = [](QDialog *dlg) { dlg->show(); };
 
     createForms();

@@ -5,7 +5,7 @@
 #include "data/access/AccessSyntax.h"
 
 #include "data/DatabaseError.h"
-#include "data/host/SqliteStatement.h"
+#include "data/SqliteStatement.h"
 
 #include <sqlite3.h>
 
@@ -19,15 +19,29 @@ QString text(sqlite3_stmt *stmt, int column)
                              sqlite3_column_bytes(stmt, column));
 }
 
-// The Access type of a stored column. Dentora's names decide where the
-// declared type cannot: torolve is Yes/No, the two date columns hold text.
-Type columnType(const QString &name, const QString &declared)
+Type typeOfKind(ValueKind kind)
 {
-    const QString n = name.toLower();
-    if (n == QLatin1String("torolve"))
-        return Type::Boolean;
-    if (n == QLatin1String("felvdatum") || n == QLatin1String("szuldatum"))
+    switch (kind) {
+    case ValueKind::Text:
         return Type::Text;
+    case ValueKind::Number:
+        return Type::Number;
+    case ValueKind::Boolean:
+        return Type::Boolean;
+    case ValueKind::Date:
+        return Type::Date;
+    case ValueKind::Unknown:
+        break;
+    }
+    return Type::Unknown;
+}
+
+// The Access type of a stored column: the host's override, else the declared type's.
+Type columnType(const SchemaOverrides &overrides, const QString &name, const QString &declared)
+{
+    const auto o = overrides.columnKinds.constFind(name.toLower());
+    if (o != overrides.columnKinds.constEnd())
+        return typeOfKind(*o);
     const QString d = declared.toUpper();
     for (const char *word : {"BOOL", "BIT", "YESNO", "LOGICAL"})
         if (d.contains(QLatin1String(word)))
@@ -57,7 +71,8 @@ bool numericAffinity(const QString &declared)
 
 } // namespace
 
-AccessDialect::AccessDialect(sqlite3 *db) : m_db(db)
+AccessDialect::AccessDialect(sqlite3 *db, SchemaOverrides overrides)
+    : m_db(db), m_overrides(std::move(overrides))
 {
     registerFunctions(db);
 }
@@ -69,12 +84,14 @@ const TableInfo *AccessDialect::table(const QString &name)
     if (!m_tables) {
         auto tables = std::make_unique<QHash<QString, TableInfo>>();
         QStringList names;
-        // The program's own bookkeeping table is not part of Dentora's database.
-        forEachRow(
-            m_db,
-            QStringLiteral("select name from sqlite_master where type in ('table', 'view') "
-                           "and name not like 'sqlite\\_%' escape '\\' and lower(name) <> 'pontar_dbinfo'"),
-            [&](sqlite3_stmt *s) { names << text(s, 0); });
+        forEachRow(m_db,
+                   QStringLiteral("select name from sqlite_master where type in ('table', 'view') "
+                                  "and name not like 'sqlite\\_%' escape '\\'"),
+                   [&](sqlite3_stmt *s) {
+                       const QString name = text(s, 0);
+                       if (!m_overrides.hiddenTables.contains(name.toLower()))
+                           names << name;
+                   });
         for (const QString &t : names) {
             TableInfo info;
             info.name = t;
@@ -85,7 +102,7 @@ const TableInfo *AccessDialect::table(const QString &name)
                            ColumnInfo c;
                            c.name = text(s, 1);
                            const QString declared = text(s, 2);
-                           c.type = columnType(c.name, declared);
+                           c.type = columnType(m_overrides, c.name, declared);
                            c.numericAffinity = numericAffinity(declared);
                            const char *collation = nullptr;
                            const QByteArray tn = t.toUtf8(), cn = c.name.toUtf8();

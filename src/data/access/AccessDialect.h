@@ -23,13 +23,22 @@ struct Translation
 
 struct TableInfo;
 
+// What a host's schema cannot tell itself, handed in by the host backend:
+// column types that override the declared one (by lower-case column name),
+// and tables that are not the host's and stay out of reach of every query.
+struct SchemaOverrides
+{
+    QHash<QString, ValueKind> columnKinds;
+    QStringList hiddenTables; // lower case
+};
+
 // Runs the Access dialect on an SQLite connection: registers the Access
 // functions and collation on it, and translates Access SELECT texts into SQLite
 // texts with the same results. Translations are cached per text.
 class AccessDialect
 {
 public:
-    explicit AccessDialect(sqlite3 *db);
+    explicit AccessDialect(sqlite3 *db, SchemaOverrides overrides = {});
     ~AccessDialect();
 
     // Throws DatabaseError for anything but one supported SELECT statement.
@@ -40,6 +49,7 @@ private:
     const TableInfo *table(const QString &name);
 
     sqlite3 *m_db;
+    SchemaOverrides m_overrides;
     // Patient lookups bring new texts all day; the cache is emptied when it
     // grows past a few thousand, the indicator texts are then translated again.
     std::unordered_map<QString, Translation> m_cache;

@@ -215,9 +215,23 @@ public:
             collect(*s.from, scope);
             fromSql = from(*s.from, scope);
         }
+        std::vector<ExprPtr> expanded; // what each * stands for, alive until emitted
+        std::vector<Item> items = selectItems(s, scope, expanded);
+        const QStringList groupKeys = resolveClauses(s, scope);
+        checkGrouping(s, items, groupKeys);
+        QStringList itemValues;
+        for (const Item &item : items)
+            itemValues << value(*item.expr).text;
+        checkDistinctOrder(s, itemValues);
+        return emitSelect(s, items, itemValues, groupKeys, fromSql, derived);
+    }
 
-        // Select list, with * expanded into the columns of every source.
-        std::vector<ExprPtr> expanded;
+private:
+    // ---- one SELECT
+
+    // The select list resolved and named, with * expanded into the columns of every source.
+    std::vector<Item> selectItems(Select &s, const Scope &scope, std::vector<ExprPtr> &expanded)
+    {
         std::vector<Item> items;
         int unnamed = 0;
         for (SelectItem &si : s.items) {
@@ -268,7 +282,12 @@ public:
                 fail(QStringLiteral("Unknown table or alias"), si.at);
         }
         nameColumns(items);
+        return items;
+    }
 
+    // Resolves WHERE, GROUP BY, HAVING and ORDER BY; returns the group keys' texts.
+    QStringList resolveClauses(Select &s, const Scope &scope)
+    {
         if (s.where)
             resolve(*s.where, scope, Aggregates::Forbidden);
         QStringList groupKeys;
@@ -280,31 +299,40 @@ public:
             resolve(*s.having, scope, Aggregates::Allowed);
         for (OrderItem &o : s.orderBy)
             resolve(*o.expr, scope, Aggregates::Allowed);
+        return groupKeys;
+    }
 
-        // What Access refuses must fail here too, or a text that runs here
-        // would fail on the Access database.
+    // What Access refuses must fail here too, or a text that runs here
+    // would fail on the Access database.
+    void checkGrouping(const Select &s, const std::vector<Item> &items, const QStringList &groupKeys)
+    {
         bool aggregated = !s.groupBy.empty() || (s.having && hasAggregate(*s.having));
         for (const Item &item : items)
             aggregated = aggregated || hasAggregate(*item.expr);
         for (const OrderItem &o : s.orderBy)
             aggregated = aggregated || hasAggregate(*o.expr);
-        if (aggregated) {
-            for (const Item &item : items)
-                checkGrouped(*item.expr, groupKeys);
-            if (s.having)
-                checkGrouped(*s.having, groupKeys);
-            for (const OrderItem &o : s.orderBy)
-                checkGrouped(*o.expr, groupKeys);
-        }
-        QStringList itemValues;
+        if (!aggregated)
+            return;
         for (const Item &item : items)
-            itemValues << value(*item.expr).text;
-        if (s.distinct) {
-            for (const OrderItem &o : s.orderBy)
-                if (!itemValues.contains(value(*o.expr).text))
-                    fail(QStringLiteral("ORDER BY clause conflicts with DISTINCT"), o.expr->at);
-        }
+            checkGrouped(*item.expr, groupKeys);
+        if (s.having)
+            checkGrouped(*s.having, groupKeys);
+        for (const OrderItem &o : s.orderBy)
+            checkGrouped(*o.expr, groupKeys);
+    }
 
+    void checkDistinctOrder(const Select &s, const QStringList &itemValues)
+    {
+        if (!s.distinct)
+            return;
+        for (const OrderItem &o : s.orderBy)
+            if (!itemValues.contains(value(*o.expr).text))
+                fail(QStringLiteral("ORDER BY clause conflicts with DISTINCT"), o.expr->at);
+    }
+
+    SelectOut emitSelect(const Select &s, const std::vector<Item> &items, const QStringList &itemValues,
+                         const QStringList &groupKeys, const QString &fromSql, bool derived)
+    {
         SelectOut out;
         QString sql = QStringLiteral("SELECT ");
         if (s.distinct)
@@ -363,7 +391,6 @@ public:
         return out;
     }
 
-private:
     // ---- names
 
     void nameColumns(std::vector<Item> &items)

@@ -3,7 +3,7 @@
 #include "data/access/AccessCollation.h"
 
 #include "data/DatabaseError.h"
-#include "data/host/SqliteStatement.h"
+#include "data/SqliteStatement.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -64,4 +64,17 @@ void setPassword(sqlite3 *db, const QString &password)
                  .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(hash.toHex())));
 }
 
+accsql::SchemaOverrides dialectOverrides()
+{
+    accsql::SchemaOverrides o;
+    // torolve is Yes/No, stored as -1/0; the two date columns hold text
+    // whatever their declared type says.
+    o.columnKinds.insert(QStringLiteral("torolve"), accsql::ValueKind::Boolean);
+    o.columnKinds.insert(QStringLiteral("felvdatum"), accsql::ValueKind::Text);
+    o.columnKinds.insert(QStringLiteral("szuldatum"), accsql::ValueKind::Text);
+    // The program's own bookkeeping table is not part of Dentora's database.
+    o.hiddenTables << QStringLiteral("pontar_dbinfo");
+    return o;
+}
+
 } // namespace HostSchema

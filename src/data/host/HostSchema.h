@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/access/AccessDialect.h"
+
 #include <QString>
 
 struct sqlite3;
@@ -11,4 +13,6 @@ void create(sqlite3 *db);                               // tables only (throws D
 void createIndexes(sqlite3 *db);                        // after bulk loading
 void setPassword(sqlite3 *db, const QString &password); // salted hash; "" removes it
 void exec(sqlite3 *db, const QString &sql);
+// What the dialect must know of these tables beyond their declared types.
+accsql::SchemaOverrides dialectOverrides();
 } // namespace HostSchema

@@ -173,24 +173,18 @@ bool listed(MdbHandle *mdb, const QByteArray &name)
 }
 
 // Copies one table of the open file into the snapshot.
-void copyTable(MdbHandle *mdb, sqlite3 *db, const HostTable &wanted, const QString &path, bool jet3)
+// Column of the file -> parameter of the insert (0 = not read), and its Access type.
+struct ColumnMap
 {
-    QByteArray name(wanted.name);
-    MdbTable t;
-    t.table = mdb_read_table_by_name(mdb, name.data(), MDB_TABLE);
-    if (!t.table && listed(mdb, name))
-        throw Inconsistent{QStringLiteral("table %1 could not be read").arg(QLatin1String(wanted.name))};
-    if (!t.table)
-        throw DatabaseError(QStringLiteral("Not a Dentora database: table %1 is missing in '%2'.")
-                                .arg(QLatin1String(wanted.name), native(path)));
-    MdbTableDef *table = t.table;
-    if (!mdb_read_columns(table))
-        throw Inconsistent{
-            QStringLiteral("the columns of table %1 could not be read").arg(QLatin1String(wanted.name))};
+    std::vector<int> param;
+    std::vector<int> type;
+};
 
-    // Column of the file -> parameter of the insert (0 = not read).
-    std::vector<int> param(table->num_cols, 0);
-    std::vector<int> type(table->num_cols, 0);
+ColumnMap columnMap(MdbTableDef *table, const HostTable &wanted, const QString &path)
+{
+    ColumnMap map{std::vector<int>(table->num_cols, 0), std::vector<int>(table->num_cols, 0)};
+    std::vector<int> &param = map.param;
+    std::vector<int> &type = map.type;
     for (int c = 0; c < wanted.columns.size(); ++c) {
         bool found = false;
         for (unsigned i = 0; i < table->num_cols; ++i) {
@@ -221,17 +215,98 @@ void copyTable(MdbHandle *mdb, sqlite3 *db, const HostTable &wanted, const QStri
             throw DatabaseError(QStringLiteral("Not a Dentora database: column %1.%2 is missing in '%3'.")
                                     .arg(QLatin1String(wanted.name), wanted.columns[c], native(path)));
     }
+    return map;
+}
 
+void prepareInsert(sqlite3 *db, const HostTable &wanted, Statement &ins)
+{
     QStringList marks;
     for (int c = 0; c < wanted.columns.size(); ++c)
         marks << QStringLiteral("?");
-    Statement ins;
     const QByteArray sql = QStringLiteral("insert into \"%1\" (\"%2\") values (%3)")
                                .arg(QLatin1String(wanted.name), wanted.columns.join(QStringLiteral("\", \"")),
                                     marks.join(QStringLiteral(", ")))
                                .toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &ins.stmt, nullptr) != SQLITE_OK)
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+// Binds one field of the row in mdb's page buffer to parameter p.
+void bindField(MdbHandle *mdb, sqlite3_stmt *ins, int p, int ty, const MdbField &field, bool jet3,
+               std::u16string &text, const char *tableName)
+{
+    const auto *v = static_cast<const unsigned char *>(field.value);
+    if (ty == MDB_BOOL) {
+        // A Yes/No value lives in the null mask: set means Yes (-1).
+        sqlite3_bind_int(ins, p, field.is_null ? 0 : -1);
+        return;
+    }
+    if (field.is_null) {
+        sqlite3_bind_null(ins, p);
+        return;
+    }
+    if (field.start < 0 || field.siz < 0 || field.start + field.siz > int(mdb->fmt->pg_size))
+        throw Inconsistent{
+            QStringLiteral("a value of table %1 lies outside its page").arg(QLatin1String(tableName))};
+    v = mdb->pg_buf + field.start;
+    switch (ty) {
+    case MDB_BYTE:
+        sqlite3_bind_int(ins, p, field.siz >= 1 ? v[0] : 0);
+        break;
+    case MDB_INT:
+        if (field.siz < 2)
+            throw Inconsistent{QStringLiteral("a short value in table %1").arg(QLatin1String(tableName))};
+        sqlite3_bind_int(ins, p, qint16(quint16(v[0] | v[1] << 8)));
+        break;
+    case MDB_LONGINT:
+        if (field.siz < 4)
+            throw Inconsistent{QStringLiteral("a short value in table %1").arg(QLatin1String(tableName))};
+        sqlite3_bind_int64(ins, p, int32At(v));
+        break;
+    case MDB_FLOAT: {
+        float f32 = 0;
+        std::memcpy(&f32, v, qMin<size_t>(sizeof f32, size_t(field.siz)));
+        sqlite3_bind_double(ins, p, f32);
+        break;
+    }
+    case MDB_DOUBLE: {
+        double f64 = 0;
+        std::memcpy(&f64, v, qMin<size_t>(sizeof f64, size_t(field.siz)));
+        sqlite3_bind_double(ins, p, f64);
+        break;
+    }
+    case MDB_TEXT:
+        if (jet3) {
+            // Jet3 keeps text in the file's code page; mdbtools knows it.
+            char *s = mdb_col_to_string(mdb, mdb->pg_buf, field.start, MDB_TEXT, field.siz);
+            sqlite3_bind_text(ins, p, s ? s : "", -1, SQLITE_TRANSIENT);
+            g_free(s);
+        } else {
+            decodeJet4Text(v, field.siz, text);
+            sqlite3_bind_text16(ins, p, text.data(), int(text.size() * 2), SQLITE_TRANSIENT);
+        }
+        break;
+    }
+}
+
+void copyTable(MdbHandle *mdb, sqlite3 *db, const HostTable &wanted, const QString &path, bool jet3)
+{
+    QByteArray name(wanted.name);
+    MdbTable t;
+    t.table = mdb_read_table_by_name(mdb, name.data(), MDB_TABLE);
+    if (!t.table && listed(mdb, name))
+        throw Inconsistent{QStringLiteral("table %1 could not be read").arg(QLatin1String(wanted.name))};
+    if (!t.table)
+        throw DatabaseError(QStringLiteral("Not a Dentora database: table %1 is missing in '%2'.")
+                                .arg(QLatin1String(wanted.name), native(path)));
+    MdbTableDef *table = t.table;
+    if (!mdb_read_columns(table))
+        throw Inconsistent{
+            QStringLiteral("the columns of table %1 could not be read").arg(QLatin1String(wanted.name))};
+
+    const ColumnMap map = columnMap(table, wanted, path);
+    Statement ins;
+    prepareInsert(db, wanted, ins);
 
     std::vector<MdbField> fields(table->num_cols);
     std::u16string text;
@@ -253,64 +328,8 @@ void copyTable(MdbHandle *mdb, sqlite3 *db, const HostTable &wanted, const QStri
         for (unsigned f = 0; f < table->num_cols; ++f) {
             const MdbField &field = fields[f];
             const unsigned colnum = unsigned(field.colnum);
-            if (colnum >= table->num_cols || !param[colnum])
-                continue;
-            const int p = param[colnum];
-            const int ty = type[colnum];
-            const auto *v = static_cast<const unsigned char *>(field.value);
-            if (ty == MDB_BOOL) {
-                // A Yes/No value lives in the null mask: set means Yes (-1).
-                sqlite3_bind_int(ins.stmt, p, field.is_null ? 0 : -1);
-                continue;
-            }
-            if (field.is_null) {
-                sqlite3_bind_null(ins.stmt, p);
-                continue;
-            }
-            if (field.start < 0 || field.siz < 0 || field.start + field.siz > int(mdb->fmt->pg_size))
-                throw Inconsistent{QStringLiteral("a value of table %1 lies outside its page")
-                                       .arg(QLatin1String(wanted.name))};
-            v = mdb->pg_buf + field.start;
-            switch (ty) {
-            case MDB_BYTE:
-                sqlite3_bind_int(ins.stmt, p, field.siz >= 1 ? v[0] : 0);
-                break;
-            case MDB_INT:
-                if (field.siz < 2)
-                    throw Inconsistent{
-                        QStringLiteral("a short value in table %1").arg(QLatin1String(wanted.name))};
-                sqlite3_bind_int(ins.stmt, p, qint16(quint16(v[0] | v[1] << 8)));
-                break;
-            case MDB_LONGINT:
-                if (field.siz < 4)
-                    throw Inconsistent{
-                        QStringLiteral("a short value in table %1").arg(QLatin1String(wanted.name))};
-                sqlite3_bind_int64(ins.stmt, p, int32At(v));
-                break;
-            case MDB_FLOAT: {
-                float f32 = 0;
-                std::memcpy(&f32, v, qMin<size_t>(sizeof f32, size_t(field.siz)));
-                sqlite3_bind_double(ins.stmt, p, f32);
-                break;
-            }
-            case MDB_DOUBLE: {
-                double f64 = 0;
-                std::memcpy(&f64, v, qMin<size_t>(sizeof f64, size_t(field.siz)));
-                sqlite3_bind_double(ins.stmt, p, f64);
-                break;
-            }
-            case MDB_TEXT:
-                if (jet3) {
-                    // Jet3 keeps text in the file's code page; mdbtools knows it.
-                    char *s = mdb_col_to_string(mdb, mdb->pg_buf, field.start, MDB_TEXT, field.siz);
-                    sqlite3_bind_text(ins.stmt, p, s ? s : "", -1, SQLITE_TRANSIENT);
-                    g_free(s);
-                } else {
-                    decodeJet4Text(v, field.siz, text);
-                    sqlite3_bind_text16(ins.stmt, p, text.data(), int(text.size() * 2), SQLITE_TRANSIENT);
-                }
-                break;
-            }
+            if (colnum < table->num_cols && map.param[colnum])
+                bindField(mdb, ins.stmt, map.param[colnum], map.type[colnum], field, jet3, text, wanted.name);
         }
         if (sqlite3_step(ins.stmt) != SQLITE_DONE)
             throw DatabaseError(
@@ -404,7 +423,7 @@ void MdbHost::load()
                 why = QStringLiteral("the file changed while it was read");
                 continue;
             }
-            next->dialect = std::make_unique<accsql::AccessDialect>(next->db);
+            next->dialect = std::make_unique<accsql::AccessDialect>(next->db, HostSchema::dialectOverrides());
             m_snapshot = std::move(next);
             m_stamp = before;
             ++m_reads;

@@ -1,9 +1,10 @@
 #include "data/host/SqliteHost.h"
 
 #include "data/DatabaseError.h"
+#include "data/SqliteStatement.h"
 #include "data/access/AccessDialect.h"
 #include "data/host/DbPassword.h"
-#include "data/host/SqliteStatement.h"
+#include "data/host/HostSchema.h"
 
 #include <QDate>
 #include <QFile>
@@ -166,7 +167,7 @@ SqliteHost::SqliteHost(const QString &path, const QString &password)
 
         if (names.contains(QLatin1String("pontar_dbinfo")))
             checkPassword(m_db, password);
-        m_dialect = std::make_unique<accsql::AccessDialect>(m_db);
+        m_dialect = std::make_unique<accsql::AccessDialect>(m_db, HostSchema::dialectOverrides());
     } catch (...) {
         sqlite3_close(m_db);
         m_db = nullptr;

@@ -4,8 +4,16 @@
 #include <memory>
 
 namespace {
+QString &standInPath()
+{
+    static QString path;
+    return path;
+}
+
 QSettings *openKey()
 {
+    if (!standInPath().isEmpty())
+        return new QSettings(standInPath(), QSettings::IniFormat);
 #ifdef Q_OS_WIN
     return new QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\MERIDON\\Pontar"),
                          QSettings::NativeFormat);
@@ -33,4 +41,14 @@ void WriteRegString(const QString &name, const QString &value)
         return;
     std::unique_ptr<QSettings> key(openKey());
     key->setValue(name, value);
+}
+
+void Registry::setStandIn(const QString &iniPath)
+{
+    standInPath() = iniPath;
+}
+
+QString Registry::standIn()
+{
+    return standInPath();
 }

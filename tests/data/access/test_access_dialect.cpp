@@ -7,6 +7,7 @@
 #include "data/DatabaseError.h"
 #include "data/access/AccessCollation.h"
 #include "data/access/AccessDialect.h"
+#include "data/host/HostSchema.h"
 #include "data/host/SqliteHost.h"
 
 #include <QTemporaryDir>
@@ -531,13 +532,23 @@ private slots:
     void valueKinds()
     {
         sqlite3 *db = host().handle();
-        accsql::AccessDialect dialect(db);
+        accsql::AccessDialect dialect(db, HostSchema::dialectOverrides());
         const accsql::Translation &t = dialect.translate(QStringLiteral(
             "select taj, azonosito, torolve, DateSerial(2023, 1, 1), iif(true, datevalue('2023.01.01'), "
             "null), "
             "left(nev, 2), max(szuldatum) from betegtorzs group by taj, azonosito, torolve, nev"));
         using K = accsql::ValueKind;
         QCOMPARE(t.kinds, QVector<K>({K::Text, K::Number, K::Boolean, K::Date, K::Date, K::Text, K::Text}));
+
+        // Without the host's overrides the declared types decide, and no table is hidden.
+        accsql::AccessDialect bare(db);
+        QCOMPARE(bare.translate(QStringLiteral("select torolve from betegtorzs")).kinds,
+                 QVector<K>({K::Number}));
+        accsql::SchemaOverrides hidden;
+        hidden.hiddenTables << QStringLiteral("betegtorzs");
+        accsql::AccessDialect hiding(db, hidden);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 hiding.translate(QStringLiteral("select taj from BetegTorzs")));
     }
 
     void translationIsCached()

@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 
 #include "data/DatabaseError.h"
+#include "data/SqliteStatement.h"
 #include "data/access/AccessFunctions.h"
 #include "data/host/ConnectionString.h"
 #include "data/host/SqliteHost.h"
-#include "data/host/SqliteStatement.h"
 #include "data/uPontar_Adat.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "data/host/SqliteStatement.h"
+#include "data/SqliteStatement.h"
 
 #include <sqlite3.h>
 
