@@ -240,11 +240,11 @@ std::vector<Query> summaryQueries(const IndicatorContext &ctx, int year = Year, 
 // What the refresh computes, apart from the windows.
 void refresh(const IndicatorContext &ctx, int year = Year, int month = Month)
 {
-    computeIndikator12(ctx, year, month);
-    computeCareMember(i03Member(ctx.groupType), ctx, year, month);
-    computeCareMember(i04Member(ctx.groupType), ctx, year, month);
+    computeIndikator12(dmAdat->UniQuery, ctx, year, month);
+    computeCareMember(dmAdat->UniQuery, i03Member(ctx.groupType), ctx, year, month);
+    computeCareMember(dmAdat->UniQuery, i04Member(ctx.groupType), ctx, year, month);
     if (ctx.groupType == 1)
-        countMiscodedScreenings(ctx, year, month);
+        countMiscodedScreenings(dmAdat->UniQuery, ctx, year, month);
 }
 
 void runRaw(sqlite3 *db, const char *sql)

@@ -203,10 +203,10 @@ int main(int argc, char *argv[])
             dmAdat->UniConnection->open();
             QElapsedTimer one;
             one.start();
-            computeIndikator12(r.ctx, r.year, r.month);
-            computeCareMember(i03Member(1), r.ctx, r.year, r.month);
-            computeCareMember(i04Member(1), r.ctx, r.year, r.month);
-            countMiscodedScreenings(r.ctx, r.year, r.month);
+            computeIndikator12(dmAdat->UniQuery, r.ctx, r.year, r.month);
+            computeCareMember(dmAdat->UniQuery, i03Member(1), r.ctx, r.year, r.month);
+            computeCareMember(dmAdat->UniQuery, i04Member(1), r.ctx, r.year, r.month);
+            countMiscodedScreenings(dmAdat->UniQuery, r.ctx, r.year, r.month);
             Measure refresh;
             refresh.seconds = double(one.nsecsElapsed()) / 1e9;
             refresh.computed = 1;

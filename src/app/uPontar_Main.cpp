@@ -620,7 +620,7 @@ void TfrmMain::imgRendeloJelentesClick()
 namespace {
 MonthReport currentMonthReport(Ui::TfrmMain *ui)
 {
-    return computeMonthReport(frmReszletek->context(), ui->cbCsoportok->currentText(),
+    return computeMonthReport(dmAdat->UniQuery, frmReszletek->context(), ui->cbCsoportok->currentText(),
                               ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
 }
 } // namespace

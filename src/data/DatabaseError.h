@@ -18,6 +18,18 @@ private:
     QString m_message;
 };
 
+// A query that failed, with the SQL text it ran, so that whoever tells the
+// user can show the text with the reason.
+class QueryError : public DatabaseError
+{
+public:
+    QueryError(const QString &message, const QString &sql) : DatabaseError(message), m_sql(sql) {}
+    QString sql() const { return m_sql; }
+
+private:
+    QString m_sql;
+};
+
 // A state of the host file that the user can do something about (another
 // program is writing it, it needs to be opened once with write access). The
 // message is in the user's words and is shown as it is.

@@ -1,6 +1,7 @@
 #include "data/uPontar_Global.h"
 
 #include "data/DatabaseError.h"
+#include "data/Query.h"
 #include "data/platform/Clock.h"
 #include "data/platform/MessageBox.h"
 #include "data/uPontar_Adat.h"
@@ -19,7 +20,6 @@ int QuadrantOrder = 0;
 int PatientAgeClass = 0;
 
 namespace {
-const QString QueryFailed = QStringLiteral("A lekérdezés nem sikerült!\r\n\r\n");
 const QString QueryFailedTitle = QStringLiteral("Hiba");
 } // namespace
 
@@ -35,23 +35,19 @@ void resetGlobals()
     PatientAgeClass = 0;
 }
 
+void reportQueryError(const QueryError &error, bool hideSql)
+{
+    MessageBox::warning(QueryFailedTitle, queryErrorText(error, hideSql));
+}
+
 bool ExecScalar(const QString &sql, QString &value, bool hideSql)
 {
     value.clear();
     try {
-        TUniQuery *q = dmAdat->UniQuery;
-        q->close();
-        q->sql = sql;
-        q->open();
-        q->first();
-        value = q->fieldCount() > 0 ? q->asString(0) : QString();
+        value = scalarText(dmAdat->UniQuery, sql);
         return true;
-    } catch (const DatabaseError &e) {
-        value.clear();
-        QString text = QueryFailed + e.message();
-        if (!hideSql)
-            text += QStringLiteral("\r\n\r\n") + sql;
-        MessageBox::warning(QueryFailedTitle, text);
+    } catch (const QueryError &e) {
+        reportQueryError(e, hideSql);
         return false;
     }
 }
@@ -90,78 +86,8 @@ void FillFromQuery(QWidget *control, const QString &sql)
         q->close();
     } catch (const DatabaseError &e) {
         q->close();
-        MessageBox::warning(QueryFailedTitle, QueryFailed + e.message());
+        reportQueryError(QueryError(e.message(), sql), true);
     }
-}
-
-QString CutFirst(QString &text, const QString &separator)
-{
-    const int p = separator.isEmpty() ? -1 : int(text.indexOf(separator));
-    if (p < 0) {
-        QString all = text;
-        text.clear();
-        return all;
-    }
-    const QString head = text.left(p);
-    text.remove(0, p + separator.size());
-    return head;
-}
-
-QString tabField(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '\\':
-            out += QLatin1String("\\\\");
-            break;
-        case '\t':
-            out += QLatin1String("\\t");
-            break;
-        case '\n':
-            out += QLatin1String("\\n");
-            break;
-        case '\r':
-            out += QLatin1String("\\r");
-            break;
-        case 0:
-            out += QLatin1String("\\0");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-QString QuoteText(const QString &value)
-{
-    QString v = value;
-    v.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + v + QLatin1Char('\'');
-}
-
-QString formatSql(const QString &tmpl, const QStringList &args)
-{
-    QString out;
-    out.reserve(tmpl.size() + 64 * args.size());
-    int next = 0;
-    for (int i = 0; i < tmpl.size(); ++i) {
-        const QChar c = tmpl[i];
-        if (c == QLatin1Char('%') && i + 1 < tmpl.size() &&
-            (tmpl[i + 1] == QLatin1Char('s') || tmpl[i + 1] == QLatin1Char('d'))) {
-            if (next >= args.size())
-                throw DatabaseError(QStringLiteral("Too few arguments for the query template"));
-            out += args[next++];
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    if (next != args.size())
-        throw DatabaseError(QStringLiteral("Too many arguments for the query template"));
-    return out;
 }
 
 void FillPeriodLists(QComboBox *years, QComboBox *months)

@@ -3,11 +3,14 @@
 // Globals shared by both windows and the tools, and the query services that
 // report their own failures to the user.
 
+#include "data/SqlText.h" // CutFirst, QuoteText and the like, still found through here
+
 #include <QString>
 #include <QStringList>
 
 class QComboBox;
 class QWidget;
+class QueryError;
 
 // ---- shared globals (0, false or empty at program start)
 extern QString SettingsSection;      // section of the logged-in user
@@ -20,9 +23,14 @@ extern int QuadrantOrder;            // 0 "Q1, Q2", 1 "Q2, Q1"
 extern int PatientAgeClass;          // 1 adult, 2 child, 0 unknown
 
 // ---- query services
-// Runs sql on dmAdat->UniQuery; value is the first field of the first row as
-// text ("" for Null or no row). On failure shows the query message and returns
-// false; hideSql leaves the SQL text out of that message.
+
+// The failed query's message box: "A lekérdezés nem sikerült!" with the reason
+// and, unless hideSql, the SQL text; title "Hiba", warning icon.
+void reportQueryError(const QueryError &error, bool hideSql = false);
+
+// scalarText on dmAdat->UniQuery: value is the first field of the first row as
+// text ("" for Null or no row). A failure is shown with reportQueryError and
+// gives false; hideSql leaves the SQL text out of that message.
 bool ExecScalar(const QString &sql, QString &value, bool hideSql = false);
 
 // Replaces the items of a combo box or list widget with the first column of the
@@ -34,22 +42,6 @@ void FillFromQuery(QWidget *control, const QString &sql);
 // year and this month selected and no change handler told. Both windows fill
 // alike, so a selection index copied from one is valid in the other.
 void FillPeriodLists(QComboBox *years, QComboBox *months);
-
-// Cuts the part before the first separator off text and returns it.
-QString CutFirst(QString &text, const QString &separator);
-
-// An SQL text literal: single quotes around, inner quotes doubled.
-QString QuoteText(const QString &value);
-
-// A cell of a tab-separated list as the tools print it: backslash, tab, line
-// breaks and NUL escaped (\\, \t, \n, \r, \0), so every cell keeps its row and
-// every row its line.
-QString tabField(const QString &text);
-
-// Fills the %s placeholders of an SQL template in order with the given texts
-// (and %d with decimal integers). Placeholders are filled in one pass, so a
-// filled-in text is never scanned again.
-QString formatSql(const QString &tmpl, const QStringList &args);
 
 // Resets every shared global to its program-start value (tests).
 void resetGlobals();

@@ -10,28 +10,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-MonthReport computeMonthReport(const IndicatorContext &ctx, const QString &group, int year, int month)
+MonthReport computeMonthReport(TUniQuery *slot, const IndicatorContext &ctx, const QString &group, int year,
+                               int month)
 {
-    MonthReport r;
-    r.group = group;
-    r.groupType = ctx.groupType;
-    r.year = year;
-    r.month = month;
-    r.i12 = computeIndikator12(ctx, year, month);
-    r.i03 = computeCareMember(i03Member(ctx.groupType), ctx, year, month);
-    r.i04 = computeCareMember(i04Member(ctx.groupType), ctx, year, month);
-    if (ctx.groupType == 1)
-        r.miscoded = countMiscodedScreenings(ctx, year, month);
-    r.madeAt = Clock::now();
-    return r;
-}
-
-QString monthName(int month)
-{
-    static const char *const names[] = {"január",     "február", "március",  "április",
-                                        "május",      "június",  "július",   "augusztus",
-                                        "szeptember", "október", "november", "december"};
-    return month >= 1 && month <= 12 ? QString::fromUtf8(names[month - 1]) : QString();
+    // Braced members are evaluated in order: the time is taken after the queries.
+    return {computeMonthFigures(slot, ctx, year, month), group, Clock::now()};
 }
 
 QString monthReportFileStem(int year, int month)

@@ -3,30 +3,22 @@
 // The month report: one A4 page with the group's standing on I01–I04, the
 // targets and what is still needed, to hand on or keep for the insurer's review.
 
-#include "indicators/Indicators.h"
+#include "indicators/MonthFigures.h"
 
 #include <QDateTime>
 #include <QString>
 
 class QPagedPaintDevice;
 
-struct MonthReport
+struct MonthReport : MonthFigures
 {
     QString group; // the group's name (or its surgery codes)
-    int groupType = 1;
-    int year = 0;
-    int month = 0;
-    Indikator12Figures i12;
-    CareFigures i03;
-    CareFigures i04;
-    int miscoded = -1; // adult groups only; -1 for none counted
     QDateTime madeAt;
 };
 
-// Runs the month's queries on dmAdat->UniQuery; database errors reach the caller.
-MonthReport computeMonthReport(const IndicatorContext &ctx, const QString &group, int year, int month);
-
-QString monthName(int month); // "április"
+// Runs the month's queries on slot; database errors reach the caller.
+MonthReport computeMonthReport(TUniQuery *slot, const IndicatorContext &ctx, const QString &group, int year,
+                               int month);
 
 // Draws the report on the first page of device; false when it cannot be drawn.
 bool paintMonthReport(const MonthReport &report, QPagedPaintDevice *device);

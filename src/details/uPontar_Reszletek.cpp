@@ -204,8 +204,8 @@ void TfrmReszletek::GetOsszesites_Indikator12()
                       ui->lIndikator12_GyokerSzazalek, ui->lIndikator12_HuzasSzazalek})
         setLabel(l, QString());
 
-    const Indikator12Figures f =
-        computeIndikator12(context(), ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
+    const Indikator12Figures f = computeIndikator12(
+        dmAdat->UniQuery, context(), ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
     setLabel(ui->lIndikator12_CelcsoportDb, QString::number(f.N));
     setLabel(ui->lIndikator12_GyokerDb, QString::number(f.R));
     setLabel(ui->lIndikator12_HuzasDb, QString::number(f.E));
@@ -236,8 +236,8 @@ void TfrmReszletek::GetOsszesites_Szures()
 {
     GetOsszesites_Care(CareKind::Szures);
 
-    const int h =
-        countMiscodedScreenings(context(), ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
+    const int h = countMiscodedScreenings(dmAdat->UniQuery, context(), ui->cbEv->currentText().toInt(),
+                                          ui->cbHonap->currentIndex() + 1);
     const bool warn = h > 0;
     const QString hint = miscodedWarningHint(h);
     ui->imgWarning->setVisible(warn);
@@ -265,9 +265,9 @@ void TfrmReszletek::GetOsszesites_Care(CareKind kind)
     setLabel(c.szukseges80Uj, waiting.withNewText);
     setLabel(c.szukseges90Uj, waiting.withNewText);
 
-    const CareFigures f =
-        computeCareMember(kind, context(), ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1,
-                          [&c](int n) { setLabel(c.celcsoportDb, QString::number(n)); });
+    const CareFigures f = computeCareMember(dmAdat->UniQuery, kind, context(),
+                                            ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1,
+                                            [&c](int n) { setLabel(c.celcsoportDb, QString::number(n)); });
     setLabel(c.careDb, QString::number(f.D));
     setLabel(c.szazalek, f.percent);
     setBar(c.bar, f.bar);
@@ -632,8 +632,8 @@ void TfrmReszletek::buildList(ListKind kind, const QString &screeningCodes)
     if (isMissingList(kind)) {
         // The title says how many of the listed patients the targets still need.
         const CareFigures f =
-            computeCareMember(missingListCare(kind), context(), ui->cbEv->currentText().toInt(),
-                              ui->cbHonap->currentIndex() + 1);
+            computeCareMember(dmAdat->UniQuery, missingListCare(kind), context(),
+                              ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
         m_listSubtitle = missingListTitle(f.target80, f.target90);
         ui->lEredmenyCim->setText(QStringLiteral("Hiányzik: ") + m_listSubtitle);
         phone = recallPhoneColumn(dmAdat->UniQuery).column;

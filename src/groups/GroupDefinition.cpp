@@ -1,6 +1,6 @@
 #include "groups/GroupDefinition.h"
 
-#include "data/uPontar_Global.h"
+#include "data/SqlText.h"
 
 namespace {
 const QString Separator = QStringLiteral(",");

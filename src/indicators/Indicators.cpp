@@ -91,11 +91,6 @@ const QString HintHead90 = QStringLiteral("90% eléréséhez szükséges a hóna
 const QString LineBreak = QStringLiteral("\r\n");
 } // namespace
 
-Indikator12Figures computeIndikator12(const IndicatorContext &ctx, int year, int month)
-{
-    return computeIndikator12(dmAdat->UniQuery, ctx, year, month);
-}
-
 Indikator12Figures computeIndikator12(TUniQuery *slot, const IndicatorContext &ctx, int year, int month)
 {
     const Period period = periodRange(year, month, 24);
@@ -120,12 +115,6 @@ CareKind i04Member(int groupType)
     return groupType == 1 ? CareKind::Szures : CareKind::Szures2;
 }
 
-CareFigures computeCareMember(CareKind kind, const IndicatorContext &ctx, int year, int month,
-                              const std::function<void(int)> &targetGroupCounted)
-{
-    return computeCareMember(dmAdat->UniQuery, kind, ctx, year, month, targetGroupCounted);
-}
-
 CareFigures computeCareMember(TUniQuery *slot, CareKind kind, const IndicatorContext &ctx, int year,
                               int month, const std::function<void(int)> &targetGroupCounted)
 {
@@ -141,11 +130,6 @@ CareFigures computeCareMember(TUniQuery *slot, CareKind kind, const IndicatorCon
     f.target80 = neededForTarget(f.N, f.D, 80);
     f.target90 = neededForTarget(f.N, f.D, 90);
     return f;
-}
-
-int countMiscodedScreenings(const IndicatorContext &ctx, int year, int month)
-{
-    return countMiscodedScreenings(dmAdat->UniQuery, ctx, year, month);
 }
 
 int countMiscodedScreenings(TUniQuery *slot, const IndicatorContext &ctx, int year, int month)

@@ -1,7 +1,7 @@
 #pragma once
 
-// The indicator figures of a group and a month, computed on the data module's
-// general query slot dmAdat->UniQuery (or on a slot of another connection, for
+// The indicator figures of a group and a month, computed on the query slot the
+// caller gives (the program's general slot, or a slot of another connection for
 // work off the user-interface thread), and the texts the summaries show them
 // with. Database errors are not caught here: they reach the caller as
 // DatabaseError.
@@ -27,7 +27,6 @@ struct Indikator12Figures
     int extractionBar = 0;
 };
 
-Indikator12Figures computeIndikator12(const IndicatorContext &ctx, int year, int month);
 Indikator12Figures computeIndikator12(TUniQuery *slot, const IndicatorContext &ctx, int year, int month);
 
 // ---- I03 and I04
@@ -50,14 +49,11 @@ struct CareFigures
 
 // targetGroupCounted, when given, hears N before the second query runs, so that
 // a window can show it at once.
-CareFigures computeCareMember(CareKind kind, const IndicatorContext &ctx, int year, int month,
-                              const std::function<void(int)> &targetGroupCounted = {});
 CareFigures computeCareMember(TUniQuery *slot, CareKind kind, const IndicatorContext &ctx, int year,
                               int month, const std::function<void(int)> &targetGroupCounted = {});
 
 // H: screening interventions recorded with the children's code for patients
 // 18 and over in the month.
-int countMiscodedScreenings(const IndicatorContext &ctx, int year, int month);
 int countMiscodedScreenings(TUniQuery *slot, const IndicatorContext &ctx, int year, int month);
 
 // ---- texts of the I03 and I04 summaries

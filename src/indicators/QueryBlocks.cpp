@@ -1,6 +1,6 @@
 #include "indicators/QueryBlocks.h"
 
-#include "data/uPontar_Global.h"
+#include "data/SqlText.h"
 
 #include <QDate>
 

@@ -1,6 +1,7 @@
 #include "patient/Advice.h"
 
-#include "data/uPontar_Global.h"
+#include "data/Query.h"
+#include "data/SqlText.h"
 #include "indicators/QueryBlocks.h"
 
 #include <QRegularExpression>
@@ -338,52 +339,50 @@ RowAdvice screeningAdvice(int ageClass, const PreventionRecords &records, const 
 
 // ---- queries
 
-bool queryPatientName(const QString &taj, QString &name)
+QString queryPatientName(TUniQuery *slot, const QString &taj)
 {
-    return ExecScalar(formatSql(NameSql, {QuoteText(taj)}), name);
+    return scalarText(slot, formatSql(NameSql, {QuoteText(taj)}));
 }
 
-bool queryBirthDate(const QString &taj, QString &birthDate)
+QString queryBirthDate(TUniQuery *slot, const QString &taj)
 {
-    return ExecScalar(formatSql(BirthSql, {QuoteText(taj)}), birthDate);
+    return scalarText(slot, formatSql(BirthSql, {QuoteText(taj)}));
 }
 
-bool queryToothRecords(const QString &groupCodeList, const QString &taj, const QString &tooth,
-                       int quadrantOrder, ToothRecords &records)
+ToothRecords queryToothRecords(TUniQuery *slot, const QString &groupCodeList, const QString &taj,
+                               const QString &tooth, int quadrantOrder)
 {
-    records = ToothRecords();
+    ToothRecords records;
     const QStringList args{groupCodeList, QuoteText(taj), QuoteText(tooth)};
     // The advice looks for every root-canal code, the adults' set, whatever the group.
-    if (!ExecScalar(formatSql(toothSql(inList(FillingCodes())), args), records.filling) ||
-        !ExecScalar(formatSql(toothSql(inList(RootCanalCodes(1))), args), records.rootCanal) ||
-        !ExecScalar(formatSql(toothSql(inList(ExtractionCodes())), args), records.extraction))
-        return false;
+    records.filling = scalarText(slot, formatSql(toothSql(inList(FillingCodes())), args));
+    records.rootCanal = scalarText(slot, formatSql(toothSql(inList(RootCanalCodes(1))), args));
+    records.extraction = scalarText(slot, formatSql(toothSql(inList(ExtractionCodes())), args));
     const int column = ToothStatusColumn(tooth, quadrantOrder);
     if (records.extraction.isEmpty() && column > 0)
-        return ExecScalar(formatSql(StatusSql, {QuoteText(taj), QString::number(column)}),
-                          records.statusCount);
-    return true;
+        records.statusCount =
+            scalarText(slot, formatSql(StatusSql, {QuoteText(taj), QString::number(column)}));
+    return records;
 }
 
-bool queryPreventionRecords(int ageClass, const QString &groupCodeList, const QString &taj,
-                            const QDate &today, PreventionRecords &records)
+PreventionRecords queryPreventionRecords(TUniQuery *slot, int ageClass, const QString &groupCodeList,
+                                         const QString &taj, const QDate &today)
 {
-    records = PreventionRecords();
+    PreventionRecords records;
     const bool adult = ageClass == 1;
     const QStringList args{groupCodeList, QuoteText(taj)};
     const QString treatmentSql = lastCareSql(QStringLiteral("datum_fogko"),
                                              inList(adult ? TartarRemovalCodes() : FissureSealingCodes()));
     const QString screeningSql = lastCareSql(QStringLiteral("datum_szures"),
                                              inList(adult ? adultCheckUpCodes() : ChildScreeningCodes()));
-    if (!ExecScalar(formatSql(treatmentSql, args), records.treatment) ||
-        !ExecScalar(formatSql(screeningSql, args), records.screening) ||
-        !ExecScalar(formatSql(PregnancySql,
-                              args + QStringList{QStringLiteral(">="), QuoteText(dateBefore(today, 9))}),
-                    records.pregnancy))
-        return false;
-    if (records.pregnancy.isEmpty())
-        return true;
-    return ExecScalar(
-        formatSql(PregnancySql, args + QStringList{QStringLiteral("<"), QuoteText(records.pregnancy)}),
-        records.previousPregnancy);
+    records.treatment = scalarText(slot, formatSql(treatmentSql, args));
+    records.screening = scalarText(slot, formatSql(screeningSql, args));
+    records.pregnancy = scalarText(
+        slot,
+        formatSql(PregnancySql, args + QStringList{QStringLiteral(">="), QuoteText(dateBefore(today, 9))}));
+    if (!records.pregnancy.isEmpty())
+        records.previousPregnancy = scalarText(
+            slot,
+            formatSql(PregnancySql, args + QStringList{QStringLiteral("<"), QuoteText(records.pregnancy)}));
+    return records;
 }

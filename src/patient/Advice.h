@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <stdexcept>
 
+class TUniQuery;
+
 // A stored date text that cannot be read where the advice needs its value.
 class DateConversionError : public std::runtime_error
 {
@@ -109,11 +111,11 @@ struct RowAdvice
 RowAdvice treatmentAdvice(int ageClass, const QString &treatment, const QDate &today);
 RowAdvice screeningAdvice(int ageClass, const PreventionRecords &records, const QDate &today);
 
-// ---- queries (through ExecScalar: a failure has been reported when false)
+// ---- queries, each run on the given slot; a failed query throws QueryError
 
-bool queryPatientName(const QString &taj, QString &name);
-bool queryBirthDate(const QString &taj, QString &birthDate);
-bool queryToothRecords(const QString &groupCodeList, const QString &taj, const QString &tooth,
-                       int quadrantOrder, ToothRecords &records);
-bool queryPreventionRecords(int ageClass, const QString &groupCodeList, const QString &taj,
-                            const QDate &today, PreventionRecords &records);
+QString queryPatientName(TUniQuery *slot, const QString &taj);
+QString queryBirthDate(TUniQuery *slot, const QString &taj);
+ToothRecords queryToothRecords(TUniQuery *slot, const QString &groupCodeList, const QString &taj,
+                               const QString &tooth, int quadrantOrder);
+PreventionRecords queryPreventionRecords(TUniQuery *slot, int ageClass, const QString &groupCodeList,
+                                         const QString &taj, const QDate &today);

@@ -1,7 +1,9 @@
 #include "patient/PatientPage.h"
 
+#include "data/DatabaseError.h"
 #include "data/platform/Clock.h"
 #include "data/platform/MessageBox.h"
+#include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "data/ui/ClickLabel.h"
 #include "data/ui/FindControl.h"
@@ -21,6 +23,19 @@ const QString NoGroupTitle = QStringLiteral("Csoport nincs kiválasztva");
 void reportConversion(const DateConversionError &e)
 {
     MessageBox::warning(DateConversionTitle, e.message());
+}
+
+// Runs the lookups of lookUp on the general slot. A failed query is shown as
+// the query services show it, and false tells the page to stop there.
+template <typename LookUp> bool runQueries(LookUp lookUp)
+{
+    try {
+        lookUp(dmAdat->UniQuery);
+        return true;
+    } catch (const QueryError &e) {
+        reportQueryError(e);
+        return false;
+    }
 }
 
 } // namespace
@@ -117,12 +132,12 @@ void PatientPage::LookUpPatient()
     }
 
     QString name;
-    if (!queryPatientName(taj, name))
+    if (!runQueries([&](TUniQuery *slot) { name = queryPatientName(slot, taj); }))
         return;
     ePaciensNev->setText(name);
 
     QString birthDate;
-    if (!queryBirthDate(taj, birthDate) || birthDate.isEmpty())
+    if (!runQueries([&](TUniQuery *slot) { birthDate = queryBirthDate(slot, taj); }) || birthDate.isEmpty())
         return;
     try {
         PatientAgeClass = ageClassOf(birthDate, Clock::today());
@@ -151,7 +166,9 @@ void PatientPage::AdviseRootCanalAndExtraction()
     }
     const QString tooth = cbFog->currentText();
     ToothRecords records;
-    if (!queryToothRecords(GroupCodeList, eTAJ->text(), tooth, QuadrantOrder, records))
+    if (!runQueries([&](TUniQuery *slot) {
+            records = queryToothRecords(slot, GroupCodeList, eTAJ->text(), tooth, QuadrantOrder);
+        }))
         return;
     try {
         const ToothAdvice advice = rootCanalAndExtractionAdvice(tooth, records, Clock::today());
@@ -168,7 +185,9 @@ void PatientPage::AdvisePrevention()
         return;
     const QDate today = Clock::today();
     PreventionRecords records;
-    if (!queryPreventionRecords(PatientAgeClass, GroupCodeList, eTAJ->text(), today, records))
+    if (!runQueries([&](TUniQuery *slot) {
+            records = queryPreventionRecords(slot, PatientAgeClass, GroupCodeList, eTAJ->text(), today);
+        }))
         return;
     try {
         const AdviceRow row3 = treatmentAdvice(PatientAgeClass, records.treatment, today).row;

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "data/DatabaseError.h"
+#include "data/Query.h"
 #include "data/host/ConnectionString.h"
 #include "data/host/OdbcHost.h"
 #include "data/platform/MessageBox.h"
@@ -104,6 +105,29 @@ private slots:
         QVERIFY(box.text.startsWith(QStringLiteral("A lekérdezés nem sikerült!\r\n\r\n")));
         QCOMPARE(box.text.endsWith(QStringLiteral("\r\n\r\n") + sql), !hideSql);
         QVERIFY(box.text.size() > QStringLiteral("A lekérdezés nem sikerült!\r\n\r\n").size());
+    }
+
+    // The core under ExecScalar shows nothing: its error carries what the
+    // message needs, and the message is the one ExecScalar shows.
+    void scalarTextThrowsWithoutShowing()
+    {
+        const QString sql = QStringLiteral("select nosuchcolumn from user");
+        QString reason;
+        try {
+            scalarText(dmAdat->UniQuery, sql);
+            QFAIL("no QueryError");
+        } catch (const QueryError &e) {
+            QCOMPARE(e.sql(), sql);
+            reason = e.message();
+            QVERIFY(!reason.isEmpty());
+            QVERIFY(!reason.contains(sql));
+        }
+        QVERIFY(MessageBox::shown().isEmpty());
+        QString got;
+        QVERIFY(!ExecScalar(sql, got));
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().first().text, QStringLiteral("A lekérdezés nem sikerült!\r\n\r\n") +
+                                                       reason + QStringLiteral("\r\n\r\n") + sql);
     }
 
     void fillComboSelectsSingleRow_data()

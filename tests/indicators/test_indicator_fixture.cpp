@@ -3,6 +3,7 @@
 // by hand from the indicator definitions (see the comments of Build()).
 
 #include "TestSupport.h"
+#include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "indicators/Indicators.h"
 
@@ -286,16 +287,16 @@ void TestIndicatorFixture::figures()
     ConnectTestDatabase(db);
     const IndicatorContext ctx{codes, groupType, mode};
 
-    const Indikator12Figures f = computeIndikator12(ctx, year, month);
+    const Indikator12Figures f = computeIndikator12(dmAdat->UniQuery, ctx, year, month);
     QCOMPARE((QList<int>{f.N, f.R, f.E}), i12);
     QCOMPARE(f.rootCanalPercent, percentText(f.R, f.N));
 
-    const CareFigures c3 = computeCareMember(i03Member(groupType), ctx, year, month);
+    const CareFigures c3 = computeCareMember(dmAdat->UniQuery, i03Member(groupType), ctx, year, month);
     QCOMPARE((QList<int>{c3.N, c3.D}), i03);
-    const CareFigures c4 = computeCareMember(i04Member(groupType), ctx, year, month);
+    const CareFigures c4 = computeCareMember(dmAdat->UniQuery, i04Member(groupType), ctx, year, month);
     QCOMPARE((QList<int>{c4.N, c4.D}), i04);
 
-    QCOMPARE(countMiscodedScreenings(ctx, year, month), miscoded);
+    QCOMPARE(countMiscodedScreenings(dmAdat->UniQuery, ctx, year, month), miscoded);
 }
 
 QTEST_GUILESS_MAIN(TestIndicatorFixture)

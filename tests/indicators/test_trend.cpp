@@ -214,16 +214,16 @@ void TestTrend::pointsAreTheMonthFigures()
     QCOMPARE(QStringLiteral("%1/%2/%3").arg(f.i12.N).arg(f.i12.R).arg(f.i12.E), i01i02);
 
     // The same month as the month view computes it, on the program's own slot.
-    const Indikator12Figures i12 = computeIndikator12(ctx, 2026, month);
-    const CareFigures fogko = computeCareMember(CareKind::Fogko, ctx, 2026, month);
-    const CareFigures szures = computeCareMember(CareKind::Szures, ctx, 2026, month);
+    const Indikator12Figures i12 = computeIndikator12(dmAdat->UniQuery, ctx, 2026, month);
+    const CareFigures fogko = computeCareMember(dmAdat->UniQuery, CareKind::Fogko, ctx, 2026, month);
+    const CareFigures szures = computeCareMember(dmAdat->UniQuery, CareKind::Szures, ctx, 2026, month);
     QCOMPARE(f.i12.rootCanalPercent, i12.rootCanalPercent);
     QCOMPARE(f.i12.extractionPercent, i12.extractionPercent);
     QCOMPARE(f.i03.percent, fogko.percent);
     QCOMPARE(f.i04.percent, szures.percent);
     QCOMPARE(f.i03.target80.withNew, fogko.target80.withNew);
     QCOMPARE(f.i04.target90.withoutNew, szures.target90.withoutNew);
-    QCOMPARE(f.miscoded, countMiscodedScreenings(ctx, 2026, month));
+    QCOMPARE(f.miscoded, countMiscodedScreenings(dmAdat->UniQuery, ctx, 2026, month));
 }
 
 void TestTrend::unchangedMonthsAreNotComputedAgain()

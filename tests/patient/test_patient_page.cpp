@@ -461,6 +461,41 @@ private slots:
         QCOMPARE(MessageBox::shown().constFirst().title, QStringLiteral("Hiba"));
     }
 
+    // A query that fails is shown as the query services show it, with the SQL
+    // text that ran, and the page writes nothing after it.
+    void failedQueryStopsThePage()
+    {
+        db->patient(Taj, QStringLiteral("Kiss Anna"), QStringLiteral("1980.01.01."));
+        db->exec(QStringLiteral("drop table vegzettbeav; create table vegzettbeav (esetid integer)"));
+        DisconnectTestDatabase();
+        ConnectTestDatabase(db->path());
+        const QString failed = QStringLiteral("A lekérdezés nem sikerült!\r\n\r\n");
+        Page p;
+
+        p.typeTaj(Taj);
+        QCOMPARE(p.ui.ePaciensNev->text(), QStringLiteral("Kiss Anna"));
+        QCOMPARE(p.ui.lPaciens_FogkoCimke->text(), QStringLiteral("Fogkő-eltávolítás"));
+        QCOMPARE(MessageBox::shown().size(), 1);
+        MessageBox::Shown box = MessageBox::shown().constLast();
+        QCOMPARE(box.title, QStringLiteral("Hiba"));
+        QCOMPARE(box.icon, MessageBox::Warning);
+        QVERIFY(box.text.startsWith(failed));
+        QVERIFY(dmAdat->UniQuery->sql.contains(QStringLiteral("datum_fogko")));
+        QVERIFY(box.text.endsWith(QStringLiteral("\r\n\r\n") + dmAdat->UniQuery->sql));
+        for (QLabel *l : p.rowLabels())
+            QVERIFY2(l->text().isEmpty(), qPrintable(l->objectName()));
+
+        p.ui.cbFog->setCurrentIndex(0);
+        QCOMPARE(MessageBox::shown().size(), 2);
+        box = MessageBox::shown().constLast();
+        QCOMPARE(box.title, QStringLiteral("Hiba"));
+        QVERIFY(box.text.startsWith(failed));
+        QVERIFY(dmAdat->UniQuery->sql.contains(QStringLiteral("datum_tomes")));
+        QVERIFY(box.text.endsWith(QStringLiteral("\r\n\r\n") + dmAdat->UniQuery->sql));
+        QCOMPARE(p.ui.lPaciens_Gyoker->text(), QString());
+        QCOMPARE(p.ui.lPaciens_Huzas->text(), QString());
+    }
+
     void refreshImage()
     {
         const int id = db->patient(Taj, QStringLiteral("Kiss Anna"), QStringLiteral("1980.01.01."));

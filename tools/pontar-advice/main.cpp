@@ -2,12 +2,11 @@
 // JSON object, computed by the page's own functions on a host database.
 
 #include "data/DatabaseError.h"
+#include "data/Query.h"
 #include "data/host/ConnectionString.h"
 #include "data/platform/Clock.h"
-#include "data/platform/MessageBox.h"
 #include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
-#include "data/uPontar_Global.h"
 #include "groups/GroupDefinition.h"
 #include "patient/Advice.h"
 
@@ -32,13 +31,6 @@ int fail(QString message, int code)
     return code;
 }
 
-// The text of the failure ExecScalar has just reported.
-int queryFailed()
-{
-    const QList<MessageBox::Shown> shown = MessageBox::shown();
-    return fail(shown.isEmpty() ? QStringLiteral("query failed") : shown.constLast().text, Failed);
-}
-
 QJsonObject jsonRow(const AdviceRow &row)
 {
     return {{QStringLiteral("caption"), row.caption},
@@ -51,8 +43,6 @@ QJsonObject jsonRow(const AdviceRow &row)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    // Failures are printed, never shown in a dialog.
-    MessageBox::setTestMode(true);
 
     QCommandLineParser parser;
     parser.addOptions({{QStringLiteral("db"), QString(), QStringLiteral("FILE")},
@@ -136,38 +126,37 @@ int main(int argc, char *argv[])
     } catch (const DatabaseError &e) {
         return fail(e.message(), Failed);
     }
-    GroupCodeList = groupCodeListOf(codes.join(QLatin1Char('|')));
-    QuadrantOrder = quadrantOrder;
+    const QString groupCodeList = groupCodeListOf(codes.join(QLatin1Char('|')));
 
-    // The lookup as the page runs it for a selected group, then the tooth.
+    // The lookup as the page runs it for a selected group, then the tooth; a
+    // failed query is told as the page would show it.
+    TUniQuery *slot = dmAdat->UniQuery;
     QString name;
-    if (!queryPatientName(taj, name))
-        return queryFailed();
     QString birthDate;
-    if (!queryBirthDate(taj, birthDate))
-        return queryFailed();
-
     QJsonObject rows;
     int ageClass = 0;
     try {
+        name = queryPatientName(slot, taj);
+        birthDate = queryBirthDate(slot, taj);
         if (!birthDate.isEmpty()) {
             ageClass = ageClassOf(birthDate, today);
-            PreventionRecords records;
-            if (!queryPreventionRecords(ageClass, GroupCodeList, taj, today, records))
-                return queryFailed();
+            const PreventionRecords records =
+                queryPreventionRecords(slot, ageClass, groupCodeList, taj, today);
             const AdviceRow row3 = treatmentAdvice(ageClass, records.treatment, today).row;
             const AdviceRow row4 = screeningAdvice(ageClass, records, today).row;
             rows.insert(QStringLiteral("3"), jsonRow(row3));
             rows.insert(QStringLiteral("4"), jsonRow(row4));
         }
         if (tooth && !name.isEmpty()) {
-            ToothRecords records;
-            if (!queryToothRecords(GroupCodeList, taj, *tooth, QuadrantOrder, records))
-                return queryFailed();
+            const ToothRecords records = queryToothRecords(slot, groupCodeList, taj, *tooth, quadrantOrder);
             const ToothAdvice advice = rootCanalAndExtractionAdvice(*tooth, records, today);
             rows.insert(QStringLiteral("1"), jsonRow(advice.rootCanal));
             rows.insert(QStringLiteral("2"), jsonRow(advice.extraction));
         }
+    } catch (const QueryError &e) {
+        return fail(queryErrorText(e), Failed);
+    } catch (const DatabaseError &e) {
+        return fail(e.message(), Failed);
     } catch (const DateConversionError &e) {
         return fail(e.message(), Failed);
     }

@@ -2,10 +2,10 @@
 // JSON object, computed by the very functions the program's windows use.
 
 #include "data/DatabaseError.h"
+#include "data/SqlText.h"
 #include "data/host/ConnectionString.h"
 #include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
-#include "data/uPontar_Global.h"
 #include "details/DetailLists.h"
 #include "details/ListExport.h"
 #include "details/MonthReport.h"
@@ -239,7 +239,8 @@ TableExport::Table listTableOf(const Request &r, QByteArray *tsv)
     t.subtitle << QStringLiteral("Rendelők: ") + r.codes
                << QStringLiteral("Időszak: %1. %2 (%3)").arg(r.year).arg(monthName(r.month), idoszak);
     if (isMissingList(kind)) {
-        const CareFigures f = computeCareMember(missingListCare(kind), r.ctx, r.year, r.month);
+        const CareFigures f =
+            computeCareMember(dmAdat->UniQuery, missingListCare(kind), r.ctx, r.year, r.month);
         t.subtitle << missingListTitle(f.target80, f.target90);
     }
     return t;
@@ -267,7 +268,8 @@ QString Run(const Request &r)
     if (!r.list) {
         if (r.format == QLatin1String("pdf")) {
             const MonthReport report = computeMonthReport(
-                r.ctx, QStringLiteral("%1 (rendelők: %2)").arg(r.groupName, r.codes), r.year, r.month);
+                dmAdat->UniQuery, r.ctx, QStringLiteral("%1 (rendelők: %2)").arg(r.groupName, r.codes),
+                r.year, r.month);
             return writeMonthReportPdf(report, r.output);
         }
         return deliver(summaryReport(r), r.output);

@@ -2,12 +2,12 @@
 // program's own connection and translation, and prints the result.
 
 #include "data/DatabaseError.h"
+#include "data/SqlText.h"
 #include "data/host/ConnectionString.h"
 #include "data/host/MdbHost.h"
 #include "data/host/SqliteHost.h"
 #include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
-#include "data/uPontar_Global.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -2,20 +2,6 @@
 
 #include <QFileInfo>
 
-MonthFigures computeMonthFigures(TUniQuery *slot, const IndicatorContext &ctx, int year, int month)
-{
-    MonthFigures f;
-    f.year = year;
-    f.month = month;
-    f.groupType = ctx.groupType;
-    f.i12 = computeIndikator12(slot, ctx, year, month);
-    f.i03 = computeCareMember(slot, i03Member(ctx.groupType), ctx, year, month);
-    f.i04 = computeCareMember(slot, i04Member(ctx.groupType), ctx, year, month);
-    if (ctx.groupType == 1)
-        f.miscoded = countMiscodedScreenings(slot, ctx, year, month);
-    return f;
-}
-
 QVector<TrendMonth> trendMonths(int year, int month, int count)
 {
     const int last = year * 12 + (month - 1);

@@ -4,30 +4,13 @@
 // the "Rendelő" page shows for it, and what the chart and the exports make of
 // them. Plain functions and values; the window only draws them.
 
-#include "details/MonthReport.h"
-#include "indicators/Indicators.h"
+#include "indicators/MonthFigures.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
-
-class TUniQuery;
-
-struct MonthFigures
-{
-    int year = 0;
-    int month = 0;
-    int groupType = 1;
-    Indikator12Figures i12;
-    CareFigures i03;
-    CareFigures i04;
-    int miscoded = -1; // adult groups only; -1 where not counted
-};
-
-// The month's figures in the order the refresh computes them, on the given slot.
-MonthFigures computeMonthFigures(TUniQuery *slot, const IndicatorContext &ctx, int year, int month);
 
 struct TrendMonth
 {
@@ -43,7 +26,7 @@ constexpr int TrendFirstYear = 2021;
 // from 2021 január.
 QVector<TrendMonth> trendMonths(int year, int month, int count);
 
-// "2026. november", "nov." (monthName, "november", is the month report's)
+// "2026. november", "nov."
 QString monthText(int year, int month);
 QString monthAbbreviation(int month);
 

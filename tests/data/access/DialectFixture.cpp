@@ -1,10 +1,10 @@
 #include "DialectFixture.h"
 
 #include "data/DatabaseError.h"
+#include "data/SqlText.h"
 #include "data/host/HostSchema.h"
 #include "data/host/SqliteHost.h"
 #include "data/uPontar_Adat.h"
-#include "data/uPontar_Global.h"
 
 #include <sqlite3.h>
 

@@ -7,8 +7,9 @@
 
 #include "app/MainQueries.h"
 #include "data/DatabaseError.h"
+#include "data/SqlText.h"
 #include "data/host/SqliteHost.h"
-#include "data/uPontar_Global.h"
+#include "data/uPontar_Adat.h"
 #include "indicators/QueryBlocks.h"
 #include "patient/Advice.h"
 
@@ -420,9 +421,8 @@ private slots:
         const QString taj = QStringLiteral("300000001");
 
         auto tooth = [&](const char *number) {
-            ToothRecords r;
-            if (!queryToothRecords(Groups, taj, QString::fromLatin1(number), 0, r))
-                r.filling = QStringLiteral("failed");
+            const ToothRecords r =
+                queryToothRecords(dmAdat->UniQuery, Groups, taj, QString::fromLatin1(number), 0);
             return QStringList{r.filling, r.rootCanal, r.extraction, r.statusCount};
         };
         // Tooth 11: filled, then root-canal treated, marked missing in the
@@ -434,9 +434,8 @@ private slots:
         QCOMPARE(tooth("12"), QStringList({QString(), QString(), QString(), QStringLiteral("0")}));
 
         auto prevention = [&](int ageClass, const QString &who) {
-            PreventionRecords r;
-            if (!queryPreventionRecords(ageClass, Groups, who, QDate(2023, 5, 15), r))
-                r.treatment = QStringLiteral("failed");
+            const PreventionRecords r =
+                queryPreventionRecords(dmAdat->UniQuery, ageClass, Groups, who, QDate(2023, 5, 15));
             return QStringList{r.treatment, r.screening, r.pregnancy, r.previousPregnancy};
         };
         // 7S visits do not count; pregnancy care within nine months and the one before.
@@ -449,13 +448,9 @@ private slots:
         QCOMPARE(prevention(1, QStringLiteral("999999999")),
                  QStringList({QString(), QString(), QString(), QString()}));
 
-        QString value;
-        QVERIFY(queryPatientName(taj, value));
-        QCOMPARE(value, QStringLiteral("Kovács Réka"));
-        QVERIFY(queryPatientName(QStringLiteral("300000002"), value));
-        QCOMPARE(value, QString()); // deleted
-        QVERIFY(queryBirthDate(taj, value));
-        QCOMPARE(value, QStringLiteral("1990.01.01."));
+        QCOMPARE(queryPatientName(dmAdat->UniQuery, taj), QStringLiteral("Kovács Réka"));
+        QCOMPARE(queryPatientName(dmAdat->UniQuery, QStringLiteral("300000002")), QString()); // deleted
+        QCOMPARE(queryBirthDate(dmAdat->UniQuery, taj), QStringLiteral("1990.01.01."));
         DisconnectTestDatabase();
     }
 

@@ -1,0 +1,24 @@
+#pragma once
+
+// Texts taken apart and put together for SQL and for the tools' output. Plain
+// QtCore: the computations use these without pulling in anything that shows.
+
+#include <QString>
+#include <QStringList>
+
+// Cuts the part before the first separator off text and returns it.
+QString CutFirst(QString &text, const QString &separator);
+
+// An SQL text literal: single quotes around, inner quotes doubled.
+QString QuoteText(const QString &value);
+
+// A cell of a tab-separated list as the tools print it: backslash, tab, line
+// breaks and NUL escaped (\\, \t, \n, \r, \0), so every cell keeps its row and
+// every row its line.
+QString tabField(const QString &text);
+
+// Fills the %s placeholders of an SQL template in order with the given texts
+// (and %d with decimal integers). Placeholders are filled in one pass, so a
+// filled-in text is never scanned again. Throws DatabaseError when the count
+// of texts does not match.
+QString formatSql(const QString &tmpl, const QStringList &args);
