@@ -12,6 +12,7 @@
 // directory) and reused while the seed, the size and the indexes are the same.
 // An Access file made from one (same name, ".mdb") is measured too.
 
+#include "BenchSupport.h"
 #include "data/DatabaseError.h"
 #include "data/access/AccessDialect.h"
 #include "data/demo/DemoPractice.h"
@@ -136,19 +137,6 @@ int runChild(const QStringList &args, long *peakKb = nullptr)
     if (peakKb)
         *peakKb = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-QStringList indexDefinitions(sqlite3 *db)
-{
-    QStringList defs;
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "select sql from sqlite_master where type = 'index' and sql is not null order by name",
-                       -1, &stmt, nullptr);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        defs << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    return defs;
 }
 
 // The indexes the current schema gives, to tell a stale cached file.

@@ -9,6 +9,7 @@
 // patients, 10 years; left out with --quick). They are reused while present
 // and made with the current indexes.
 
+#include "BenchSupport.h"
 #include "data/DatabaseError.h"
 #include "data/host/HostSchema.h"
 #include "data/uPontar_Adat.h"
@@ -69,19 +70,6 @@ struct Size
     int patients;
     int years;
 };
-
-QStringList indexDefinitions(sqlite3 *db)
-{
-    QStringList defs;
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "select sql from sqlite_master where type = 'index' and sql is not null order by name",
-                       -1, &stmt, nullptr);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        defs << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    return defs;
-}
 
 // A practice made before the indexes changed would time the old plans.
 bool currentIndexes(const QString &path)
