@@ -4,6 +4,7 @@
 //
 //   refresh_bench [--quick] [--verbose] [--runs N] [--data DIR]
 //   refresh_bench --explain FILE   the SQLite text and plan of each summary query
+//   refresh_bench --repeat FILE GROUPTYPE QUERY RUNS   one summary query (e.g. I01-I02), for a profiler
 //
 // --verbose adds, for each size, the SQLite text and plan of each summary
 // query of both months.
@@ -281,6 +282,57 @@ void explainOpen()
     std::fflush(stdout);
 }
 
+// One summary query run again and again on one file, for a profiler.
+int repeat(const QString &path, int groupType, const QString &name, int runs)
+{
+    dmAdat->UniConnection->connectString = hostConnectString(Password, path);
+    dmAdat->UniConnection->open();
+    auto *host = static_cast<SqliteHost *>(dmAdat->UniConnection->backend());
+    for (const Query &q : summaryQueries(groupContext(groupType))) {
+        if (q.name != name)
+            continue;
+        const QByteArray sql = host->translate(q.sql).toUtf8();
+        const double t = timeIt(runs, [host, &sql] { runRaw(host->handle(), sql.constData()); });
+        std::printf("%s, group type %d: median %.3f ms\n", qPrintable(name), groupType, t * 1000.0);
+        return 0;
+    }
+    std::fprintf(stderr, "refresh_bench: no summary query %s\n", qPrintable(name));
+    return 2;
+}
+
+// A SQLite text from a file, run on the program's connection (its collation
+// and functions), again and again; with EXPLAIN QUERY PLAN first.
+int rawRepeat(const QString &path, const QString &sqlFile, int runs)
+{
+    dmAdat->UniConnection->connectString = hostConnectString(Password, path);
+    dmAdat->UniConnection->open();
+    auto *host = static_cast<SqliteHost *>(dmAdat->UniConnection->backend());
+    QFile f(sqlFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return 2;
+    const QByteArray sql = f.readAll().trimmed();
+    const QByteArray plan = "explain query plan " + sql;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(host->handle(), plan.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(host->handle())));
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        std::printf("  %d %d %s\n", sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1),
+                    reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
+    sqlite3_finalize(stmt);
+    if (sqlite3_prepare_v2(host->handle(), sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(host->handle())));
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        QStringList cols;
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+            cols << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
+        std::printf("  = %s\n", qPrintable(cols.join(QLatin1Char('|'))));
+    }
+    sqlite3_finalize(stmt);
+    const double t = timeIt(runs, [host, &sql] { runRaw(host->handle(), sql.constData()); });
+    std::printf("median %.3f ms\n", t * 1000.0);
+    return 0;
+}
+
 int explain(const QString &path)
 {
     dmAdat->UniConnection->connectString = hostConnectString(Password, path);
@@ -511,10 +563,16 @@ int main(int argc, char *argv[])
     if (args.size() == 5 && args[1] == QLatin1String("--generate"))
         return generate(args[2], args[3].toInt(), args[4].toInt());
 
-    if (args.size() == 3 && args[1] == QLatin1String("--explain")) {
+    if (args.size() == 5 && args[1] == QLatin1String("--raw")) {
+        dmAdat = new TdmAdat(&app);
+        return rawRepeat(args[2], args[3], args[4].toInt());
+    }
+    const bool isRepeat = args.size() == 6 && args[1] == QLatin1String("--repeat");
+    if ((args.size() == 3 && args[1] == QLatin1String("--explain")) || isRepeat) {
         dmAdat = new TdmAdat(&app);
         try {
-            return explain(args[2]);
+            return isRepeat ? repeat(args[2], args[3].toInt(), args[4], std::max(1, args[5].toInt()))
+                            : explain(args[2]);
         } catch (const DatabaseError &e) {
             std::fprintf(stderr, "refresh_bench: %s\n", qPrintable(e.message()));
             return 1;
@@ -537,7 +595,8 @@ int main(int argc, char *argv[])
         } else {
             std::fprintf(
                 stderr,
-                "usage: refresh_bench [--quick] [--verbose] [--runs N] [--data DIR] | --explain FILE\n");
+                "usage: refresh_bench [--quick] [--verbose] [--runs N] [--data DIR] | --explain FILE\n"
+                "       | --repeat FILE GROUPTYPE QUERY RUNS\n");
             return 2;
         }
     }

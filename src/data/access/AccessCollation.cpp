@@ -266,12 +266,28 @@ private:
     uint32_t m_pending = 0;
 };
 
+// Digits, blanks and punctuation weigh as their code points, so texts of
+// only those (dates, TAJ numbers, teeth) compare as bytes. NUL is left out: it
+// weighs as U+FFFF.
+bool letterFreeAscii(std::string_view s)
+{
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        const unsigned char lower = c | 0x20;
+        if (c == 0 || c >= 0x80 || (lower >= 'a' && lower <= 'z'))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int compareText(std::string_view a, std::string_view b)
 {
     if (a == b)
         return 0;
+    if (letterFreeAscii(a) && letterFreeAscii(b))
+        return a < b ? -1 : 1;
     Elements ea(a), eb(b);
     int accents = 0;
     for (;;) {

@@ -419,6 +419,37 @@ QString intervalOf(sqlite3_value *v)
     return shown(textOf(v)).toLower();
 }
 
+enum class Interval { Unknown, Year, Quarter, Month, Day }; // "y" (day of year) adds and counts as days
+
+// Read from the value's bytes: these functions run for every row of a care
+// window, and a QString per call was a tenth of such a query.
+Interval intervalKind(sqlite3_value *v)
+{
+    const std::string_view t = textOf(v);
+    char lower[4];
+    if (t.empty() || t.size() > sizeof lower)
+        return Interval::Unknown;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        lower[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+    const std::string_view l(lower, t.size());
+    if (l == "yyyy")
+        return Interval::Year;
+    if (l == "q")
+        return Interval::Quarter;
+    if (l == "m")
+        return Interval::Month;
+    if (l == "d" || l == "y")
+        return Interval::Day;
+    return Interval::Unknown;
+}
+
+void failInterval(sqlite3_context *ctx, sqlite3_value *v)
+{
+    fail(ctx, QStringLiteral("Invalid procedure call: interval '%1'").arg(messageExcerpt(intervalOf(v))));
+}
+
 // ---- conversions
 
 void accCDate(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -721,9 +752,9 @@ void accDateDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
         fail(ctx, QStringLiteral("Invalid use of Null"));
         return;
     }
-    const QString interval = intervalOf(argv[0]);
-    if (!isSupportedInterval(interval)) {
-        fail(ctx, QStringLiteral("Invalid procedure call: interval '%1'").arg(messageExcerpt(interval)));
+    const Interval interval = intervalKind(argv[0]);
+    if (interval == Interval::Unknown) {
+        failInterval(ctx, argv[0]);
         return;
     }
     double a, b;
@@ -741,11 +772,11 @@ void accDateDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
     dates::civilFromSerial(a, y1, m1, d1);
     dates::civilFromSerial(b, y2, m2, d2);
     qint64 r;
-    if (interval == QLatin1String("yyyy"))
+    if (interval == Interval::Year)
         r = y2 - y1;
-    else if (interval == QLatin1String("q"))
+    else if (interval == Interval::Quarter)
         r = (y2 * 4 + (m2 - 1) / 3) - (y1 * 4 + (m1 - 1) / 3);
-    else if (interval == QLatin1String("m"))
+    else if (interval == Interval::Month)
         r = (y2 * 12 + m2) - (y1 * 12 + m1);
     else
         r = qint64(std::floor(b)) - qint64(std::floor(a));
@@ -758,9 +789,9 @@ void accDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
         fail(ctx, QStringLiteral("Invalid use of Null"));
         return;
     }
-    const QString interval = intervalOf(argv[0]);
-    if (!isSupportedInterval(interval)) {
-        fail(ctx, QStringLiteral("Invalid procedure call: interval '%1'").arg(messageExcerpt(interval)));
+    const Interval interval = intervalKind(argv[0]);
+    if (interval == Interval::Unknown) {
+        failInterval(ctx, argv[0]);
         return;
     }
     Number n;
@@ -776,23 +807,21 @@ void accDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
     case Got::Value:
         break;
     }
-    const QString outOfRange = QStringLiteral("Invalid procedure call: DateAdd out of range");
+    const auto outOfRange = QStringLiteral("Invalid procedure call: DateAdd out of range");
     // More than the whole calendar's span of days leads out of it in any interval.
     qint64 k = 0;
     if (!wholeNumber(n.d, -4000000, 4000000, k)) {
         fail(ctx, outOfRange);
         return;
     }
-    if (interval == QLatin1String("d") || interval == QLatin1String("y")) {
+    if (interval == Interval::Day) {
         if (dates::inRange(s + double(k)))
             sqlite3_result_double(ctx, s + double(k));
         else
             fail(ctx, outOfRange);
         return;
     }
-    const qint64 months = interval == QLatin1String("yyyy") ? k * 12
-                          : interval == QLatin1String("q")  ? k * 3
-                                                            : k;
+    const qint64 months = interval == Interval::Year ? k * 12 : interval == Interval::Quarter ? k * 3 : k;
     int y, m, d;
     dates::civilFromSerial(s, y, m, d);
     const qint64 total = qint64(y) * 12 + (m - 1) + months;

@@ -431,6 +431,39 @@ private slots:
                               QStringLiteral("zoltán"), QStringLiteral("Zsófia")}));
     }
 
+    // Texts without letters take a shorter way; the order must stay the
+    // collation's own, where letters and a NUL weigh more than the rest.
+    void letterFreeOrder_data()
+    {
+        QTest::addColumn<QByteArray>("a");
+        QTest::addColumn<QByteArray>("b");
+        QTest::addColumn<int>("order");
+        auto row = [](const char *name, QByteArray a, QByteArray b, int order) {
+            QTest::newRow(name) << a << b << order;
+        };
+        row("dates", "2025.03.14.", "2026.01.02.", -1);
+        row("day-without-zero", "2025.3.1.", "2025.03.14.", 1);
+        row("prefix-first", "2025.03.14", "2025.03.14.", -1);
+        row("blank-before-digit", "2025 ", "20250", -1);
+        row("digits-before-letters", "2025.99", "2025.a", -1);
+        row("digit-before-accented", "9", "\xc3\xa1", -1);
+        row("nul-after-digits", QByteArray("1\0", 2), "19", 1);
+        row("equal", "0123", "0123", 0);
+    }
+
+    void letterFreeOrder()
+    {
+        QFETCH(QByteArray, a);
+        QFETCH(QByteArray, b);
+        QFETCH(int, order);
+        const int r =
+            accsql::compareText({a.constData(), size_t(a.size())}, {b.constData(), size_t(b.size())});
+        const int back =
+            accsql::compareText({b.constData(), size_t(b.size())}, {a.constData(), size_t(a.size())});
+        QCOMPARE((r > 0) - (r < 0), order);
+        QCOMPARE((back > 0) - (back < 0), -order);
+    }
+
     // ---- Access rules on stored rows, in both database forms
 
     void storedRows_data()
