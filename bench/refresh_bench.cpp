@@ -4,7 +4,12 @@
 //
 //   refresh_bench [--quick] [--verbose] [--runs N] [--data DIR]
 //   refresh_bench --explain FILE   the SQLite text and plan of each summary query
-//   refresh_bench --repeat FILE GROUPTYPE QUERY RUNS   one summary query (e.g. I01-I02), for a profiler
+//   refresh_bench --repeat FILE GROUPTYPE QUERY RUNS   one summary query (e.g. I01-I02), for a
+//                  profiler: median, CPU time and page-cache hits and misses per run
+//   refresh_bench --raw FILE SQLFILE RUNS   a SQLite text on the program's connection (its
+//                  collation and functions): plan, rows and median
+// REFRESH_BENCH_PRAGMA (e.g. "PRAGMA cache_size = -65536") is run on the
+// connection before --repeat times its query.
 //
 // --verbose adds, for each size, the SQLite text and plan of each summary
 // query of both months.
@@ -292,8 +297,27 @@ int repeat(const QString &path, int groupType, const QString &name, int runs)
         if (q.name != name)
             continue;
         const QByteArray sql = host->translate(q.sql).toUtf8();
+        if (const char *cache = std::getenv("REFRESH_BENCH_PRAGMA"))
+            runRaw(host->handle(), cache);
+        runRaw(host->handle(), sql.constData());
+        int hit = 0, miss = 0, hw = 0;
+        sqlite3_db_status(host->handle(), SQLITE_DBSTATUS_CACHE_HIT, &hit, &hw, 1);
+        sqlite3_db_status(host->handle(), SQLITE_DBSTATUS_CACHE_MISS, &miss, &hw, 1);
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
         const double t = timeIt(runs, [host, &sql] { runRaw(host->handle(), sql.constData()); });
-        std::printf("%s, group type %d: median %.3f ms\n", qPrintable(name), groupType, t * 1000.0);
+        getrusage(RUSAGE_SELF, &after);
+        sqlite3_db_status(host->handle(), SQLITE_DBSTATUS_CACHE_HIT, &hit, &hw, 0);
+        sqlite3_db_status(host->handle(), SQLITE_DBSTATUS_CACHE_MISS, &miss, &hw, 0);
+        auto secs = [](const timeval &a, const timeval &b) {
+            return double(b.tv_sec - a.tv_sec) + double(b.tv_usec - a.tv_usec) / 1e6;
+        };
+        const int n = runs + 1; // timeIt warms up once
+        std::printf(
+            "%s, group type %d: median %.3f ms, per run: user %.3f s, system %.3f s, page cache hits %d, "
+            "misses %d\n",
+            qPrintable(name), groupType, t * 1000.0, secs(before.ru_utime, after.ru_utime) / n,
+            secs(before.ru_stime, after.ru_stime) / n, hit / n, miss / n);
         return 0;
     }
     std::fprintf(stderr, "refresh_bench: no summary query %s\n", qPrintable(name));
@@ -309,7 +333,7 @@ int rawRepeat(const QString &path, const QString &sqlFile, int runs)
     auto *host = static_cast<SqliteHost *>(dmAdat->UniConnection->backend());
     QFile f(sqlFile);
     if (!f.open(QIODevice::ReadOnly))
-        return 2;
+        throw DatabaseError(QStringLiteral("cannot read %1").arg(sqlFile));
     const QByteArray sql = f.readAll().trimmed();
     const QByteArray plan = "explain query plan " + sql;
     sqlite3_stmt *stmt = nullptr;
@@ -563,14 +587,13 @@ int main(int argc, char *argv[])
     if (args.size() == 5 && args[1] == QLatin1String("--generate"))
         return generate(args[2], args[3].toInt(), args[4].toInt());
 
-    if (args.size() == 5 && args[1] == QLatin1String("--raw")) {
-        dmAdat = new TdmAdat(&app);
-        return rawRepeat(args[2], args[3], args[4].toInt());
-    }
+    const bool isRaw = args.size() == 5 && args[1] == QLatin1String("--raw");
     const bool isRepeat = args.size() == 6 && args[1] == QLatin1String("--repeat");
-    if ((args.size() == 3 && args[1] == QLatin1String("--explain")) || isRepeat) {
+    if ((args.size() == 3 && args[1] == QLatin1String("--explain")) || isRepeat || isRaw) {
         dmAdat = new TdmAdat(&app);
         try {
+            if (isRaw)
+                return rawRepeat(args[2], args[3], std::max(1, args[4].toInt()));
             return isRepeat ? repeat(args[2], args[3].toInt(), args[4], std::max(1, args[5].toInt()))
                             : explain(args[2]);
         } catch (const DatabaseError &e) {
@@ -596,7 +619,7 @@ int main(int argc, char *argv[])
             std::fprintf(
                 stderr,
                 "usage: refresh_bench [--quick] [--verbose] [--runs N] [--data DIR] | --explain FILE\n"
-                "       | --repeat FILE GROUPTYPE QUERY RUNS\n");
+                "       | --repeat FILE GROUPTYPE QUERY RUNS | --raw FILE SQLFILE RUNS\n");
             return 2;
         }
     }
