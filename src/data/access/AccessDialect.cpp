@@ -96,26 +96,36 @@ const TableInfo *AccessDialect::table(const QString &name)
         for (const QString &t : names) {
             TableInfo info;
             info.name = t;
-            forEachRow(m_db,
-                       QStringLiteral("pragma table_info(\"%1\")")
-                           .arg(QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\""))),
-                       [&](sqlite3_stmt *s) {
-                           ColumnInfo c;
-                           c.name = text(s, 1);
-                           const QString declared = text(s, 2);
-                           c.type = columnType(m_overrides, c.name, declared);
-                           c.numericAffinity = numericAffinity(declared);
-                           const char *collation = nullptr;
-                           const QByteArray tn = t.toUtf8(), cn = c.name.toUtf8();
-                           if (sqlite3_table_column_metadata(m_db, nullptr, tn.constData(), cn.constData(),
-                                                             nullptr, &collation, nullptr, nullptr,
-                                                             nullptr) == SQLITE_OK &&
-                               collation)
-                               c.collation = QString::fromUtf8(collation).toUpper();
-                           else
-                               c.collation = QStringLiteral("BINARY");
-                           info.columns.push_back(c);
-                       });
+            const QString quoted = QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            int keyColumns = 0;
+            int rowidColumn = -1;
+            forEachRow(m_db, QStringLiteral("pragma table_info(\"%1\")").arg(quoted), [&](sqlite3_stmt *s) {
+                ColumnInfo c;
+                c.name = text(s, 1);
+                const QString declared = text(s, 2);
+                if (sqlite3_column_int(s, 5) > 0) {
+                    ++keyColumns;
+                    if (declared.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                        rowidColumn = int(info.columns.size());
+                }
+                c.type = columnType(m_overrides, c.name, declared);
+                c.numericAffinity = numericAffinity(declared);
+                const char *collation = nullptr;
+                const QByteArray tn = t.toUtf8(), cn = c.name.toUtf8();
+                if (sqlite3_table_column_metadata(m_db, nullptr, tn.constData(), cn.constData(), nullptr,
+                                                  &collation, nullptr, nullptr, nullptr) == SQLITE_OK &&
+                    collation)
+                    c.collation = QString::fromUtf8(collation).toUpper();
+                else
+                    c.collation = QStringLiteral("BINARY");
+                info.columns.push_back(c);
+            });
+            // A key of its own index (DESC, WITHOUT ROWID) is no alias of the row id.
+            bool keyIndex = false;
+            forEachRow(m_db, QStringLiteral("pragma index_list(\"%1\")").arg(quoted),
+                       [&](sqlite3_stmt *s) { keyIndex = keyIndex || text(s, 3) == QLatin1String("pk"); });
+            if (keyColumns == 1 && rowidColumn >= 0 && !keyIndex)
+                info.columns[size_t(rowidColumn)].rowid = true;
             tables->insert(t.toLower(), info);
         }
         m_tables = std::move(tables);

@@ -229,6 +229,18 @@ public:
         return emitSelect(s, items, itemValues, groupKeys, fromSql, derived);
     }
 
+    // The common tables the statement's bounds read, as its WITH clause.
+    QString withClause() const
+    {
+        QStringList tables;
+        for (qsizetype i = 0; i < m_bounds.size(); ++i)
+            tables << quoteName(QStringLiteral("_v%1").arg(i + 1)) + QStringLiteral(" AS (") + m_bounds[i] +
+                          QLatin1Char(')');
+        return tables.isEmpty()
+                   ? QString()
+                   : QStringLiteral("WITH ") + tables.join(QStringLiteral(", ")) + QLatin1Char(' ');
+    }
+
 private:
     // ---- one SELECT
 
@@ -369,7 +381,7 @@ private:
         if (s.from)
             sql += QStringLiteral(" FROM ") + fromSql;
         if (s.where)
-            sql += QStringLiteral(" WHERE ") + cond(*s.where).text;
+            sql += QStringLiteral(" WHERE ") + clause(*s.where).text;
         if (!s.groupBy.empty()) {
             sql += QStringLiteral(" GROUP BY ");
             for (size_t i = 0; i < s.groupBy.size(); ++i) {
@@ -454,8 +466,10 @@ private:
         case TableRef::Derived: {
             Emitter inner(m_schema, m_share);
             inner.m_derivedCount = m_derivedCount;
+            inner.m_bounds = std::move(m_bounds); // one WITH clause for the whole statement
             SelectOut sub = inner.select(*r.select, true);
             m_derivedCount = inner.m_derivedCount;
+            m_bounds = std::move(inner.m_bounds);
             auto src = std::make_unique<Source>();
             src->derived = true;
             src->alias = r.alias;
@@ -490,7 +504,7 @@ private:
         resolve(*r.on, scope, Aggregates::Forbidden);
         static const char *const words[] = {" INNER JOIN ", " LEFT JOIN ", " RIGHT JOIN "};
         const std::vector<const Source *> outer = std::exchange(m_joined, sourcesOf(*r.right));
-        const QString on = cond(*r.on).text;
+        const QString on = clause(*r.on).text;
         m_joined = outer;
         return left + QLatin1String(words[r.join]) + right + QStringLiteral(" ON ") + on;
     }
@@ -793,9 +807,20 @@ private:
         return {};
     }
 
+    // A WHERE or ON clause: a row is kept only where it is true, so a test
+    // there (or in an AND chain of it) may be made false where it was Null.
+    Sql clause(const Expr &e)
+    {
+        m_positive = true;
+        Sql sql = cond(e);
+        m_positive = false;
+        return sql;
+    }
+
     // The expression where SQLite wants a truth value.
     Sql cond(const Expr &e)
     {
+        const bool positive = std::exchange(m_positive, false);
         switch (e.kind) {
         case Expr::Column:
             return storedYesNo(e) ? yesNo(e, true) : Sql{column(e)};
@@ -811,14 +836,14 @@ private:
             if (isComparison(e.text))
                 return comparison(e);
             if (isLogical(e.text))
-                return logical(e, true);
+                return logical(e, true, positive);
             return value(e);
         case Expr::IsNull:
             return {at(value(*e.args[0]), Prec::Relation) +
                         (e.negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL")),
                     Prec::Equality};
         case Expr::Between:
-            return between(e);
+            return between(e, positive);
         case Expr::In:
             return in(e);
         case Expr::Call:
@@ -904,9 +929,15 @@ private:
     // it meets a number, logical otherwise, as Access decides it pair by pair.
     // A run of steps of one kind becomes one flat SQLite chain, and no
     // operand is written twice (Xor as acc_xor or as <> of truth values).
-    Sql logical(const Expr &e, bool asCondition)
+    Sql logical(const Expr &e, bool asCondition, bool positive = false)
     {
         const QString &op = e.text;
+        // The terms of an AND that must be true are themselves such tests.
+        const bool termsPositive = positive && op == QLatin1String("and");
+        auto term = [&](const Expr &t) {
+            m_positive = termsPositive;
+            return cond(t);
+        };
         Type accType = e.args[0]->type;
         // The pending run: its terms, and whether they are bitwise.
         std::vector<Sql> run;
@@ -945,14 +976,14 @@ private:
             const bool bit = bitwise(accType, b.type);
             if (!started) {
                 runBitwise = bit;
-                run.push_back(bit ? value(*e.args[0]) : cond(*e.args[0]));
+                run.push_back(bit ? value(*e.args[0]) : term(*e.args[0]));
                 started = true;
             } else if (bit != runBitwise) {
                 close();
                 runBitwise = bit;
                 run.push_back(bit ? asValue(acc, accIsValue) : asCond(acc, accIsValue));
             }
-            run.push_back(bit ? value(b) : cond(b));
+            run.push_back(bit ? value(b) : term(b));
             accType = bit ? Type::Number : Type::Boolean;
         }
         close();
@@ -1038,14 +1069,14 @@ private:
         const bool equality = e.text == QLatin1String("=") || e.text == QLatin1String("<>");
         Sql sql = infix(operand(first, k), e.text, right, equality ? Prec::Equality : Prec::Relation);
         if (e.text == QLatin1String("=") && !literalLeft) {
-            const Sql range = prefixRange(a, b, b);
+            const Sql range = prefixRange(a, b, b, false);
             if (!range.text.isEmpty())
                 sql = infix(sql, QStringLiteral("AND"), range, Prec::And);
         }
         return sql;
     }
 
-    Sql between(const Expr &e)
+    Sql between(const Expr &e, bool positive)
     {
         const Expr &x = *e.args[0];
         const Compare k = compareKind({&x, e.args[1].get(), e.args[2].get()});
@@ -1058,7 +1089,7 @@ private:
                     at(operand(*e.args[2], k), Prec::Relation),
                 Prec::Equality};
         if (!e.negated) {
-            const Sql range = prefixRange(x, *e.args[1], *e.args[2]);
+            const Sql range = prefixRange(x, *e.args[1], *e.args[2], positive);
             if (!range.text.isEmpty())
                 sql = infix(sql, QStringLiteral("AND"), range, Prec::And);
         }
@@ -1100,6 +1131,12 @@ private:
     }
 
     static QString probability(double p) { return QString::number(std::clamp(p, 1e-6, 1.0), 'f', 6); }
+
+    // A code list that keeps a few hundredths of the interventions or more
+    // (fillings, tartar removal, screenings) is read faster through each
+    // visit's own interventions than through the code index: the unary plus
+    // keeps the planner from looking it up there visit by visit.
+    static QString common(double share) { return share >= 0.03 ? QStringLiteral("+") : QString(); }
 
     // A stored text column in a list of letter-bearing literals (intervention
     // codes). Put before the original test, never in its place:
@@ -1177,8 +1214,8 @@ private:
         if (nocaseShare >= 0) {
             return {QLatin1Char('+') + c + QStringLiteral(" COLLATE NOCASE >= ") + quoteText(nocaseLow) +
                         QStringLiteral(" AND +") + c + QStringLiteral(" COLLATE NOCASE <= ") +
-                        quoteText(nocaseHigh) + QStringLiteral(" AND likelihood(") + c + nocaseIn +
-                        QStringLiteral(", ") + probability(nocaseShare) + QLatin1Char(')'),
+                        quoteText(nocaseHigh) + QStringLiteral(" AND likelihood(") + common(nocaseShare) + c +
+                        nocaseIn + QStringLiteral(", ") + probability(nocaseShare) + QLatin1Char(')'),
                     Prec::And};
         }
         const QString from = c + QStringLiteral(" >= ") + quoteText(QString::fromUtf8(low));
@@ -1187,8 +1224,8 @@ private:
         const double binaryShare = share(x, base.collation, bare + in);
         if (binaryShare >= 0) {
             return {QLatin1Char('+') + from + QStringLiteral(" AND +") + to +
-                        QStringLiteral(" AND likelihood(") + c + in + QStringLiteral(", ") +
-                        probability(binaryShare) + QLatin1Char(')'),
+                        QStringLiteral(" AND likelihood(") + common(binaryShare) + c + in +
+                        QStringLiteral(", ") + probability(binaryShare) + QLatin1Char(')'),
                     Prec::And};
         }
         // Nothing to count with: a code list is taken to keep few rows.
@@ -1197,10 +1234,47 @@ private:
                 Prec::And};
     }
 
+    // A span of months of a table with a row id: the rows in it have ids
+    // between the smallest and the largest id of the rows the span holds, a
+    // test that cannot change the result where a row must pass the span anyway
+    // (a Null date would make it false instead of Null, hence only there).
+    // Dentora numbers visits as they are entered, so a recent span is a range
+    // of ids, and a join on the id (a visit's interventions) can read just
+    // that range of an index that leads with the code and then the visit.
+    // The bounds are worked out once per statement, in a common table.
+    QString idBounds(const Expr &col, const QString &test)
+    {
+        const TableInfo *table = col.source->table;
+        if (!table)
+            return {};
+        const auto id = std::find_if(table->columns.cbegin(), table->columns.cend(),
+                                     [](const ColumnInfo &c) { return c.rowid; });
+        if (id == table->columns.cend())
+            return {};
+        const QString definition = QStringLiteral("SELECT min(") + quoteName(id->name) +
+                                   QStringLiteral(") AS \"lo\", max(") + quoteName(id->name) +
+                                   QStringLiteral(") AS \"hi\" FROM ") + quoteName(table->name) +
+                                   QStringLiteral(" WHERE ") + test;
+        qsizetype index = m_bounds.indexOf(definition);
+        if (index < 0) {
+            index = m_bounds.size();
+            m_bounds << definition;
+        }
+        const QString name = quoteName(QStringLiteral("_v%1").arg(index + 1));
+        const QString c = quoteName(col.source->sqlAlias) + QLatin1Char('.') + quoteName(id->name);
+        // Hinted as keeping every row: the planner still reads by the range
+        // where an index allows, but plans as it would without the bounds.
+        // Taken at face value, a range of ids looks like a handful of rows,
+        // and a joined block would be read whole for every row of another.
+        return QStringLiteral(" AND likelihood(") + c + QStringLiteral(" >= (SELECT \"lo\" FROM ") + name +
+               QStringLiteral("), 1.0) AND likelihood(") + c + QStringLiteral(" <= (SELECT \"hi\" FROM ") +
+               name + QStringLiteral("), 1.0)");
+    }
+
     // left(column, n) compared with month texts such as '2023.04.': the same
     // rows lie in a range of the bare column, which its index can find. The
     // range is added to the original test, never put in its place.
-    Sql prefixRange(const Expr &x, const Expr &low, const Expr &high)
+    Sql prefixRange(const Expr &x, const Expr &low, const Expr &high, bool positive)
     {
         if (x.kind != Expr::Call || x.text != QLatin1String("left"))
             return {};
@@ -1232,10 +1306,15 @@ private:
             // searches by the hinted bounds, which carry the share of rows
             // the range holds; the bare ones (the unary plus keeps them out
             // of its search) let a left join to the table become an inner one.
-            return {QLatin1Char('+') + from + QStringLiteral(" AND +") + to +
-                        QStringLiteral(" AND likelihood(") + from + QStringLiteral(", ") + probability(rows) +
-                        QStringLiteral(") AND likelihood(") + to + QStringLiteral(", 1.0)"),
-                    Prec::And};
+            QString sql = QLatin1Char('+') + from + QStringLiteral(" AND +") + to +
+                          QStringLiteral(" AND likelihood(") + from + QStringLiteral(", ") +
+                          probability(rows) + QStringLiteral(") AND likelihood(") + to +
+                          QStringLiteral(", 1.0)");
+            if (positive && low.text != high.text)
+                sql += idBounds(col, bare + QStringLiteral(" >= ") + quoteText(low.text) +
+                                         QStringLiteral(" AND ") + bare + QStringLiteral(" < ") +
+                                         quoteText(upper));
+            return {sql, Prec::And};
         }
         if (low.text == high.text) {
             // One month of a history of years: tell the planner it is narrow,
@@ -1299,6 +1378,8 @@ private:
     const RowShare &m_share;
     std::vector<const Source *> m_joined; // the right side of the join whose ON clause is being written
     int m_derivedCount = 0;
+    bool m_positive = false; // the test being written must be true for its row to be kept
+    QStringList m_bounds;    // the common tables of idBounds, in the order first asked for
 };
 
 ValueKind kindOf(Type t)
@@ -1324,7 +1405,7 @@ Translation emitStatement(Select &select, const SchemaLookup &schema, const RowS
     Emitter emitter(schema, share);
     const SelectOut out = emitter.select(select, false);
     Translation t;
-    t.sql = out.sql;
+    t.sql = emitter.withClause() + out.sql;
     for (const OutColumn &c : out.columns) {
         t.columns << c.name;
         t.kinds << kindOf(c.type);

@@ -14,6 +14,7 @@ struct ColumnInfo
     Type type = Type::Unknown;
     bool numericAffinity = false; // declared with an INTEGER, REAL or NUMERIC affinity
     QString collation;            // declared collation, upper case ("BINARY" when none)
+    bool rowid = false;           // INTEGER PRIMARY KEY: the row's id, never Null
 };
 
 struct TableInfo

@@ -46,12 +46,13 @@ void createIndexes(sqlite3 *db)
                  // A patient's visits of a period, read without the table.
                  "create index if not exists ix_eset_betegid on eset (betegid, felvdatum, rendelokod, taj);"
                  "create index if not exists ix_vegzettbeav_esetid on vegzettbeav (esetid, beavkod, fogszam);"
-                 // A code list's interventions: the translation looks codes up
-                 // without regard to ASCII case, one entry per code. The visit
-                 // comes last, so that a visit's interventions are not looked up
-                 // here code by code.
+                 // A rare code list's interventions: the translation looks codes
+                 // up without regard to ASCII case, one entry per code, and the
+                 // visit comes next, so that a span of months (its range of
+                 // visit ids) reads only its own entries. Common code lists are
+                 // kept off this index, read per visit from the one above.
                  "create index if not exists ix_vegzettbeav_beavkod on vegzettbeav "
-                 "(beavkod collate nocase, fogszam, esetid);"
+                 "(beavkod collate nocase, esetid, fogszam);"
                  "create index if not exists ix_betegtorzs_taj on betegtorzs (taj);"
                  "create index if not exists ix_betegtorzs_azonosito on betegtorzs "
                  "(azonosito, tajtip, torolve, szuldatum, taj, nev);"

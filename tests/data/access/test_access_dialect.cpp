@@ -585,6 +585,68 @@ private slots:
         QCOMPARE(resultRows(host(form).select(sql)), rows);
     }
 
+    // A span of months gains bounds on the visit id, worked out from the
+    // visits the span holds. Ids here are out of date order, and the visit
+    // without a date has the highest id: a bound that made its Null test
+    // false would let it through a NOT or a comparison with 0.
+    void spanIdBounds_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("bounded"); // where the bounds must be in play for the case to show anything
+        QTest::addColumn<QStringList>("rows");
+        const QString span = QStringLiteral("left(e.felvdatum, 8) between '2023.02.' and '2023.03.'");
+        auto row = [&](const char *name, const char *sql, bool bounded, const QStringList &rows) {
+            const QString text = QString::fromUtf8(sql);
+            QTest::newRow(name) << (text.contains(QLatin1String("%1")) ? text.arg(span) : text) << bounded
+                                << rows;
+        };
+        row("where", "select e.esetid from eset e where %1 order by e.esetid", true,
+            {QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("6")});
+        row("not", "select e.esetid from eset e where not (%1) order by e.esetid", false,
+            {QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5")});
+        row("compared-with-0", "select e.esetid from eset e where (%1) = 0 order by e.esetid", false,
+            {QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5")});
+        row("rare-code-joined",
+            "select e.esetid, v.beavkod from eset e left join vegzettbeav v on v.esetid = e.esetid "
+            "where %1 and v.beavkod in ('TA110') order by e.esetid",
+            true, {QStringLiteral("3|TA110")});
+        row("left-join-on",
+            "select b.taj, e.esetid from betegtorzs b left join eset e on (e.betegid = b.azonosito and %1) "
+            "order by b.taj, e.esetid",
+            true,
+            {QStringLiteral("1|1"), QStringLiteral("1|3"), QStringLiteral("2|6"), QStringLiteral("3|\\N")});
+        row("empty-span",
+            "select count(*) from eset e where left(e.felvdatum, 8) between '2019.01.' and '2019.03.'", true,
+            {QStringLiteral("0")});
+    }
+
+    void spanIdBounds()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, bounded);
+        QFETCH(QStringList, rows);
+        DialectFixture f(
+            m_dir.filePath(QStringLiteral("span-%1.db").arg(QLatin1String(QTest::currentDataTag()))),
+            DialectFixture::Typed);
+        const int p1 = f.patient(QStringLiteral("1"), QStringLiteral("Egy"), QStringLiteral("1980.01.01."));
+        const int p2 = f.patient(QStringLiteral("2"), QStringLiteral("Kettő"), QStringLiteral("1980.01.01."));
+        f.patient(QStringLiteral("3"), QStringLiteral("Három"), QStringLiteral("1980.01.01."));
+        const std::pair<int, const char *> visits[] = {
+            {p1, "2023.03.10."}, {p1, "2023.01.05."}, {p1, "2023.02.20."}, {p2, "2023.04.01."},
+            {p2, "2023.05.01."}, {p2, "2023.02.01."}, {p2, "2023.02.15."}};
+        for (const auto &[patient, date] : visits)
+            f.visit(patient, QString::fromLatin1(date), QStringLiteral("01"));
+        f.exec(QStringLiteral("update eset set felvdatum = null where esetid = 7"));
+        f.care(3, QStringLiteral("TA110"));
+        f.care(5, QStringLiteral("TA110"));
+        f.care(1, QStringLiteral("TA100"));
+        f.exec(QStringLiteral("analyze"));
+        SqliteHost &h = f.host();
+        if (bounded)
+            QVERIFY2(h.translate(sql).contains(QLatin1String("\"_v1\"")), qPrintable(h.translate(sql)));
+        QCOMPARE(resultRows(h.select(sql)), rows);
+    }
+
     // ---- names of result columns
 
     void columnNames_data()
