@@ -20,6 +20,9 @@ sqlite3 *database()
         HostSchema::create(d);
         HostSchema::exec(d, QStringLiteral("insert into betegtorzs (azonosito, taj, nev, szuldatum) "
                                            "values (1, '123456789', 'Kovács Éva', '1980.01.01.')"));
+        // The program's indexes and statistics, so that the translation
+        // counts shares and writes its hints and bounds as on a real file.
+        HostSchema::createIndexes(d);
         // A long-running text is cut off, not waited for.
         sqlite3_progress_handler(
             d, 100000, [](void *) { return 1; }, nullptr);
