@@ -261,6 +261,19 @@ IndicatorContext groupContext(int groupType)
     return ctx;
 }
 
+// EXPLAIN QUERY PLAN of a SQLite text, one line a step.
+void printPlan(sqlite3 *db, const QByteArray &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray plan = "explain query plan " + sql;
+    if (sqlite3_prepare_v2(db, plan.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        std::printf("  %d %d %s\n", sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1),
+                    reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
+    sqlite3_finalize(stmt);
+}
+
 // The SQLite text of each summary query of both groups and both months, and
 // its plan, on the open connection.
 void explainOpen()
@@ -273,14 +286,7 @@ void explainOpen()
                 const QString sql = host->translate(q.sql);
                 std::printf("---- %s, group type %d, %d.%02d.\n%s\n", qPrintable(q.name), groupType, year,
                             month, qPrintable(sql));
-                sqlite3_stmt *stmt = nullptr;
-                const QByteArray plan = (QStringLiteral("explain query plan ") + sql).toUtf8();
-                if (sqlite3_prepare_v2(host->handle(), plan.constData(), -1, &stmt, nullptr) != SQLITE_OK)
-                    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(host->handle())));
-                while (sqlite3_step(stmt) == SQLITE_ROW)
-                    std::printf("  %d %d %s\n", sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1),
-                                reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
-                sqlite3_finalize(stmt);
+                printPlan(host->handle(), sql.toUtf8());
             }
         }
     }
@@ -335,14 +341,8 @@ int rawRepeat(const QString &path, const QString &sqlFile, int runs)
     if (!f.open(QIODevice::ReadOnly))
         throw DatabaseError(QStringLiteral("cannot read %1").arg(sqlFile));
     const QByteArray sql = f.readAll().trimmed();
-    const QByteArray plan = "explain query plan " + sql;
+    printPlan(host->handle(), sql);
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(host->handle(), plan.constData(), -1, &stmt, nullptr) != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(host->handle())));
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        std::printf("  %d %d %s\n", sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1),
-                    reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
-    sqlite3_finalize(stmt);
     if (sqlite3_prepare_v2(host->handle(), sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(host->handle())));
     while (sqlite3_step(stmt) == SQLITE_ROW) {
