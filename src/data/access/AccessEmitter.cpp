@@ -229,13 +229,22 @@ public:
         return emitSelect(s, items, itemValues, groupKeys, fromSql, derived);
     }
 
+    // A common table's name hides a stored table of that name for the whole
+    // statement, so it takes one the file does not have.
+    QString boundsName(qsizetype index) const
+    {
+        QString name = QStringLiteral("_v%1").arg(index + 1);
+        while (m_schema(name))
+            name.prepend(QLatin1Char('_'));
+        return name;
+    }
+
     // The common tables the statement's bounds read, as its WITH clause.
     QString withClause() const
     {
         QStringList tables;
         for (qsizetype i = 0; i < m_bounds.size(); ++i)
-            tables << quoteName(QStringLiteral("_v%1").arg(i + 1)) + QStringLiteral(" AS (") + m_bounds[i] +
-                          QLatin1Char(')');
+            tables << quoteName(boundsName(i)) + QStringLiteral(" AS (") + m_bounds[i] + QLatin1Char(')');
         return tables.isEmpty()
                    ? QString()
                    : QStringLiteral("WITH ") + tables.join(QStringLiteral(", ")) + QLatin1Char(' ');
@@ -1260,7 +1269,7 @@ private:
             index = m_bounds.size();
             m_bounds << definition;
         }
-        const QString name = quoteName(QStringLiteral("_v%1").arg(index + 1));
+        const QString name = quoteName(boundsName(index));
         const QString c = quoteName(col.source->sqlAlias) + QLatin1Char('.') + quoteName(id->name);
         // Hinted as keeping every row: the planner still reads by the range
         // where an index allows, but plans as it would without the bounds.

@@ -615,6 +615,10 @@ private slots:
             "order by b.taj, e.esetid",
             true,
             {QStringLiteral("1|1"), QStringLiteral("1|3"), QStringLiteral("2|6"), QStringLiteral("3|\\N")});
+        // A stored table with the name the bounds would take keeps its rows.
+        row("table-named-like-the-bounds",
+            "select e.esetid, v.lo from eset e, _v1 v where %1 order by e.esetid", true,
+            {QStringLiteral("1|7"), QStringLiteral("3|7"), QStringLiteral("6|7")});
         row("empty-span",
             "select count(*) from eset e where left(e.felvdatum, 8) between '2019.01.' and '2019.03.'", true,
             {QStringLiteral("0")});
@@ -640,10 +644,12 @@ private slots:
         f.care(3, QStringLiteral("TA110"));
         f.care(5, QStringLiteral("TA110"));
         f.care(1, QStringLiteral("TA100"));
+        f.exec(QStringLiteral("create table _v1 (lo integer)"));
+        f.exec(QStringLiteral("insert into _v1 values (7)"));
         f.exec(QStringLiteral("analyze"));
         SqliteHost &h = f.host();
         if (bounded)
-            QVERIFY2(h.translate(sql).contains(QLatin1String("\"_v1\"")), qPrintable(h.translate(sql)));
+            QVERIFY2(h.translate(sql).contains(QLatin1String("WITH ")), qPrintable(h.translate(sql)));
         QCOMPARE(resultRows(h.select(sql)), rows);
     }
 
