@@ -3,6 +3,9 @@
 // What both benchmarks need to tell whether a practice they made earlier still
 // has the indexes the program creates now.
 
+#include "data/host/HostSchema.h"
+
+#include <QFileInfo>
 #include <QStringList>
 #include <sqlite3.h>
 
@@ -17,4 +20,30 @@ inline QStringList indexDefinitions(sqlite3 *db)
         defs << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);
     return defs;
+}
+
+// The indexes the current schema gives.
+inline QStringList currentIndexDefinitions()
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    HostSchema::create(db);
+    HostSchema::createIndexes(db);
+    const QStringList defs = indexDefinitions(db);
+    sqlite3_close(db);
+    return defs;
+}
+
+// A practice file that is there and has exactly these indexes: one made
+// before the indexes changed would time the old plans.
+inline bool hasIndexes(const QString &path, const QStringList &indexes)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    sqlite3 *db = nullptr;
+    const bool opened =
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    const bool same = opened && indexDefinitions(db) == indexes;
+    sqlite3_close(db);
+    return same;
 }

@@ -23,7 +23,6 @@
 #include "data/access/AccessDialect.h"
 #include "data/demo/DemoPractice.h"
 #include "data/host/ConnectionString.h"
-#include "data/host/HostSchema.h"
 #include "data/host/MdbHost.h"
 #include "data/host/SqliteHost.h"
 #include "data/uPontar_Adat.h"
@@ -145,30 +144,6 @@ int runChild(const QStringList &args, long *peakKb = nullptr)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The indexes the current schema gives, to tell a stale cached file.
-QStringList currentIndexDefinitions()
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(":memory:", &db);
-    HostSchema::create(db);
-    HostSchema::createIndexes(db);
-    const QStringList defs = indexDefinitions(db);
-    sqlite3_close(db);
-    return defs;
-}
-
-bool usable(const QString &path, const QStringList &indexes)
-{
-    if (!QFileInfo(path).isFile())
-        return false;
-    sqlite3 *db = nullptr;
-    const bool opened =
-        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
-    const bool same = opened && indexDefinitions(db) == indexes;
-    sqlite3_close(db);
-    return same;
-}
-
 // Generated in a child process, so that its memory stays out of the peaks.
 QString practice(const QString &dir, const Size &size, const QStringList &indexes)
 {
@@ -178,7 +153,7 @@ QString practice(const QString &dir, const Size &size, const QStringList &indexe
                                                 .arg(size.years)
                                                 .arg(Seed)
                                                 .arg(Today.toString(QStringLiteral("yyyyMMdd"))));
-    if (usable(path, indexes))
+    if (hasIndexes(path, indexes))
         return path;
     std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
     QElapsedTimer t;

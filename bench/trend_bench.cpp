@@ -11,7 +11,6 @@
 
 #include "BenchSupport.h"
 #include "data/DatabaseError.h"
-#include "data/host/HostSchema.h"
 #include "data/uPontar_Adat.h"
 #include "details/trend/uPontar_Trend.h"
 #include "groups/GroupDefinition.h"
@@ -22,7 +21,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <algorithm>
 #include <cstdio>
@@ -71,28 +69,12 @@ struct Size
     int years;
 };
 
-// A practice made before the indexes changed would time the old plans.
-bool currentIndexes(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(":memory:", &db);
-    HostSchema::create(db);
-    HostSchema::createIndexes(db);
-    const QStringList current = indexDefinitions(db);
-    sqlite3_close(db);
-    const bool opened =
-        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
-    const bool same = opened && indexDefinitions(db) == current;
-    sqlite3_close(db);
-    return same;
-}
-
 QString practice(const QString &dir, const Size &size)
 {
     const QString folder = QDir(dir).filePath(
         QStringLiteral("trend-%1-p%2-y%3").arg(QLatin1String(size.name)).arg(size.patients).arg(size.years));
     const QString path = QDir(folder).filePath(QStringLiteral("dentora-demo.db"));
-    if (QFileInfo(path).isFile() && currentIndexes(path))
+    if (hasIndexes(path, currentIndexDefinitions()))
         return path;
     QFile::remove(path);
     QDir().mkpath(folder);
