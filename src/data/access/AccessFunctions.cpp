@@ -225,11 +225,38 @@ QString format(double serial, const QString &pattern)
 
 } // namespace dates
 
+namespace {
+
+enum class Interval { Unknown, Year, Quarter, Month, Day }; // "y" (day of year) adds and counts as days
+
+// The interval letters are ASCII, so case is folded on the bytes alone.
+Interval intervalOf(std::string_view t)
+{
+    char lower[4];
+    if (t.empty() || t.size() > sizeof lower)
+        return Interval::Unknown;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        lower[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+    const std::string_view l(lower, t.size());
+    if (l == "yyyy")
+        return Interval::Year;
+    if (l == "q")
+        return Interval::Quarter;
+    if (l == "m")
+        return Interval::Month;
+    if (l == "d" || l == "y")
+        return Interval::Day;
+    return Interval::Unknown;
+}
+
+} // namespace
+
 bool isSupportedInterval(const QString &interval)
 {
-    static const QStringList known = {QStringLiteral("yyyy"), QStringLiteral("q"), QStringLiteral("m"),
-                                      QStringLiteral("y"), QStringLiteral("d")};
-    return known.contains(interval.toLower());
+    const QByteArray bytes = interval.toUtf8();
+    return intervalOf(std::string_view(bytes.constData(), size_t(bytes.size()))) != Interval::Unknown;
 }
 
 // ---------------------------------------------------------------- SQLite functions
@@ -414,40 +441,21 @@ bool anyNull(int argc, sqlite3_value **argv)
     return false;
 }
 
-QString intervalOf(sqlite3_value *v)
+QString intervalText(sqlite3_value *v)
 {
     return shown(textOf(v)).toLower();
 }
-
-enum class Interval { Unknown, Year, Quarter, Month, Day }; // "y" (day of year) adds and counts as days
 
 // Read from the value's bytes: these functions run for every row of a care
 // window, and a QString per call was a tenth of such a query.
 Interval intervalKind(sqlite3_value *v)
 {
-    const std::string_view t = textOf(v);
-    char lower[4];
-    if (t.empty() || t.size() > sizeof lower)
-        return Interval::Unknown;
-    for (size_t i = 0; i < t.size(); ++i) {
-        const char c = t[i];
-        lower[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    }
-    const std::string_view l(lower, t.size());
-    if (l == "yyyy")
-        return Interval::Year;
-    if (l == "q")
-        return Interval::Quarter;
-    if (l == "m")
-        return Interval::Month;
-    if (l == "d" || l == "y")
-        return Interval::Day;
-    return Interval::Unknown;
+    return intervalOf(textOf(v));
 }
 
 void failInterval(sqlite3_context *ctx, sqlite3_value *v)
 {
-    fail(ctx, QStringLiteral("Invalid procedure call: interval '%1'").arg(messageExcerpt(intervalOf(v))));
+    fail(ctx, QStringLiteral("Invalid procedure call: interval '%1'").arg(messageExcerpt(intervalText(v))));
 }
 
 // ---- conversions
