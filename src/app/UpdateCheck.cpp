@@ -45,6 +45,13 @@ QString HttpGetText(const QString &url)
     return reply.text();
 }
 
+bool isVersionText(const QString &text)
+{
+    // "1.1", "2.0.13": numbers joined by dots, a few characters in all.
+    static const QRegularExpression version(QStringLiteral("^[0-9]{1,4}(\\.[0-9]{1,4}){0,3}$"));
+    return text.size() <= MaxVersionLength && version.match(text).hasMatch();
+}
+
 VersionReply parseVersionReply(const QString &reply)
 {
     VersionReply out;
@@ -54,13 +61,14 @@ VersionReply parseVersionReply(const QString &reply)
         if (line.isEmpty())
             continue;
         const QStringList fields = line.split(QLatin1Char('|'));
-        if (fields.size() < 3) {
-            // Not a version file (a login page of a hotspot, an error page
-            // served as success): the rest of it is not read either.
+        // Not a version file (a login page of a hotspot, an error page served
+        // as success, a field made to fill the screen or to pass for a
+        // message): the rest of it is not read either.
+        if (fields.size() < 3 || !isVersionText(fields.at(2).trimmed())) {
             out.valid = false;
             break;
         }
-        out.versions << fields.at(2);
+        out.versions << fields.at(2).trimmed();
     }
     return out;
 }

@@ -2,11 +2,13 @@
 
 #include "app/UpdateCheck.h"
 #include "data/platform/Clock.h"
+#include "data/platform/Http.h"
 #include "data/platform/MessageBox.h"
 #include "data/platform/Shell.h"
 #include "data/settings/AdminSettings.h"
 #include "data/settings/IniFile.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -56,6 +58,17 @@ public:
     {
         m_replies[path] = {QByteArray(), chunk, false, true, interval};
     }
+    // With Transfer-Encoding: chunked. Whole: body in chunks of chunkSize
+    // bytes, then the last chunk. ManySmall: chunks of body for as long as
+    // the client listens (every interval ms, or as fast as it takes them).
+    // OneEndless: one chunk announced at size (hex), its bytes never ending.
+    // EndlessSizeLine: a size line that never ends.
+    enum class Chunked { Whole, ManySmall, OneEndless, EndlessSizeLine };
+    void chunked(const QString &path, Chunked mode, const QByteArray &body, int chunkSize = 16,
+                 int interval = 0, const QByteArray &size = "7fffffff")
+    {
+        m_replies[path] = {QByteArray(), body, false, false, interval, true, mode, chunkSize, size};
+    }
 
     // The request targets received (path and query), in order.
     QStringList requests() const { return m_requests; }
@@ -68,7 +81,33 @@ private:
         bool silent = false;
         bool endless = false;
         int interval = 0;
+        bool chunked = false;
+        Chunked mode = Chunked::Whole;
+        int chunkSize = 16;
+        QByteArray size{};
     };
+
+    // Writes more whenever the socket has taken most of what it had, or
+    // every interval ms.
+    static void keepWriting(QTcpSocket *socket, const QByteArray &piece, int interval)
+    {
+        if (interval == 0) {
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, piece] {
+                if (socket->bytesToWrite() < 4 * piece.size())
+                    socket->write(piece);
+            });
+            socket->write(piece);
+        } else {
+            auto *timer = new QTimer(socket);
+            QObject::connect(timer, &QTimer::timeout, socket, [socket, piece] { socket->write(piece); });
+            timer->start(interval);
+        }
+    }
+
+    static QByteArray chunk(const QByteArray &data)
+    {
+        return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+    }
 
     void accept()
     {
@@ -92,20 +131,35 @@ private:
                                              Canned{QByteArrayLiteral("404 Not Found\r\n"), "nincs", false});
         if (reply.silent)
             return;
+        if (reply.chunked) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n"
+                          "Connection: close\r\n\r\n");
+            switch (reply.mode) {
+            case Chunked::Whole: {
+                QByteArray all;
+                for (qsizetype at = 0; at < reply.body.size(); at += reply.chunkSize)
+                    all += chunk(reply.body.mid(at, reply.chunkSize));
+                socket->write(all + "0\r\n\r\n");
+                socket->disconnectFromHost();
+                break;
+            }
+            case Chunked::ManySmall:
+                keepWriting(socket, chunk(reply.body), reply.interval);
+                break;
+            case Chunked::OneEndless:
+                socket->write(reply.size + "\r\n");
+                keepWriting(socket, reply.body, reply.interval);
+                break;
+            case Chunked::EndlessSizeLine:
+                socket->write("1");
+                keepWriting(socket, QByteArray(4096, '0'), reply.interval);
+                break;
+            }
+            return;
+        }
         if (reply.endless) {
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
-            const QByteArray chunk = reply.body;
-            if (reply.interval == 0) {
-                QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, chunk] {
-                    if (socket->bytesToWrite() < 4 * chunk.size())
-                        socket->write(chunk);
-                });
-                socket->write(chunk);
-            } else {
-                auto *timer = new QTimer(socket);
-                QObject::connect(timer, &QTimer::timeout, socket, [socket, chunk] { socket->write(chunk); });
-                timer->start(reply.interval);
-            }
+            keepWriting(socket, reply.body, reply.interval);
             return;
         }
         socket->write("HTTP/1.1 " + reply.head + "Content-Length: " + QByteArray::number(reply.body.size()) +
@@ -259,6 +313,32 @@ private slots:
         QTest::newRow("short line after the answer is not read")
             << QByteArray("Pontar|d|1.2|f|x\r\nPontar|d\r\n") << "Y" << QStringList{"1.2"} << false << 1;
 
+        // Only a version-like text is ever shown: anything else makes the
+        // reply no version file.
+        QTest::newRow("blanks around the version field")
+            << QByteArray("Pontar|d| 1.2 |f|x") << "N" << QStringList{"1.2"} << true << 0;
+        QTest::newRow("four numbers")
+            << QByteArray("Pontar|d|2.0.13.4|f|x") << "N" << QStringList{"2.0.13.4"} << true << 0;
+        QTest::newRow("60 KB version field")
+            << QByteArray("Pontar|d|1.") + QByteArray(60 * 1000, '2') + "|f|x"
+            << "" << QStringList{FailedCheck} << true << 0;
+        QTest::newRow("text posing as a message")
+            << QByteArray("Pontar|d|1.2 - hívja a 06 1 234 5678 számot|f|x") << "" << QStringList{FailedCheck}
+            << true << 0;
+        QTest::newRow("a link") << QByteArray("Pontar|d|http://x.example|f|x") << ""
+                                << QStringList{FailedCheck} << true << 0;
+        QTest::newRow("letters") << QByteArray("Pontar|d|1.2 béta|f|x") << "" << QStringList{FailedCheck}
+                                 << true << 0;
+        QTest::newRow("empty field") << QByteArray("Pontar|d||f|x") << "" << QStringList{FailedCheck} << true
+                                     << 0;
+        QTest::newRow("five numbers")
+            << QByteArray("Pontar|d|1.2.3.4.5|f|x") << "" << QStringList{FailedCheck} << true << 0;
+        QTest::newRow("dot at the end")
+            << QByteArray("Pontar|d|1.2.|f|x") << "" << QStringList{FailedCheck} << true << 0;
+        QTest::newRow("line breaks inside stay lines")
+            << QByteArray("Pontar|d|1.1|f|x\nPontar|d|<b>1.3</b>|f|x") << "" << QStringList{FailedCheck}
+            << true << 0;
+
         QTest::newRow("addresses in the reply are never opened")
             << QByteArray("http://evil.example/a|https://evil.example/b|1.2|https://evil.example/c|d") << "Y"
             << QStringList{"1.2"} << false << 1;
@@ -321,7 +401,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("reply");
-        const QString line = QStringLiteral("Pontar|d|1.2 béta|f|x");
+        const QString line = QStringLiteral("Pontár|d|1.2|f|x");
         QTest::newRow("none named: UTF-8") << QByteArray("text/plain") << line.toUtf8();
         QTest::newRow("UTF-8 with a byte order mark")
             << QByteArray("text/plain") << "\xEF\xBB\xBF" + line.toUtf8();
@@ -335,8 +415,9 @@ private slots:
         QFETCH(QByteArray, contentType);
         QFETCH(QByteArray, reply);
         server->on(VersionFile, "200 OK\r\nContent-Type: " + contentType + "\r\n", reply);
-        QVERIFY(CheckForUpdate());
-        QCOMPARE(ShownBoxes(), QStringList{QStringLiteral("1.2 béta")});
+        QCOMPARE(HttpGetText(server->address() + VersionFile).remove(QChar(0xFEFF)),
+                 QStringLiteral("Pontár|d|1.2|f|x"));
+        QVERIFY(MessageBox::shown().isEmpty());
     }
 
     void requestAddress_data()
@@ -394,12 +475,16 @@ private slots:
         QTest::newRow("no answer in time") << "silent";
         QTest::newRow("nothing listening") << "closed";
         QTest::newRow("redirect to another host") << "offhost";
+        QTest::newRow("redirect to another port of the same host") << "otherport";
+        QTest::newRow("redirect to the same host and port over https") << "otherscheme";
         QTest::newRow("redirect without a target") << "nolocation";
+        QTest::newRow("redirects in a circle") << "circle";
     }
     void requestFailures()
     {
         QFETCH(QString, kind);
-        LoopbackHttpServer otherHost(QHostAddress(QStringLiteral("127.0.0.2")));
+        LoopbackHttpServer otherHost(QHostAddress(
+            QString::fromLatin1(kind == QLatin1String("otherport") ? "127.0.0.1" : "127.0.0.2")));
         if (kind == QLatin1String("500")) {
             server->on(VersionFile, "500 Internal Server Error\r\n", "Pontar|d|1.2|f|x");
         } else if (kind == QLatin1String("silent")) {
@@ -410,17 +495,59 @@ private slots:
             QVERIFY(probe.listen(QHostAddress::LocalHost));
             setAdmin(QStringLiteral("Update/server"),
                      QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
-        } else if (kind == QLatin1String("offhost")) {
+        } else if (kind == QLatin1String("offhost") || kind == QLatin1String("otherport")) {
             QVERIFY(otherHost.listening());
             otherHost.on(VersionFile, "200 OK\r\n", "Pontar|d|1.2|f|x");
             server->on(VersionFile, "302 Found\r\nLocation: " + otherHost.address().toLatin1() +
                                         VersionFile.toLatin1() + "\r\n");
+        } else if (kind == QLatin1String("otherscheme")) {
+            QByteArray to = server->address().toLatin1() + VersionFile.toLatin1();
+            to.replace("http://", "https://");
+            server->on(VersionFile, "302 Found\r\nLocation: " + to + "\r\n");
         } else if (kind == QLatin1String("nolocation")) {
             server->on(VersionFile, "302 Found\r\n", "Pontar|d|1.2|f|x");
+        } else if (kind == QLatin1String("circle")) {
+            server->on(VersionFile, "302 Found\r\nLocation: " + VersionFile.toLatin1() + "\r\n");
         }
 
         expectOnlyRequestFailed(CheckForUpdate());
         QVERIFY(otherHost.requests().isEmpty());
+        if (kind == QLatin1String("otherscheme"))
+            QCOMPARE(server->requests().size(), 1);
+        if (kind == QLatin1String("circle"))
+            QCOMPARE(server->requests().size(), 6); // the request and five redirects
+    }
+
+    // A reply that keeps coming is given up at the time-out, not later: the
+    // reply is read as it arrives, so nothing queues behind the abort.
+    void timeoutEndsEveryReply_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("silent") << "silent";
+        QTest::newRow("a line at a time") << "drip";
+        QTest::newRow("a small chunk at a time") << "chunks";
+        QTest::newRow("one chunk, a byte at a time") << "onechunk";
+    }
+    void timeoutEndsEveryReply()
+    {
+        QFETCH(QString, kind);
+        if (kind == QLatin1String("silent"))
+            server->silent(VersionFile);
+        else if (kind == QLatin1String("drip"))
+            server->endless(VersionFile, "\n", 20);
+        else if (kind == QLatin1String("chunks"))
+            server->chunked(VersionFile, LoopbackHttpServer::Chunked::ManySmall, "\n", 0, 20);
+        else
+            server->chunked(VersionFile, LoopbackHttpServer::Chunked::OneEndless, "\n", 0, 20, "8000");
+        QElapsedTimer clock;
+        clock.start();
+        const Http::Reply reply = Http::get(server->address() + VersionFile, 1000);
+        const qint64 took = clock.elapsed();
+        QVERIFY(!reply.ok);
+        QCOMPARE(reply.error, QStringLiteral("no reply within 1000 ms"));
+        QVERIFY(reply.body.isEmpty());
+        // Room for a busy machine; the fault was twice the time-out and more.
+        QVERIFY2(took < 1000 + 800, qPrintable(QString::number(took)));
     }
 
     // The reply is read up to 64 KB; more, or a reply still coming when the
@@ -435,6 +562,14 @@ private slots:
         QTest::newRow("a megabyte") << "whole" << 1024 * 1024 << false;
         QTest::newRow("endless") << "endless" << 0 << false;
         QTest::newRow("endless, a line at a time past the time-out") << "drip" << 0 << false;
+        QTest::newRow("chunked, whole") << "chunked" << 1000 << true;
+        QTest::newRow("chunked, 64 KB exactly") << "chunked" << 64 * 1024 << true;
+        QTest::newRow("chunked, one byte more") << "chunked" << 64 * 1024 + 1 << false;
+        QTest::newRow("many small chunks, endless") << "manysmall" << 0 << false;
+        QTest::newRow("many small chunks past the time-out") << "manysmalldrip" << 0 << false;
+        QTest::newRow("one endless chunk") << "oneendless" << 0 << false;
+        QTest::newRow("one endless chunk, announced within the limit") << "oneendlesssmall" << 0 << false;
+        QTest::newRow("a size line without end") << "endlesssize" << 0 << false;
     }
     void boundedReply()
     {
@@ -446,8 +581,22 @@ private slots:
             server->on(VersionFile, "200 OK\r\n", line + QByteArray(bytes - line.size(), '\n'));
         else if (kind == QLatin1String("endless"))
             server->endless(VersionFile, line + QByteArray(8192, '\n'), 0);
-        else
+        else if (kind == QLatin1String("drip"))
             server->endless(VersionFile, line, 100);
+        else if (kind == QLatin1String("chunked"))
+            server->chunked(VersionFile, LoopbackHttpServer::Chunked::Whole,
+                            line + QByteArray(bytes - line.size(), '\n'), 1000);
+        else if (kind == QLatin1String("manysmall"))
+            server->chunked(VersionFile, LoopbackHttpServer::Chunked::ManySmall, line);
+        else if (kind == QLatin1String("manysmalldrip"))
+            server->chunked(VersionFile, LoopbackHttpServer::Chunked::ManySmall, "\n", 0, 100);
+        else if (kind == QLatin1String("oneendless"))
+            server->chunked(VersionFile, LoopbackHttpServer::Chunked::OneEndless, QByteArray(8192, '\n'));
+        else if (kind == QLatin1String("oneendlesssmall"))
+            // Within the limit, but it never ends: the time-out ends it.
+            server->chunked(VersionFile, LoopbackHttpServer::Chunked::OneEndless, "\n", 0, 100, "8000");
+        else
+            server->chunked(VersionFile, LoopbackHttpServer::Chunked::EndlessSizeLine, QByteArray());
 
         if (shown) {
             QVERIFY(CheckForUpdate());
