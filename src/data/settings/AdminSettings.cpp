@@ -4,6 +4,10 @@
 #include "data/platform/AppDir.h"
 #include "data/settings/IniFile.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMutex>
+
 #include <algorithm>
 
 namespace AdminSettings {
@@ -13,11 +17,66 @@ QString filePath()
     return AppDir::configFile(QStringLiteral("pontar-admin.ini"));
 }
 
+namespace {
+
+// What tells that the file was replaced or edited since it was read.
+struct Stamp
+{
+    QString path;
+    bool exists = false;
+    qint64 size = 0;
+    QDateTime modified;
+    QString target; // of a link
+
+    bool operator==(const Stamp &) const = default;
+};
+
+Stamp stampOf(const QString &path)
+{
+    const QFileInfo info(path);
+    return {path, info.exists(), info.size(), info.lastModified(), info.symLinkTarget()};
+}
+
+struct Cache
+{
+    QMutex mutex;
+    bool read = false;
+    Stamp stamp;
+    IniFile ini;
+};
+
+Cache &cache()
+{
+    static Cache c;
+    return c;
+}
+
+} // namespace
+
+void reload()
+{
+    Cache &c = cache();
+    QMutexLocker lock(&c.mutex);
+    c.read = false;
+    c.ini = IniFile();
+}
+
 QString value(const QString &section, const QString &key, const QString &defaultValue)
 {
+    // Read once per start: every value comes from the same reading, and a
+    // slow or strange file costs its time once. Only a file changed since
+    // (an administrator's edit, a test) is read again.
+    Cache &c = cache();
+    const Stamp stamp = stampOf(filePath());
+    QMutexLocker lock(&c.mutex);
+    if (!c.read || !(c.stamp == stamp)) {
+        c.ini = IniFile::read(stamp.path);
+        c.stamp = stamp;
+        c.read = true;
+    }
     // Profile-file rules, as for Dentora's own INI: a value is taken as written,
     // so a password may hold "," ";" "\\" or quotes.
-    return IniFile::read(filePath()).value(section, key, defaultValue);
+    return c.ini.value(section, key, defaultValue);
 }
 
 QString databasePassword()

@@ -7,7 +7,12 @@
 // name can collide with them). Every value has a built-in default.
 namespace AdminSettings {
 QString filePath();
+// The file is read at the first value asked for and kept for the rest of the
+// run; only a file changed since (its size, time or path) is read anew.
 QString value(const QString &section, const QString &key, const QString &defaultValue);
+// Forgets what was read: the next value reads the file again (tests that
+// change the file while the program runs).
+void reload();
 
 QString databasePassword(); // [Connection] password, default "m3062x"
 // [Connection] engine: how an Access file is opened, "odbc" (the Access driver)

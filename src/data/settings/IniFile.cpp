@@ -9,13 +9,87 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cerrno>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
 const char Windows1250[] = "windows-1250";
 
-// Files larger than this are not the program's settings.
-constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
+// Files larger than this, or of more lines, are not the program's settings
+// (a hundred groups for each of a thousand users fit many times over).
+constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+constexpr qsizetype MaxLines = 1000 * 1000;
+
+enum class RawRead { Read, Missing, NotRegular, TooLarge, Failed };
+
+// Reads a plain file whole, at most maxBytes of it. Anything else at path (a
+// device such as /dev/zero, a pipe that would block for ever, a folder) is
+// never opened for reading, and the limit holds for what is read, not for
+// what the file claims to be.
+RawRead readRegularFile(const QString &path, qint64 maxBytes, QByteArray &out)
+{
+    out.clear();
+    const QByteArray name = QFile::encodeName(path);
+#ifdef Q_OS_WIN
+    const QFileInfo info(path);
+    if (!info.exists())
+        return RawRead::Missing;
+    if (!info.isFile())
+        return RawRead::NotRegular;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return RawRead::Failed;
+    out = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return RawRead::Failed;
+#else
+    struct stat st
+    {
+    };
+    if (::stat(name.constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? RawRead::Missing : RawRead::Failed;
+    if (!S_ISREG(st.st_mode))
+        return RawRead::NotRegular;
+    // Non-blocking, so that a pipe put in its place meanwhile cannot hold us.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? RawRead::Missing : RawRead::Failed;
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0)
+        return RawRead::Failed;
+    if (!S_ISREG(st.st_mode))
+        return RawRead::NotRegular;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return RawRead::Failed;
+        }
+        if (n == 0)
+            break;
+        out.append(buffer, qsizetype(n));
+        if (out.size() > maxBytes)
+            break;
+    }
+#endif
+    if (out.size() > maxBytes) {
+        out.clear();
+        return RawRead::TooLarge;
+    }
+    return RawRead::Read;
+}
 
 int lockTimeoutMs = 5000;
 
@@ -295,17 +369,18 @@ IniFile &IniFile::operator=(IniFile &&other) noexcept = default;
 IniFile::Status IniFile::load(const QString &path)
 {
     d = std::make_unique<Impl>();
-    const QFileInfo info(path);
-    if (!info.exists())
+    QByteArray data;
+    switch (readRegularFile(path, MaxFileSize, data)) {
+    case RawRead::Missing:
         return Status::Missing;
-    if (info.isFile() && info.size() > MaxFileSize)
+    case RawRead::NotRegular:
+    case RawRead::Failed:
+        return Status::Unreadable;
+    case RawRead::TooLarge:
         return Status::Garbled;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Status::Unreadable;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Status::Unreadable;
+    case RawRead::Read:
+        break;
+    }
     Status status;
     loadBytes(data, &status);
     return status;
@@ -323,19 +398,28 @@ bool IniFile::loadBytes(const QByteArray &data, Status *status)
     if (!decoded.ok || std::any_of(decoded.text.begin(), decoded.text.end(), isControl))
         return result(Status::Garbled);
 
-    // CR, LF and CRLF each end a line.
-    QString text = decoded.text;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(u'\r', u'\n');
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the end of the last line, not a line of its own
-    for (const QString &raw : std::as_const(lines)) {
+    // CR, LF and CRLF each end a line; one pass over the text, whatever its lines.
+    const QString &text = decoded.text;
+    qsizetype lineCount = 0;
+    qsizetype begin = 0;
+    while (begin < text.size()) {
+        qsizetype end = begin;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        if (++lineCount > MaxLines) {
+            d = std::make_unique<Impl>();
+            return result(Status::Garbled);
+        }
+        const QString raw = text.mid(begin, end - begin);
         QString name;
         if (headerName(raw, name))
             d->sections.append(Section{false, name, raw, {}});
         else
             d->sections.last().lines.append(parseLine(raw));
+        // The end of the last line is not a line of its own.
+        if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n')
+            ++end;
+        begin = end + 1;
     }
     d->encoding = decoded.encoding;
     d->utf8Bom = decoded.bom;

@@ -1,3 +1,6 @@
+#include "TestSupport.h"
+
+#include "data/settings/AdminSettings.h"
 #include "data/settings/IniFile.h"
 
 #include <QDir>
@@ -5,6 +8,8 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -55,6 +60,11 @@ private slots:
     void keepsWhatItDoesNotUnderstand();
     void encodingDecision_data();
     void encodingDecision();
+    void specialFiles_data();
+    void specialFiles();
+    void manyLines_data();
+    void manyLines();
+    void adminFileReadOncePerStart();
 };
 
 void TestIniFile::lookup_data()
@@ -386,3 +396,103 @@ void TestIniFile::encodingDecision()
 
 QTEST_GUILESS_MAIN(TestIniFile)
 #include "test_ini_file.moc"
+
+// Only a plain file is read: a link to /dev/zero would grow without end and a
+// pipe would hold the start for ever. Nothing is written over them either.
+void TestIniFile::specialFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<IniFile::Status>("status");
+    QTest::newRow("link to /dev/zero") << "zero" << IniFile::Status::Unreadable;
+    QTest::newRow("pipe without a writer") << "fifo" << IniFile::Status::Unreadable;
+    QTest::newRow("folder") << "folder" << IniFile::Status::Unreadable;
+    QTest::newRow("link to a plain file") << "link" << IniFile::Status::Read;
+    QTest::newRow("link leading nowhere") << "dangling" << IniFile::Status::Missing;
+    QTest::newRow("larger than the limit") << "large" << IniFile::Status::Garbled;
+}
+
+void TestIniFile::specialFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(IniFile::Status, status);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pontar-admin.ini"));
+    const QString plain = dir.filePath(QStringLiteral("valodi.ini"));
+    writeFile(plain, "[Update]\r\ntimeout=2500\r\n");
+    if (kind == QLatin1String("zero"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(path));
+    else if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(plain, path));
+    else if (kind == QLatin1String("dangling"))
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("nincs.ini")), path));
+    else
+        writeFile(path, "[A]\r\nk=" + QByteArray(17 * 1024 * 1024, 'x') + "\r\n");
+
+    IniFile ini;
+    QCOMPARE(ini.load(path), status);
+    QCOMPARE(ini.value(QStringLiteral("Update"), QStringLiteral("timeout")),
+             status == IniFile::Status::Read ? QStringLiteral("2500") : QString());
+    IniFile::Status read = IniFile::Status::Read;
+    IniFile::read(path, &read);
+    QCOMPARE(read, status);
+    if (kind != QLatin1String("link") && kind != QLatin1String("dangling"))
+        QVERIFY(!IniFile::update(path, [](IniFile &i) {
+            i.setValue(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("v"));
+            return true;
+        }));
+}
+
+// Bare CRs are lines like any other, read in one pass; a file of more lines
+// than any settings file has is not one.
+void TestIniFile::manyLines_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<IniFile::Status>("status");
+    QTest::newRow("half a million bare CRs before a section")
+        << QByteArray(500 * 1000, '\r') + "[A]\rk=v\r" << IniFile::Status::Read;
+    QTest::newRow("10 MB of bare CRs") << QByteArray(10 * 1000 * 1000, '\r') << IniFile::Status::Garbled;
+    QTest::newRow("two million LFs") << QByteArray(2 * 1000 * 1000, '\n') << IniFile::Status::Garbled;
+}
+
+void TestIniFile::manyLines()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(IniFile::Status, status);
+    IniFile::Status got = IniFile::Status::Missing;
+    IniFile ini;
+    QCOMPARE(ini.loadBytes(content, &got), status == IniFile::Status::Read);
+    QCOMPARE(got, status);
+    QCOMPARE(ini.value(QStringLiteral("A"), QStringLiteral("k")),
+             status == IniFile::Status::Read ? QStringLiteral("v") : QString());
+}
+
+// pontar-admin.ini is read once: a file that has not changed since is not
+// read again for the next value, one that has is.
+void TestIniFile::adminFileReadOncePerStart()
+{
+    TestSeams seams;
+    const QString path = AdminSettings::filePath();
+    writeFile(path, "[Update]\r\ntimeout=2500\r\n");
+    QCOMPARE(AdminSettings::updateTimeoutMs(), 2500);
+    const QDateTime stamp = QFileInfo(path).lastModified();
+    {
+        // The same size and time, as if untouched: the first reading stands.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.write("[Update]\r\ntimeout=3500\r\n");
+        QVERIFY(f.flush());
+        QVERIFY(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(AdminSettings::updateTimeoutMs(), 2500);
+    QCOMPARE(AdminSettings::value(QStringLiteral("Update"), QStringLiteral("timeout"), QString()),
+             QStringLiteral("2500"));
+    // Edited: read again.
+    writeFile(path, "[Update]\r\ntimeout=4500\r\n\r\n");
+    QCOMPARE(AdminSettings::updateTimeoutMs(), 4500);
+    AdminSettings::reload();
+    QCOMPARE(AdminSettings::updateTimeoutMs(), 4500);
+}
