@@ -5,6 +5,7 @@
 
 #include "app/uPontar_Main.h"
 #include "data/platform/AppDir.h"
+#include "data/platform/NumericLocale.h"
 #include "data/uPontar_Adat.h"
 #include "details/uPontar_Reszletek.h"
 
@@ -54,6 +55,7 @@ void resetTerminate()
 int runPontar(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    NumericLocale::useC();
     QApplication::setApplicationName(QStringLiteral("Pontar"));
     QApplication::setOrganizationName(QStringLiteral("MERIDON"));
 

@@ -1,6 +1,7 @@
 #include "data/uPontar_Adat.h"
 
 #include "data/DatabaseError.h"
+#include "data/HostFileGuard.h"
 #include "data/access/AccessCollation.h"
 #include "data/host/ConnectionString.h"
 #include "data/host/MdbHost.h"
@@ -27,6 +28,8 @@ void TUniConnection::open()
     if (!readWhole)
         throw DatabaseError(QStringLiteral("The connection string is not valid."));
     const QString password = connectStringValue(connectString, QStringLiteral("Password"));
+    // From now on no export may be saved over it.
+    HostFileGuard::protect(path);
     if (path.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive) ||
         path.endsWith(QLatin1String(".accdb"), Qt::CaseInsensitive)) {
         const QString engine = AdminSettings::connectionEngine();

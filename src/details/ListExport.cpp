@@ -1,5 +1,6 @@
 #include "details/ListExport.h"
 
+#include "data/HostFileGuard.h"
 #include "data/platform/Clock.h"
 #include "data/platform/MessageBox.h"
 #include "data/uPontar_Adat.h"
@@ -146,6 +147,12 @@ QString saveWith(QWidget *parent, ExportFormat format, const QString &stem,
         return {};
     if (QFileInfo(path).suffix().compare(ext, Qt::CaseInsensitive) != 0)
         path += QLatin1Char('.') + ext;
+    // Told before the question of replacing: the database is never offered for it.
+    const QString guarded = HostFileGuard::refusal(path);
+    if (!guarded.isEmpty()) {
+        MessageBox::warning(QStringLiteral("Mentés"), guarded);
+        return {};
+    }
     if (QFileInfo::exists(path) &&
         !MessageBox::question(
             QStringLiteral("Mentés"),

@@ -145,12 +145,16 @@ bool paintMonthReport(const MonthReport &r, QPagedPaintDevice *device)
 QString writeMonthReportPdf(const MonthReport &report, const QString &path)
 {
     return TableExport::writeFileSafely(path, [&report](const QString &temp) -> QString {
-        QPdfWriter pdf(temp);
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                      QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter));
-        pdf.setResolution(300);
-        pdf.setTitle(QStringLiteral("Havi indikátorjelentés"));
-        pdf.setCreator(QStringLiteral("Pontar"));
-        return paintMonthReport(report, &pdf) ? QString() : QStringLiteral("A PDF nem készíthető el.");
+        {
+            QPdfWriter pdf(temp);
+            pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                          QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter));
+            pdf.setResolution(300);
+            pdf.setTitle(QStringLiteral("Havi indikátorjelentés"));
+            pdf.setCreator(QStringLiteral("Pontar"));
+            if (!paintMonthReport(report, &pdf))
+                return QStringLiteral("A PDF nem készíthető el.");
+        }
+        return TableExport::checkPdfFile(temp);
     });
 }

@@ -1,22 +1,33 @@
 #include "details/TableExport.h"
 
+#include "data/HostFileGuard.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QMimeData>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <xlsxwriter.h>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace TableExport {
 
@@ -59,6 +70,68 @@ QString csvCell(const QString &s)
     QString q = s;
     q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// What stands at path must be a plain file to be replaced: a device, a pipe or
+// a folder is refused (replacing /dev/null would break the system, and
+// writing into a pipe is no file). A symbolic link is followed to the file it
+// names, which is then the one replaced; one that leads nowhere is refused.
+QString checkTarget(QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    if (info.isDir())
+        return QStringLiteral("Ilyen nevű mappa van.");
+    if (info.isSymLink()) {
+        const QString real = info.canonicalFilePath();
+        if (real.isEmpty())
+            return QStringLiteral("A hivatkozás nem létező helyre mutat.");
+        path = real;
+    }
+#ifndef Q_OS_WIN
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return QStringLiteral("Ez nem közönséges fájl (hanem eszköz, csővezeték vagy más különleges fájl), "
+                              "ezért nem cserélhető le.");
+#endif
+    return {};
+}
+
+// A spreadsheet takes a cell that begins with one of these for a formula (a
+// name "=HYPERLINK(…)" from the database would become a link).
+bool startsLikeFormula(const QString &s)
+{
+    return !s.isEmpty() && QStringView(u"=+-@\t\r").contains(s.front());
+}
+
+// An apostrophe in front keeps such a text a text.
+QString notFormula(const QString &s)
+{
+    return startsLikeFormula(s) ? QLatin1Char('\'') + s : s;
+}
+
+// Digits only, as TAJ and phone numbers are: Excel would read them as a
+// number and drop the leading zeros.
+bool isDigitIdentifier(const QString &s)
+{
+    if (s.isEmpty() || s.size() > 50)
+        return false;
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// A CSV cell, quoted where needed. An identifier goes as the text formula
+// ="011693660", the one form Excel opens as text with its leading zero.
+QString csvCell(const QVariant &value, const Column &column)
+{
+    const QString s = cellText(value);
+    if (column.text && isDigitIdentifier(s))
+        return QStringLiteral("=\"") + s + QLatin1Char('"');
+    if (isNumber(value) || value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime)
+        return s;
+    return csvCell(notFormula(s));
 }
 
 QString printedText(const QDateTime &at)
@@ -112,38 +185,100 @@ QString toTsv(const Table &table, bool withHeader)
 QByteArray toCsv(const Table &table)
 {
     QString out;
-    auto line = [&out](const QStringList &cells) {
-        QStringList quoted;
-        for (const QString &c : cells)
-            quoted << csvCell(c);
-        out += quoted.join(QLatin1Char(';')) + QStringLiteral("\r\n");
-    };
     QStringList titles;
     for (const Column &c : table.columns)
-        titles << c.title;
-    line(titles);
+        titles << csvCell(notFormula(c.title));
+    out += titles.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     for (const auto &row : table.rows) {
         QStringList cells;
-        for (const QVariant &v : row)
-            cells << cellText(v);
-        line(cells);
+        for (int c = 0; c < row.size(); ++c)
+            cells << csvCell(row[c], c < table.columns.size() ? table.columns[c] : Column{});
+        out += cells.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     }
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
 }
 
+QMimeData *toClipboard(const Table &table, bool withHeader)
+{
+    auto *data = new QMimeData;
+    data->setText(toTsv(table, withHeader));
+    // Excel takes the HTML form when there is one: every text cell is marked
+    // as text there, so a TAJ keeps its leading zero and "=…" is no formula.
+    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>");
+    const QString textCell = QStringLiteral("<td style=\"mso-number-format:'\\@'\">");
+    if (withHeader) {
+        html += QStringLiteral("<tr>");
+        for (const Column &c : table.columns)
+            html += textCell + c.title.toHtmlEscaped() + QStringLiteral("</td>");
+        html += QStringLiteral("</tr>");
+    }
+    for (const auto &row : table.rows) {
+        html += QStringLiteral("<tr>");
+        for (const QVariant &v : row) {
+            const QString shown = noBreaks(cellText(v)).toHtmlEscaped();
+            html += (isNumber(v) ? QStringLiteral("<td>") : textCell) + shown + QStringLiteral("</td>");
+        }
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table></body></html>");
+    data->setHtml(html);
+    return data;
+}
+
 QString writeFileSafely(const QString &path, const std::function<QString(const QString &tempPath)> &writer)
 {
-    const QFileInfo target(path);
     const QString cannot = QStringLiteral("A fájl nem írható:\n%1\n\n%2").arg(QDir::toNativeSeparators(path));
-    if (target.isDir())
-        return cannot.arg(QStringLiteral("Ilyen nevű mappa van."));
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+    // The practice's database is never replaced, whatever name it is given.
+    const QString guarded = HostFileGuard::refusal(path);
+    if (!guarded.isEmpty())
+        return guarded;
+    QString target = path;
+    const QString problem = checkTarget(target);
+    if (!problem.isEmpty())
+        return cannot.arg(problem);
+    const QFileInfo targetInfo(target);
+
+#ifdef Q_OS_WIN
+    QTemporaryFile temp(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
                         QStringLiteral(".XXXXXX"));
     temp.setAutoRemove(false);
     if (!temp.open())
         return cannot.arg(temp.errorString());
     const QString tempPath = temp.fileName();
     temp.close();
+#else
+    QString tempPath;
+    struct stat old
+    {
+    };
+    const bool replacing = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+    // A new file gets what the umask allows (the kernel applies it to 0666); a
+    // replaced one keeps its mode (and its owner and group where we may).
+    int fd = -1;
+    QString why;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tempPath = targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
+                   QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 36);
+        fd = ::open(QFile::encodeName(tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    replacing ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) {
+            why = QString::fromLocal8Bit(std::strerror(errno));
+            break;
+        }
+    }
+    if (fd < 0)
+        return cannot.arg(why.isEmpty() ? QStringLiteral("Nem hozható létre ideiglenes fájl.") : why);
+    struct stat made
+    {
+    };
+    ::fstat(fd, &made);
+    const mode_t mode = (replacing ? old.st_mode : made.st_mode) & 07777;
+    if (replacing && (old.st_uid != made.st_uid || old.st_gid != made.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Only root may give the file back to its owner; the mode still limits who reads it.
+    }
+    ::close(fd);
+#endif
     struct Cleanup
     {
         QString path;
@@ -155,21 +290,23 @@ QString writeFileSafely(const QString &path, const std::function<QString(const Q
         }
     } cleanup{tempPath};
 
-    const QString problem = writer(tempPath);
-    if (!problem.isEmpty())
-        return cannot.arg(problem);
+    const QString failed = writer(tempPath);
+    if (!failed.isEmpty())
+        return cannot.arg(failed);
 #ifdef Q_OS_WIN
-    if (QFile::exists(path) && !QFile::remove(path))
+    if (QFile::exists(target) && !QFile::remove(target))
         return cannot.arg(QStringLiteral("A meglévő fájl nem cserélhető le (talán meg van nyitva)."));
-    if (!QFile::rename(tempPath, path))
+    if (!QFile::rename(tempPath, target))
         return cannot.arg(QStringLiteral("A fájl nem nevezhető át."));
 #else
+    // A writer may have made the file anew: the mode is set once more by name.
+    if (::chmod(QFile::encodeName(tempPath).constData(), mode) != 0)
+        return cannot.arg(QString::fromLocal8Bit(std::strerror(errno)));
     // rename replaces the old file in one step: a reader sees the old or the new one.
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0)
+    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target).constData()) != 0)
         return cannot.arg(QString::fromLocal8Bit(std::strerror(errno)));
 #endif
     cleanup.keep = true;
-    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     return {};
 }
 
@@ -187,6 +324,21 @@ QString writeCsv(const Table &table, const QString &path)
     });
 }
 
+QString sheetString(const QString &value)
+{
+    QString s = value;
+    // libxlsxwriter takes C strings: a NUL would end the text there.
+    s.replace(QChar(u'\0'), QChar(u'\uFFFD'));
+    // Excel holds at most 32,767 characters in a cell (counted as code points
+    // by libxlsxwriter); a longer text is cut with a mark, not dropped.
+    const QList<uint> points = s.toUcs4();
+    if (points.size() <= qsizetype(MaxSheetCellLength))
+        return s;
+    QList<uint> kept = points.first(MaxSheetCellLength - 1);
+    kept.append(0x2026);
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(kept.constData()), kept.size());
+}
+
 QString writeXlsx(const Table &table, const QString &path)
 {
     return writeFileSafely(path, [&table](const QString &temp) -> QString {
@@ -195,20 +347,34 @@ QString writeXlsx(const Table &table, const QString &path)
         lxw_workbook *book = workbook_new_opt(QFile::encodeName(temp).constData(), &options);
         if (!book)
             return QStringLiteral("A munkafüzet nem hozható létre.");
+        // The first error is the one told; the workbook is closed all the same.
+        lxw_error firstError = LXW_NO_ERROR;
+        const auto check = [&firstError](lxw_error e) {
+            if (firstError == LXW_NO_ERROR)
+                firstError = e;
+        };
         lxw_worksheet *sheet = workbook_add_worksheet(book, "Lista");
         lxw_format *bold = workbook_add_format(book);
-        format_set_bold(bold);
         lxw_format *date = workbook_add_format(book);
+        lxw_format *text = workbook_add_format(book);
+        if (!sheet || !bold || !date || !text) {
+            workbook_close(book);
+            return QStringLiteral("A munkafüzet nem hozható létre.");
+        }
+        format_set_bold(bold);
         format_set_num_format(date, "yyyy.mm.dd.");
         format_set_align(date, LXW_ALIGN_LEFT);
-        lxw_format *text = workbook_add_format(book);
         format_set_num_format(text, "@");
 
         const int cols = int(table.columns.size());
         QVector<int> width(cols, 0);
         auto fit = [&width](int c, const QString &s) { width[c] = std::max(width[c], int(s.size())); };
+        // Strings are always written as strings: a text beginning with "=" stays a text.
+        const auto writeString = [&](lxw_row_t r, lxw_col_t c, const QString &s, lxw_format *format) {
+            check(worksheet_write_string(sheet, r, c, sheetString(s).toUtf8().constData(), format));
+        };
         for (int c = 0; c < cols; ++c) {
-            worksheet_write_string(sheet, 0, lxw_col_t(c), table.columns[c].title.toUtf8().constData(), bold);
+            writeString(0, lxw_col_t(c), table.columns[c].title, bold);
             fit(c, table.columns[c].title);
         }
         for (int r = 0; r < table.rows.size(); ++r) {
@@ -222,42 +388,86 @@ QString writeXlsx(const Table &table, const QString &path)
                 if (shown.isEmpty())
                     continue;
                 if (table.columns[c].text) {
-                    worksheet_write_string(sheet, xr, xc, shown.toUtf8().constData(), text);
+                    writeString(xr, xc, shown, text);
                 } else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
                     const QDate d = v.toDate();
                     lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
-                    worksheet_write_datetime(sheet, xr, xc, &dt, date);
+                    check(worksheet_write_datetime(sheet, xr, xc, &dt, date));
                 } else if (isNumber(v)) {
-                    worksheet_write_number(sheet, xr, xc, v.toDouble(), nullptr);
+                    check(worksheet_write_number(sheet, xr, xc, v.toDouble(), nullptr));
                 } else {
-                    worksheet_write_string(sheet, xr, xc, shown.toUtf8().constData(), nullptr);
+                    writeString(xr, xc, shown, nullptr);
                 }
             }
         }
         for (int c = 0; c < cols; ++c)
-            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(60, width[c] + 2) * 1.1,
-                                 nullptr);
+            check(worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(60, width[c] + 2) * 1.1,
+                                       nullptr));
         worksheet_freeze_panes(sheet, 1, 0);
-        const lxw_error e = workbook_close(book);
-        if (e != LXW_NO_ERROR)
-            return QString::fromUtf8(lxw_strerror(e));
+        const lxw_error closed = workbook_close(book);
+        check(closed);
+        if (firstError != LXW_NO_ERROR)
+            return QStringLiteral("Az Excel-fájl nem készült el: %1")
+                .arg(QString::fromUtf8(lxw_strerror(firstError)));
         return QString();
     });
+}
+
+QString checkPdfFile(const QString &path)
+{
+    // QPdfWriter tells nothing of a failed write (a full disk): the file must
+    // be there whole, ending in the PDF's end mark.
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 8)
+        return QStringLiteral("A PDF nem készíthető el.");
+    f.seek(std::max<qint64>(0, f.size() - 32));
+    if (!f.read(32).contains("%%EOF"))
+        return QStringLiteral("A PDF nem készült el egészen (talán megtelt a lemez).");
+    return {};
 }
 
 QString writePdf(const Table &table, const QString &path, const QDateTime &printedAt)
 {
     return writeFileSafely(path, [&](const QString &temp) -> QString {
-        QPdfWriter pdf(temp);
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                      QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
-        pdf.setResolution(300);
-        pdf.setTitle(table.title);
-        pdf.setCreator(QStringLiteral("Pontar"));
-        if (paintTable(table, &pdf, printedAt) <= 0)
-            return QStringLiteral("A PDF nem készíthető el.");
-        return QString();
+        {
+            QPdfWriter pdf(temp);
+            pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                          QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+            pdf.setResolution(300);
+            pdf.setTitle(table.title);
+            pdf.setCreator(QStringLiteral("Pontar"));
+            if (paintTable(table, &pdf, printedAt) <= 0)
+                return QStringLiteral("A PDF nem készíthető el.");
+        }
+        return checkPdfFile(temp);
     });
+}
+
+QVector<qreal> fitColumns(const QVector<qreal> &natural, qreal available)
+{
+    qreal total = 0;
+    for (qreal w : natural)
+        total += w;
+    if (total <= available || natural.isEmpty())
+        return natural;
+    // The widest columns give up width first, down to a common cap, so that
+    // columns of short values (TAJ, dates, teeth, counts) keep the width of
+    // their values and a long name is cut in its own column.
+    QVector<qreal> sorted = natural;
+    std::sort(sorted.begin(), sorted.end());
+    qreal narrowSum = 0;
+    qreal cap = 0;
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        const qsizetype wider = sorted.size() - i;
+        cap = (available - narrowSum) / qreal(wider);
+        if (cap <= sorted[i])
+            break;
+        narrowSum += sorted[i];
+    }
+    QVector<qreal> out = natural;
+    for (qreal &w : out)
+        w = std::min(w, cap);
+    return out;
 }
 
 int paintTable(const Table &table, QPagedPaintDevice *device, const QDateTime &printedAt)
@@ -285,12 +495,10 @@ int paintTable(const Table &table, QPagedPaintDevice *device, const QDateTime &p
     for (const auto &row : table.rows)
         for (int c = 0; c < cols && c < row.size(); ++c)
             width[c] = std::max(width[c], cellMetrics.horizontalAdvance(cellText(row[c])) + 2 * pad);
+    width = fitColumns(width, page.width());
     qreal total = 0;
     for (qreal w : width)
         total += w;
-    if (total > page.width())
-        for (qreal &w : width)
-            w = w * page.width() / total; // too wide: every column gives up its share, texts are elided
 
     const qreal rowHeight = cellMetrics.height() * 1.35;
     const qreal headerHeight = titleMetrics.height() * 1.3 +

@@ -11,6 +11,7 @@
 #include <QVector>
 #include <functional>
 
+class QMimeData;
 class QPagedPaintDevice;
 
 namespace TableExport {
@@ -41,9 +42,15 @@ QString cellText(const QVariant &value);
 // breaks inside a cell become spaces.
 QString toTsv(const Table &table, bool withHeader = true);
 
+// The clipboard's copy: the TSV above as plain text, and an HTML table whose
+// text cells are marked as text for a spreadsheet. The caller owns the result.
+QMimeData *toClipboard(const Table &table, bool withHeader = true);
+
 // CSV as a Hungarian Excel opens it: UTF-8 with a byte-order mark, ';' between
 // cells, CRLF after every row, a cell quoted when it holds ';', '"', a line
-// break or leading/trailing spaces (a '"' inside doubled).
+// break or leading/trailing spaces (a '"' inside doubled). A text that begins
+// like a formula (=, +, -, @, tab, CR) gets an apostrophe in front; the digits
+// of a text column (TAJ) go as ="011693660", which Excel keeps as text.
 QByteArray toCsv(const Table &table);
 
 // The bytes of a file are written by writer into a file beside path, which then
@@ -52,11 +59,25 @@ QByteArray toCsv(const Table &table);
 QString writeFileSafely(const QString &path, const std::function<QString(const QString &tempPath)> &writer);
 
 QString writeCsv(const Table &table, const QString &path);
+
+// The most characters a spreadsheet cell holds.
+constexpr int MaxSheetCellLength = 32767;
+// A text as an XLSX cell can hold it: a NUL becomes U+FFFD, a text longer than
+// a cell holds is cut and ends in "…", so the cut is seen.
+QString sheetString(const QString &value);
 // XLSX: a bold header row frozen at the top, widths fitted to the contents,
 // dates as dates, text columns as text.
 QString writeXlsx(const Table &table, const QString &path);
 // PDF on A4, the same layout as paintTable.
 QString writePdf(const Table &table, const QString &path, const QDateTime &printedAt);
+
+// "" when the PDF at path was written whole, else the problem in Hungarian.
+QString checkPdfFile(const QString &path);
+
+// The widths of columns whose natural widths (their widest value or title)
+// add up to more than available: the widest give up width first, down to a
+// common cap, so short columns stay whole. Unchanged when they fit.
+QVector<qreal> fitColumns(const QVector<qreal> &natural, qreal available);
 
 // Lays the table out over as many pages of device as it needs: the title, the
 // subtitle lines and the date of printing at the top of every page, the column

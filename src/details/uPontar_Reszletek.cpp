@@ -821,7 +821,7 @@ void TfrmReszletek::copySelectedRows()
         picked.rows << all.rows.value(r);
     if (picked.rows.isEmpty())
         return;
-    QApplication::clipboard()->setText(TableExport::toTsv(picked));
+    QApplication::clipboard()->setMimeData(TableExport::toClipboard(picked));
 }
 
 void TfrmReszletek::openPatientOfRow(int row)

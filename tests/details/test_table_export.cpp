@@ -1,13 +1,25 @@
 #include "TestSupport.h"
 
+#include "data/HostFileGuard.h"
 #include "data/platform/MessageBox.h"
+#include "data/platform/NumericLocale.h"
 #include "details/ListExport.h"
 #include "details/MonthReport.h"
 #include "details/TableExport.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
 #include <QtTest>
+
+#include <clocale>
+#include <cstdio>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +46,37 @@ TableExport::Table Sample()
     return t;
 }
 
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+mode_t ModeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(0xffff);
+}
+
+// One column of text values (names) and one identifier column (TAJ).
+TableExport::Table OneRow(const QString &taj, const QString &name)
+{
+    TableExport::Table t;
+    t.title = QStringLiteral("Lista");
+    t.columns = {{QStringLiteral("TAJ szám"), true}, {QStringLiteral("Név")}};
+    t.rows = {{taj, name}};
+    return t;
+}
+
 } // namespace
 
 class TestTableExport : public QObject
@@ -44,6 +87,9 @@ private:
     std::unique_ptr<TestSeams> seams;
 
 private slots:
+    // As the program does once Qt is up (under hu_HU Qt has set the C
+    // library's numbers to the decimal comma).
+    void initTestCase() { NumericLocale::useC(); }
     void init() { seams = std::make_unique<TestSeams>(); }
     void cleanup() { seams.reset(); }
 
@@ -52,8 +98,8 @@ private slots:
         const QByteArray expected =
             "\xEF\xBB\xBF"
             "TAJ sz\xC3\xA1m;N\xC3\xA9v;\xC3\x89letkor;Utols\xC3\xB3 megjelen\xC3\xA9s\r\n"
-            "011111110;\"Kiss; Anna\";43;2023.04.30.\r\n"
-            "022222220;\"\"\"Dr.\"\" Nagy\nB\xC3\xA9la\";7;\r\n";
+            "=\"011111110\";\"Kiss; Anna\";43;2023.04.30.\r\n"
+            "=\"022222220\";\"\"\"Dr.\"\" Nagy\nB\xC3\xA9la\";7;\r\n";
         QCOMPARE(TableExport::toCsv(Sample()), expected);
     }
 
@@ -209,6 +255,326 @@ private slots:
         QFile check(path);
         QVERIFY(check.open(QIODevice::ReadOnly));
         QCOMPARE(check.readAll().startsWith("\xEF\xBB\xBF"), replaced);
+    }
+
+    // A value from the database reaches a spreadsheet as text: never a
+    // formula, and an identifier keeps its leading zero.
+    void csvCellsStayText_data()
+    {
+        QTest::addColumn<QString>("taj");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("line"); // the data row of the CSV
+        QTest::newRow("TAJ with a leading zero") << "011693660"
+                                                 << "Kiss Anna" << QByteArray("=\"011693660\";Kiss Anna\r\n");
+        QTest::newRow("formula name")
+            << "123456788"
+            << "=HYPERLINK(\"http://x\",\"y\")"
+            << QByteArray("=\"123456788\";\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"\r\n");
+        QTest::newRow("plus") << "1"
+                              << "+36 1 234" << QByteArray("=\"1\";'+36 1 234\r\n");
+        QTest::newRow("minus") << "1"
+                               << "-2+3" << QByteArray("=\"1\";'-2+3\r\n");
+        QTest::newRow("at") << "1"
+                            << "@SUM(A1)" << QByteArray("=\"1\";'@SUM(A1)\r\n");
+        QTest::newRow("tab") << "1"
+                             << "\t=1" << QByteArray("=\"1\";'\t=1\r\n");
+        QTest::newRow("carriage return") << "1"
+                                         << "\r=1" << QByteArray("=\"1\";\"'\r=1\"\r\n");
+        QTest::newRow("formula in the TAJ column") << "=1+1"
+                                                   << "x" << QByteArray("'=1+1;x\r\n");
+        QTest::newRow("TAJ that is not digits only") << "01 23"
+                                                     << "x" << QByteArray("01 23;x\r\n");
+        QTest::newRow("equals sign inside is harmless") << "2"
+                                                        << "Kiss=Anna" << QByteArray("=\"2\";Kiss=Anna\r\n");
+    }
+    void csvCellsStayText()
+    {
+        QFETCH(QString, taj);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, line);
+        const QByteArray csv = TableExport::toCsv(OneRow(taj, name));
+        QCOMPARE(csv, QByteArray("\xEF\xBB\xBFTAJ sz\xC3\xA1m;N\xC3\xA9v\r\n") + line);
+    }
+
+    // Ctrl+C: plain text as before, and an HTML table whose text cells a
+    // spreadsheet takes as text (leading zero kept, no formula).
+    void clipboardMarksTextCells()
+    {
+        TableExport::Table t =
+            OneRow(QStringLiteral("011693660"), QStringLiteral("=HYPERLINK(\"http://x\",\"y\")"));
+        t.columns.append({QStringLiteral("Életkor")});
+        t.rows[0].append(43.0);
+        std::unique_ptr<QMimeData> data(TableExport::toClipboard(t, false));
+        QCOMPARE(data->text(), QStringLiteral("011693660\t=HYPERLINK(\"http://x\",\"y\")\t43\n"));
+        const QString html = data->html();
+        const QString text = QStringLiteral("<td style=\"mso-number-format:'\\@'\">");
+        QVERIFY2(html.contains(text + QStringLiteral("011693660</td>")), qPrintable(html));
+        QVERIFY2(html.contains(text + QStringLiteral("=HYPERLINK(&quot;http://x&quot;,&quot;y&quot;)</td>")),
+                 qPrintable(html));
+        QVERIFY(html.contains(QStringLiteral("<td>43</td>")));
+    }
+
+    // What a cell cannot hold is cut with a mark, never dropped or cut unseen.
+    void sheetStrings_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        const QString longest(TableExport::MaxSheetCellLength, QLatin1Char('a'));
+        QTest::newRow("plain") << "Kiss Anna"
+                               << "Kiss Anna";
+        QTest::newRow("NUL inside") << QStringLiteral("Kiss") + QChar(u'\0') + QStringLiteral("Anna")
+                                    << QStringLiteral("Kiss\uFFFDAnna");
+        QTest::newRow("as long as a cell holds") << longest << longest;
+        QTest::newRow("one more") << longest + QLatin1Char('b') << longest.chopped(1) + QChar(0x2026);
+        const QString smile = QStringLiteral("\U0001F600");
+        QTest::newRow("characters outside the BMP count once")
+            << smile.repeated(TableExport::MaxSheetCellLength)
+            << smile.repeated(TableExport::MaxSheetCellLength);
+        QTest::newRow("and are never split")
+            << smile.repeated(TableExport::MaxSheetCellLength + 1)
+            << smile.repeated(TableExport::MaxSheetCellLength - 1) + QChar(0x2026);
+    }
+    void sheetStrings()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        QCOMPARE(TableExport::sheetString(value), expected);
+    }
+
+    // The workbook read back: strings stay strings (no formula), a NUL and an
+    // over-long value are written, marked.
+    void xlsxHostileValues()
+    {
+        TableExport::Table t =
+            OneRow(QStringLiteral("011693660"), QStringLiteral("=HYPERLINK(\"http://x\",\"y\")"));
+        t.rows.append(
+            {QStringLiteral("022222220"), QStringLiteral("Kiss") + QChar(u'\0') + QStringLiteral("Anna")});
+        t.rows.append({QStringLiteral("033333330"), QString(40000, QLatin1Char('x'))});
+        const QString path = seams->dir() + QStringLiteral("lista.xlsx");
+        QCOMPARE(TableExport::writeXlsx(t, path), QString());
+        const QString sheet =
+            QString::fromUtf8(Run(QStringLiteral("unzip"), {"-p", path, "xl/worksheets/sheet1.xml"}));
+        const QString strings =
+            QString::fromUtf8(Run(QStringLiteral("unzip"), {"-p", path, "xl/sharedStrings.xml"}));
+        QVERIFY2(!sheet.contains(QStringLiteral("<f>")), qPrintable(sheet.left(2000)));
+        QVERIFY2(strings.contains(QStringLiteral("<t>=HYPERLINK(\"http://x\",\"y\")</t>")),
+                 qPrintable(strings.left(300)));
+        QVERIFY(strings.contains(QStringLiteral("Kiss\uFFFDAnna")));
+        QVERIFY(
+            strings.contains(QString(TableExport::MaxSheetCellLength - 1, QLatin1Char('x')) + QChar(0x2026)));
+        for (const char *cell : {"B2", "B3", "B4"})
+            QVERIFY2(sheet.contains(QStringLiteral("<c r=\"%1\"").arg(QLatin1String(cell))), cell);
+    }
+
+    // Under a Hungarian locale the C library writes "4,21"; the program puts
+    // numbers back to the C form once Qt is up, as this test does.
+    void xlsxNumbersUnderHungarianLocale()
+    {
+        const QByteArray before = std::setlocale(LC_NUMERIC, nullptr);
+        if (!std::setlocale(LC_NUMERIC, "hu_HU.UTF-8"))
+            QSKIP("no hu_HU.UTF-8 locale here (scripts/setup makes it)");
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "%.2f", 4.21);
+        QCOMPARE(QByteArray(shown), QByteArray("4,21")); // the fault this guards against
+        NumericLocale::useC();
+        TableExport::Table t = Sample();
+        t.rows[0][2] = 4.21;
+        const QString path = seams->dir() + QStringLiteral("lista.xlsx");
+        const QString problem = TableExport::writeXlsx(t, path);
+        std::setlocale(LC_NUMERIC, before.constData());
+        QCOMPARE(problem, QString());
+        const QString sheet =
+            QString::fromUtf8(Run(QStringLiteral("unzip"), {"-p", path, "xl/worksheets/sheet1.xml"}));
+        QVERIFY2(sheet.contains(QStringLiteral("<v>4.21</v>")), qPrintable(sheet));
+        QVERIFY(sheet.contains(QRegularExpression(QStringLiteral("width=\"\\d+\\.\\d+\""))));
+        QVERIFY(sheet.contains(QStringLiteral("left=\"0.7\"")));
+        QVERIFY2(!sheet.contains(QRegularExpression(QStringLiteral("=\"\\d+,\\d+\"|<v>\\d+,\\d+</v>"))),
+                 qPrintable(sheet));
+    }
+
+    // What stands at the target decides: a plain file is replaced, keeping its
+    // mode; anything else is refused and left as it was; a new file gets what
+    // the umask allows.
+    void exportTargets_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<int>("mode"); // of the file written, -1 when refused
+        QTest::newRow("new file, umask 022") << "new" << 022 << true << 0644;
+        QTest::newRow("new file, umask 077") << "new" << 077 << true << 0600;
+        QTest::newRow("new file, umask 027") << "new" << 027 << true << 0640;
+        QTest::newRow("replaced 0600 keeps it under 022") << "old0600" << 022 << true << 0600;
+        QTest::newRow("replaced 0640 keeps it under 077") << "old0640" << 077 << true << 0640;
+        QTest::newRow("link to a plain file: the file is replaced") << "link" << 022 << true << 0600;
+        QTest::newRow("link to a device node") << "devicelink" << 022 << false << -1;
+        QTest::newRow("device node") << "device" << 022 << false << -1;
+        QTest::newRow("pipe") << "fifo" << 022 << false << -1;
+        QTest::newRow("folder") << "folder" << 022 << false << -1;
+        QTest::newRow("link leading nowhere") << "dangling" << 022 << false << -1;
+    }
+    void exportTargets()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, umask);
+        QFETCH(bool, written);
+        QFETCH(int, mode);
+        QString path = seams->dir() + QStringLiteral("lista.csv");
+        QString checked = path; // where the new contents must be
+        if (kind.startsWith(QLatin1String("old"))) {
+            WriteAll(path, "old");
+            QVERIFY(
+                QFile::setPermissions(path, kind == QLatin1String("old0600")
+                                                ? QFile::ReadOwner | QFile::WriteOwner
+                                                : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        } else if (kind == QLatin1String("link")) {
+            checked = seams->dir() + QStringLiteral("valodi.csv");
+            WriteAll(checked, "old");
+            QVERIFY(QFile::setPermissions(checked, QFile::ReadOwner | QFile::WriteOwner));
+            QVERIFY(QFile::link(checked, path));
+        } else if (kind == QLatin1String("devicelink")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+        } else if (kind == QLatin1String("device")) {
+            // A node of its own, so that a fault could never replace the system's /dev/null.
+            if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                QSKIP("making a device node needs root");
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(path));
+        } else if (kind == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(seams->dir() + QStringLiteral("nincs/ilyen.csv"), path));
+        }
+        const QStringList before =
+            QDir(seams->dir())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const mode_t saved = ::umask(mode_t(umask));
+        const QString problem = TableExport::writeCsv(Sample(), path);
+        ::umask(saved);
+        if (written) {
+            QCOMPARE(problem, QString());
+            QVERIFY(ReadAll(checked).startsWith("\xEF\xBB\xBF"));
+            QCOMPARE(int(ModeOf(checked)), mode);
+            QCOMPARE(QFileInfo(path).isSymLink(), kind == QLatin1String("link"));
+        } else {
+            QVERIFY(!problem.isEmpty());
+            QCOMPARE(QDir(seams->dir())
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                     before);
+            struct stat st
+            {
+            };
+            QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            QVERIFY(!S_ISREG(st.st_mode));
+        }
+    }
+
+    // The practice's database is never an export's target, by any name.
+    void databaseIsNeverReplaced_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("the same path") << "same";
+        QTest::newRow("another spelling of the path") << "dots";
+        QTest::newRow("symbolic link") << "symlink";
+        QTest::newRow("hard link") << "hardlink";
+        QTest::newRow("Access lock file, not there yet") << "ldb";
+        QTest::newRow("Access lock file, there") << "ldb-existing";
+        QTest::newRow("SQLite journal") << "journal";
+        QTest::newRow("save dialog, hard link") << "dialog";
+    }
+    void databaseIsNeverReplaced()
+    {
+        QFETCH(QString, form);
+        const QString db = seams->dir() + QStringLiteral("dentora.mdb");
+        const QByteArray contents("Standard Jet DB, as it was");
+        WriteAll(db, contents);
+        HostFileGuard::clear();
+        HostFileGuard::protect(db);
+        QString target = db;
+        if (form == QLatin1String("dots")) {
+            QVERIFY(QDir().mkdir(seams->dir() + QStringLiteral("sub")));
+            target = seams->dir() + QStringLiteral("sub/../dentora.mdb");
+        } else if (form == QLatin1String("symlink")) {
+            target = seams->dir() + QStringLiteral("lista.pdf");
+            QVERIFY(QFile::link(db, target));
+        } else if (form == QLatin1String("hardlink") || form == QLatin1String("dialog")) {
+            target = seams->dir() + QStringLiteral("lista.csv");
+            QCOMPARE(::link(QFile::encodeName(db).constData(), QFile::encodeName(target).constData()), 0);
+        } else if (form.startsWith(QLatin1String("ldb"))) {
+            target = seams->dir() + QStringLiteral("dentora.ldb");
+            if (form == QLatin1String("ldb-existing"))
+                WriteAll(target, "lock");
+        } else if (form == QLatin1String("journal")) {
+            target = db + QStringLiteral("-journal");
+        }
+        const bool targetExisted = QFileInfo::exists(target);
+
+        QString problem;
+        if (form == QLatin1String("dialog")) {
+            ListExport::AskSaveFileName = [&](QWidget *, const QString &, const QString &) { return target; };
+            QCOMPARE(ListExport::saveAs(nullptr, Sample(), ExportFormat::Csv, QStringLiteral("lista")),
+                     QString());
+            QCOMPARE(MessageBox::shown().size(), 1); // the refusal, not the question of replacing
+            QCOMPARE(MessageBox::shown().constFirst().icon, MessageBox::Warning);
+            problem = MessageBox::shown().constFirst().text;
+        } else {
+            problem = TableExport::writeCsv(Sample(), target);
+        }
+        HostFileGuard::clear();
+        QVERIFY2(problem.contains(QStringLiteral("adatbázis")), qPrintable(problem));
+        QCOMPARE(ReadAll(db), contents);
+        QCOMPARE(QFileInfo::exists(target), targetExisted);
+        // Another file beside it is written as ever.
+        QCOMPARE(TableExport::writeCsv(Sample(), seams->dir() + QStringLiteral("masik.csv")), QString());
+    }
+
+    // A long name is cut in its own column; TAJ numbers and dates stay whole.
+    void pdfColumnWidths_data()
+    {
+        QTest::addColumn<QVector<qreal>>("natural");
+        QTest::addColumn<qreal>("available");
+        QTest::addColumn<QVector<qreal>>("expected");
+        QTest::newRow("fits: unchanged") << QVector<qreal>{10, 20, 30} << 100.0 << QVector<qreal>{10, 20, 30};
+        QTest::newRow("one long column gives up the rest")
+            << QVector<qreal>{10, 200, 15} << 100.0 << QVector<qreal>{10, 75, 15};
+        QTest::newRow("two long columns share it")
+            << QVector<qreal>{10, 200, 150, 10} << 100.0 << QVector<qreal>{10, 40, 40, 10};
+        QTest::newRow("all too wide: equal shares")
+            << QVector<qreal>{50, 60, 70} << 90.0 << QVector<qreal>{30, 30, 30};
+    }
+    void pdfColumnWidths()
+    {
+        QFETCH(QVector<qreal>, natural);
+        QFETCH(qreal, available);
+        QFETCH(QVector<qreal>, expected);
+        QCOMPARE(TableExport::fitColumns(natural, available), expected);
+    }
+
+    void pdfLongNameLeavesTajWhole_data()
+    {
+        QTest::addColumn<int>("nameLength");
+        QTest::newRow("90 characters") << 90;
+        QTest::newRow("300 characters") << 300;
+    }
+    void pdfLongNameLeavesTajWhole()
+    {
+        QFETCH(int, nameLength);
+        TableExport::Table t = Sample();
+        t.columns.append({QStringLiteral("Fog")});
+        t.columns.append({QStringLiteral("Dátum")});
+        for (auto &row : t.rows) {
+            row.append(36);
+            row.append(QDate(2023, 4, 12));
+        }
+        t.rows[1][1] = QString(nameLength, QLatin1Char('N'));
+        const QString path = seams->dir() + QStringLiteral("lista.pdf");
+        QCOMPARE(TableExport::writePdf(t, path, QDateTime(QDate(2023, 5, 15), QTime(10, 0))), QString());
+        const QString text = QString::fromUtf8(Run(QStringLiteral("pdftotext"), {"-layout", path, "-"}));
+        for (const char *whole :
+             {"011111110", "022222220", "2023.04.30.", "2023.04.12.", "Utolsó megjelenés"})
+            QVERIFY2(text.contains(QString::fromUtf8(whole)), qPrintable(text));
+        QVERIFY2(!text.contains(QString(nameLength, QLatin1Char('N'))), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("NNNNNNNNNN…")));
     }
 };
 

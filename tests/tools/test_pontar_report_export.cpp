@@ -3,6 +3,10 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 // pontar-report's lists and month report in files, on a practice of three
 // adults in surgery 01 in April 2023.
 class TestPontarReportExport : public QObject
@@ -12,21 +16,44 @@ class TestPontarReportExport : public QObject
 private:
     std::unique_ptr<TestSeams> seams;
     QString db;
+    QString hostileDb; // a name that is a formula, one of 90 characters
 
     struct Result
     {
         int code = -1;
         QByteArray out, err;
     };
-    Result run(const QStringList &extra)
+    // A tool run; a shell line when given (its "$@" are program and args).
+    static Result runTool(const QString &program, const QStringList &args, const QString &shell = QString(),
+                          const QByteArray &locale = QByteArray())
     {
         QProcess p;
-        p.start(QStringLiteral(PONTAR_REPORT_PATH), QStringList{"--db", db, "--type", "Felnőtt", "--codes",
-                                                                "01", "--year", "2023", "--month", "4"} +
-                                                        extra);
+        if (!locale.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+            p.setProcessEnvironment(env);
+        }
+        if (shell.isEmpty())
+            p.start(program, args);
+        else
+            p.start(QStringLiteral("/bin/sh"), QStringList{"-c", shell, "sh", program} + args);
         if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
             return {};
         return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    }
+    Result run(const QStringList &extra, const QString &shell = QString(),
+               const QString &database = QString(), const QByteArray &locale = QByteArray())
+    {
+        return runTool(QStringLiteral(PONTAR_REPORT_PATH),
+                       QStringList{"--db", database.isEmpty() ? db : database, "--type", "Felnőtt", "--codes",
+                                   "01", "--year", "2023", "--month", "4"} +
+                           extra,
+                       shell, locale);
+    }
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     static QByteArray tool(const QString &program, const QStringList &args)
     {
@@ -53,6 +80,23 @@ private slots:
             f.patient(QStringLiteral("033333330"), QStringLiteral("Tóth Éva"), QStringLiteral("1990.07.07."));
         f.visit(toth, QStringLiteral("2023.04.20."), QStringLiteral("01"));
         f.close();
+
+        hostileDb = seams->dir() + QStringLiteral("hostile.db");
+        FixtureDb h(hostileDb);
+        h.surgery(QStringLiteral("01"));
+        const int formula =
+            h.patient(QStringLiteral("044444440"), QStringLiteral("=HYPERLINK(\"http://x\",\"y\")"),
+                      QStringLiteral("1980.01.01."));
+        h.visit(formula, QStringLiteral("2023.04.10."), QStringLiteral("01"));
+        QString longName = QStringLiteral("Hosszúnevű-Kettősnevű ");
+        while (longName.size() < 90)
+            longName += QStringLiteral("Máriaterézia ");
+        longName.truncate(90);
+        for (const char *taj : {"055555550", "066666660", "077777770"}) {
+            const int p = h.patient(QString::fromLatin1(taj), longName, QStringLiteral("1975.05.05."));
+            h.visit(p, QStringLiteral("2023.04.11."), QStringLiteral("01"));
+        }
+        h.close();
     }
     void cleanupTestCase() { seams.reset(); }
 
@@ -89,7 +133,7 @@ private slots:
         const QByteArray bytes = f.readAll();
         if (format == QLatin1String("csv")) {
             QVERIFY(bytes.startsWith("\xEF\xBB\xBFTAJ sz\xC3\xA1m;N\xC3\xA9v;"));
-            QVERIFY(bytes.contains("022222220;\"Nagy; B\xC3\xA9la\";53;2023.04.12.\r\n"));
+            QVERIFY(bytes.contains("=\"022222220\";\"Nagy; B\xC3\xA9la\";53;2023.04.12.\r\n"));
         } else if (format == QLatin1String("xlsx")) {
             QVERIFY(bytes.startsWith("PK"));
             const QByteArray strings = tool(QStringLiteral("unzip"), {"-p", path, "xl/sharedStrings.xml"});
@@ -128,6 +172,209 @@ private slots:
         const Result r = run(args);
         QCOMPARE(r.code, 2);
         QVERIFY(r.out.isEmpty());
+    }
+
+    // The host database is never an output, by whatever name; nothing of it changes.
+    void outputOntoTheDatabase_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("month report PDF onto the same path") << "same" << QStringList{"--format", "pdf"};
+        QTest::newRow("CSV list through a symbolic link")
+            << "symlink" << QStringList{"--list", "FogkoHianyzik", "--format", "csv"};
+        QTest::newRow("XLSX list through a hard link")
+            << "hardlink" << QStringList{"--list", "FogkoHianyzik", "--format", "xlsx"};
+        QTest::newRow("JSON onto another spelling of the path") << "dots" << QStringList{};
+        QTest::newRow("TSV onto its journal") << "journal" << QStringList{"--list", "FogkoMind"};
+    }
+    void outputOntoTheDatabase()
+    {
+        QFETCH(QString, form);
+        QFETCH(QStringList, args);
+        const QString copy = seams->dir() + QStringLiteral("sajat.db");
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(db, copy));
+        const QByteArray before = readAll(copy);
+        QString output = copy;
+        if (form == QLatin1String("symlink")) {
+            output = seams->dir() + QStringLiteral("lista.csv");
+            QFile::remove(output);
+            QVERIFY(QFile::link(copy, output));
+        } else if (form == QLatin1String("hardlink")) {
+            output = seams->dir() + QStringLiteral("lista.xlsx");
+            QFile::remove(output);
+            QCOMPARE(::link(QFile::encodeName(copy).constData(), QFile::encodeName(output).constData()), 0);
+        } else if (form == QLatin1String("dots")) {
+            output = seams->dir() + QStringLiteral("./../") + QFileInfo(seams->dir().chopped(1)).fileName() +
+                     QStringLiteral("/sajat.db");
+        } else if (form == QLatin1String("journal")) {
+            output = copy + QStringLiteral("-journal");
+        }
+        const Result r = run(args + QStringList{"--output", output}, QString(), copy);
+        QVERIFY2(r.code != 0, r.err.constData());
+        QVERIFY2(QString::fromLocal8Bit(r.err).contains(QStringLiteral("adatbázis")), r.err.constData());
+        QCOMPARE(readAll(copy), before);
+        if (form == QLatin1String("journal"))
+            QVERIFY(!QFile::exists(output));
+    }
+
+    // What stands at --output decides; a new file gets what the umask allows.
+    void outputTargets_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("device node, CSV") << "device"
+                                          << "csv";
+        QTest::newRow("link to /dev/null, PDF") << "devnull"
+                                                << "pdf";
+        QTest::newRow("pipe, XLSX") << "fifo"
+                                    << "xlsx";
+        QTest::newRow("umask 077, CSV") << "umask"
+                                        << "csv";
+        QTest::newRow("umask 077, XLSX") << "umask"
+                                         << "xlsx";
+        QTest::newRow("umask 077, PDF") << "umask"
+                                        << "pdf";
+        QTest::newRow("old file 0600 under umask 022") << "old"
+                                                       << "csv";
+    }
+    void outputTargets()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, format);
+        const QString path = seams->dir() + QStringLiteral("kimenet.") + format;
+        QFile::remove(path);
+        QString shell = QStringLiteral("umask 022; exec \"$@\"");
+        if (kind == QLatin1String("device")) {
+            if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                QSKIP("making a device node needs root");
+        } else if (kind == QLatin1String("devnull")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("umask")) {
+            shell = QStringLiteral("umask 077; exec \"$@\"");
+        } else {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            QVERIFY(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        }
+        const Result r = run({"--list", "FogkoHianyzik", "--format", format, "--output", path}, shell);
+        struct stat st
+        {
+        };
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        if (kind == QLatin1String("umask") || kind == QLatin1String("old")) {
+            QVERIFY2(r.code == 0, r.err.constData());
+            QVERIFY(S_ISREG(st.st_mode));
+            QCOMPARE(int(st.st_mode & 07777), 0600); // patients' TAJ numbers are no one else's to read
+        } else {
+            QVERIFY(r.code != 0);
+            QVERIFY2(r.err.contains("nem"), r.err.constData());
+            QVERIFY(!S_ISREG(st.st_mode));
+        }
+        QFile::remove(path);
+    }
+
+    // A failed standard output fails the tool.
+    void fullStandardOutput_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("pontar-report JSON") << "report" << QStringList{};
+        QTest::newRow("pontar-report list") << "report" << QStringList{"--list", "FogkoMind"};
+        QTest::newRow("pontar-report trend CSV")
+            << "report" << QStringList{"--trend", "3", "--format", "csv"};
+        QTest::newRow("pontar-sql") << "sql" << QStringList{"select nev from betegtorzs"};
+        QTest::newRow("pontar-sql --translate") << "sql" << QStringList{"--translate", "select 1"};
+        QTest::newRow("pontar-advice") << "advice" << QStringList{"--codes", "01", "--taj", "011111110"};
+    }
+    void fullStandardOutput()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, args);
+        const QString full = QStringLiteral("exec \"$@\" > /dev/full");
+        Result r;
+        if (tool == QLatin1String("report"))
+            r = run(args, full);
+        else if (tool == QLatin1String("sql"))
+            r = runTool(QStringLiteral(PONTAR_SQL_PATH), QStringList{"--db", db} + args, full);
+        else
+            r = runTool(QStringLiteral(PONTAR_ADVICE_PATH), QStringList{"--db", db} + args, full);
+        QVERIFY2(r.code != 0, r.err.constData());
+        QVERIFY2(r.err.contains("standard output"), r.err.constData());
+        // The same to a working output succeeds.
+        const QString fine = QStringLiteral("exec \"$@\" > /dev/null");
+        if (tool == QLatin1String("report"))
+            r = run(args, fine);
+        else if (tool == QLatin1String("sql"))
+            r = runTool(QStringLiteral(PONTAR_SQL_PATH), QStringList{"--db", db} + args, fine);
+        else
+            r = runTool(QStringLiteral(PONTAR_ADVICE_PATH), QStringList{"--db", db} + args, fine);
+        QVERIFY2(r.code == 0, r.err.constData());
+    }
+
+    // The whole tool under a Hungarian locale: numbers in the workbook keep
+    // their point, and the sheet reads back.
+    void xlsxUnderHungarianLocale()
+    {
+        if (QProcess::execute(QStringLiteral("/bin/sh"), {"-c", "locale -a | grep -qix hu_HU.utf8"}) != 0)
+            QSKIP("no hu_HU.UTF-8 locale here (scripts/setup makes it)");
+        const QString path = seams->dir() + QStringLiteral("hu.xlsx");
+        const Result r = run({"--list", "FogkoHianyzik", "--format", "xlsx", "--output", path}, QString(),
+                             QString(), "hu_HU.UTF-8");
+        QVERIFY2(r.code == 0, r.err.constData());
+        const QString sheet =
+            QString::fromUtf8(tool(QStringLiteral("unzip"), {"-p", path, "xl/worksheets/sheet1.xml"}));
+        const QString strings =
+            QString::fromUtf8(tool(QStringLiteral("unzip"), {"-p", path, "xl/sharedStrings.xml"}));
+        QVERIFY2(sheet.contains(QRegularExpression(QStringLiteral("<col [^>]*width=\"\\d+\\.\\d+\""))),
+                 qPrintable(sheet));
+        QVERIFY(sheet.contains(QStringLiteral("left=\"0.7\"")));
+        QVERIFY2(!sheet.contains(QRegularExpression(QStringLiteral("=\"\\d+,\\d+\"|<v>\\d+,\\d+</v>"))),
+                 qPrintable(sheet));
+        QVERIFY(sheet.contains(QStringLiteral("<v>53</v>"))); // Nagy Béla's age, a number
+        QVERIFY(strings.contains(QStringLiteral("<t>022222220</t>")));
+        QVERIFY(strings.contains(QStringLiteral("Nagy; Béla")));
+    }
+
+    // Names from the database: a formula stays text, a long one leaves every
+    // TAJ and date whole in the PDF.
+    void hostileNames_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("csv") << "csv";
+        QTest::newRow("xlsx") << "xlsx";
+        QTest::newRow("pdf") << "pdf";
+    }
+    void hostileNames()
+    {
+        QFETCH(QString, format);
+        const QString path = seams->dir() + QStringLiteral("hostile.") + format;
+        const Result r =
+            run({"--list", "FogkoHianyzik", "--format", format, "--output", path}, QString(), hostileDb);
+        QVERIFY2(r.code == 0, r.err.constData());
+        if (format == QLatin1String("csv")) {
+            const QByteArray csv = readAll(path);
+            QVERIFY2(csv.contains("=\"044444440\";\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\";"),
+                     csv.constData());
+            QVERIFY(csv.contains("=\"055555550\";"));
+        } else if (format == QLatin1String("xlsx")) {
+            const QString sheet =
+                QString::fromUtf8(tool(QStringLiteral("unzip"), {"-p", path, "xl/worksheets/sheet1.xml"}));
+            const QString strings =
+                QString::fromUtf8(tool(QStringLiteral("unzip"), {"-p", path, "xl/sharedStrings.xml"}));
+            QVERIFY(!sheet.contains(QStringLiteral("<f>")));
+            QVERIFY2(strings.contains(QStringLiteral("<t>=HYPERLINK(\"http://x\",\"y\")</t>")),
+                     qPrintable(strings.left(300)));
+        } else {
+            const QString text = QString::fromUtf8(tool(QStringLiteral("pdftotext"), {"-layout", path, "-"}));
+            for (const char *taj : {"044444440", "055555550", "066666660", "077777770"})
+                QVERIFY2(text.contains(QLatin1String(taj)), qPrintable(text));
+            QCOMPARE(text.count(QStringLiteral("2023.04.11.")), 3);
+            QVERIFY2(text.contains(QStringLiteral("…")),
+                     qPrintable(text)); // the long name is cut, in its column
+        }
     }
 };
 

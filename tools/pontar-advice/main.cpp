@@ -5,6 +5,8 @@
 #include "data/Query.h"
 #include "data/host/ConnectionString.h"
 #include "data/platform/Clock.h"
+#include "data/platform/NumericLocale.h"
+#include "data/platform/StandardOutput.h"
 #include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
 #include "groups/GroupDefinition.h"
@@ -43,6 +45,7 @@ QJsonObject jsonRow(const AdviceRow &row)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    NumericLocale::useC();
 
     QCommandLineParser parser;
     parser.addOptions({{QStringLiteral("db"), QString(), QStringLiteral("FILE")},
@@ -166,6 +169,7 @@ int main(int argc, char *argv[])
         json.insert(QStringLiteral("row3Caption"), ageClassCaption(ageClass));
     json.insert(QStringLiteral("rows"), rows);
     const QByteArray out = QJsonDocument(json).toJson(QJsonDocument::Compact) + '\n';
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    if (!StandardOutput::write(out) || !StandardOutput::finish())
+        return fail(QStringLiteral("standard output could not be written"), Failed);
     return 0;
 }

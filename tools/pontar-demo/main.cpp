@@ -6,6 +6,7 @@
 #include "data/platform/AppDir.h"
 #include "data/platform/Clock.h"
 
+#include "data/platform/NumericLocale.h"
 #include "data/settings/IniFile.h"
 #include "data/settings/SettingsStore.h"
 #include <QCommandLineParser>
@@ -38,6 +39,7 @@ bool readInt(const QCommandLineParser &parser, const QString &name, int &value)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    NumericLocale::useC();
 
     QCommandLineParser parser;
     parser.addOptions({{QStringLiteral("seed"), QString(), QStringLiteral("N")},

@@ -2,8 +2,11 @@
 // JSON object, computed by the very functions the program's windows use.
 
 #include "data/DatabaseError.h"
+#include "data/HostFileGuard.h"
 #include "data/SqlText.h"
 #include "data/host/ConnectionString.h"
+#include "data/platform/NumericLocale.h"
+#include "data/platform/StandardOutput.h"
 #include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
 #include "details/DetailLists.h"
@@ -130,6 +133,10 @@ QString parseArguments(const QCommandLineParser &parser, Request &request)
     if (!formats.contains(request.format))
         return QStringLiteral("--format is %1 here, not \"%2\"").arg(formats.join(QLatin1Char('|')), format);
     request.output = parser.value(QStringLiteral("output"));
+    // Refused before the database is even opened: it stays as it was.
+    const QString guarded = HostFileGuard::refusal(request.output, request.database);
+    if (!guarded.isEmpty())
+        return guarded;
     if ((request.format == QLatin1String("xlsx") || request.format == QLatin1String("pdf")) &&
         request.output.isEmpty())
         return QStringLiteral("--format %1 needs --output FILE").arg(request.format);
@@ -250,12 +257,16 @@ TableExport::Table listTableOf(const Request &r, QByteArray *tsv)
 QString deliver(const QByteArray &bytes, const QString &output)
 {
     if (output.isEmpty()) {
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        if (!StandardOutput::write(bytes) || !StandardOutput::finish())
+            return QStringLiteral("standard output could not be written");
         return {};
     }
     return TableExport::writeFileSafely(output, [&bytes](const QString &temp) {
         QFile f(temp);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
+            return f.errorString();
+        f.close();
+        if (f.error() != QFileDevice::NoError)
             return f.errorString();
         return QString();
     });
@@ -298,6 +309,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<QCoreApplication> application(pdf ? new QGuiApplication(argc, argv)
                                                       : new QCoreApplication(argc, argv));
     QCoreApplication &app = *application;
+    NumericLocale::useC();
 
     QCommandLineParser parser;
     parser.addOptions({{QStringLiteral("db"), QString(), QStringLiteral("FILE")},
@@ -316,8 +328,8 @@ int main(int argc, char *argv[])
     if (!parser.parse(app.arguments()))
         return fail(parser.errorText() + QStringLiteral("; ") + Usage, BadArguments);
     if (parser.isSet(QStringLiteral("help"))) {
-        std::printf("%s\n", qPrintable(Usage));
-        return 0;
+        const bool written = StandardOutput::write(Usage.toLocal8Bit() + '\n') && StandardOutput::finish();
+        return written ? 0 : fail(QStringLiteral("standard output could not be written"), QueryFailed);
     }
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument \"%1\"; %2")

@@ -6,6 +6,8 @@
 #include "data/host/ConnectionString.h"
 #include "data/host/MdbHost.h"
 #include "data/host/SqliteHost.h"
+#include "data/platform/NumericLocale.h"
+#include "data/platform/StandardOutput.h"
 #include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
 
@@ -26,11 +28,22 @@ QString field(const QVariant &v)
     return tabField(TUniQuery::valueText(v));
 }
 
+// 0 when everything printed reached standard output, else 1 with a message.
+int finish(QTextStream &out, QTextStream &err)
+{
+    out.flush();
+    if (out.status() == QTextStream::Ok && StandardOutput::finish())
+        return 0;
+    err << "pontar-sql: standard output could not be written\n";
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    NumericLocale::useC();
     QTextStream out(stdout);
     QTextStream err(stderr);
 
@@ -80,7 +93,7 @@ int main(int argc, char **argv)
                 out << mdb->translate(sql) << '\n';
             else
                 out << sql << '\n';
-            return 0;
+            return finish(out, err);
         }
         TUniQuery query(&connection, QStringLiteral("UniQuery"));
         query.sql = sql;
@@ -93,7 +106,7 @@ int main(int argc, char **argv)
                 fields << field(r.at(row, c));
             out << fields.join(QLatin1Char('\t')) << '\n';
         }
-        return 0;
+        return finish(out, err);
     } catch (const DatabaseError &e) {
         out.flush();
         err << e.message() << '\n';

@@ -23,7 +23,7 @@ TableExport::Table tableOf(const TrendTable &trend, bool numbers)
     TableExport::Table t;
     t.title = QStringLiteral("Trend");
     for (const QString &h : trend.header)
-        t.columns.append({h, !numbers, Qt::AlignLeft});
+        t.columns.append({h, false, Qt::AlignLeft}); // figures, not identifiers
     for (const QStringList &row : trend.rows) {
         QVector<QVariant> cells;
         for (const QString &c : row)
