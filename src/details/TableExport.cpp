@@ -320,6 +320,8 @@ QString writeCsv(const Table &table, const QString &path)
         if (f.write(bytes) != bytes.size() || !f.flush())
             return f.errorString();
         f.close();
+        if (f.error() != QFileDevice::NoError)
+            return f.errorString();
         return QString();
     });
 }

@@ -22,9 +22,9 @@ namespace {
 const char Windows1250[] = "windows-1250";
 
 // Files larger than this, or of more lines, are not the program's settings
-// (a hundred groups for each of a thousand users fit many times over).
+// (a hundred groups for each of nine hundred users still fit).
 constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
-constexpr qsizetype MaxLines = 1000 * 1000;
+constexpr qsizetype MaxLines = 100 * 1000;
 
 enum class RawRead { Read, Missing, NotRegular, TooLarge, Failed };
 

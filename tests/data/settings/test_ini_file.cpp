@@ -452,10 +452,11 @@ void TestIniFile::manyLines_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<IniFile::Status>("status");
-    QTest::newRow("half a million bare CRs before a section")
-        << QByteArray(500 * 1000, '\r') + "[A]\rk=v\r" << IniFile::Status::Read;
+    QTest::newRow("ninety thousand bare CRs before a section")
+        << QByteArray(90 * 1000, '\r') + "[A]\rk=v\r" << IniFile::Status::Read;
     QTest::newRow("10 MB of bare CRs") << QByteArray(10 * 1000 * 1000, '\r') << IniFile::Status::Garbled;
-    QTest::newRow("two million LFs") << QByteArray(2 * 1000 * 1000, '\n') << IniFile::Status::Garbled;
+    QTest::newRow("a hundred thousand and one LFs")
+        << QByteArray(100 * 1000 + 1, '\n') << IniFile::Status::Garbled;
 }
 
 void TestIniFile::manyLines()
