@@ -366,6 +366,22 @@ private slots:
             QVERIFY2(sheet.contains(QStringLiteral("<c r=\"%1\"").arg(QLatin1String(cell))), cell);
     }
 
+    // An error of the XLSX library is reported, and no file is left; before,
+    // the cells it refused were silently missing.
+    void xlsxLibraryErrorsAreReported()
+    {
+        TableExport::Table t;
+        t.title = QStringLiteral("Lista");
+        t.columns.resize(16384 + 1); // one more column than a sheet has
+        t.columns.last().title = QStringLiteral("túl sok");
+        const QString path = seams->dir() + QStringLiteral("lista.xlsx");
+        const QString problem = TableExport::writeXlsx(t, path);
+        QVERIFY2(problem.contains(QStringLiteral("Az Excel-fájl nem készült el")), qPrintable(problem));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QDir(seams->dir()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("lista")),
+                 QStringList());
+    }
+
     // Under a Hungarian locale the C library writes "4,21"; the program puts
     // numbers back to the C form once Qt is up, as this test does.
     void xlsxNumbersUnderHungarianLocale()
