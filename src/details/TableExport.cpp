@@ -225,6 +225,18 @@ QMimeData *toClipboard(const Table &table, bool withHeader)
     return data;
 }
 
+QString targetRefusal(const QString &path)
+{
+    const QString guarded = HostFileGuard::refusal(path);
+    if (!guarded.isEmpty())
+        return guarded;
+    QString target = path;
+    const QString problem = checkTarget(target);
+    if (!problem.isEmpty())
+        return QStringLiteral("A fájl nem írható:\n%1\n\n%2").arg(QDir::toNativeSeparators(path), problem);
+    return {};
+}
+
 QString writeFileSafely(const QString &path, const std::function<QString(const QString &tempPath)> &writer)
 {
     const QString cannot = QStringLiteral("A fájl nem írható:\n%1\n\n%2").arg(QDir::toNativeSeparators(path));

@@ -58,6 +58,10 @@ QByteArray toCsv(const Table &table);
 // Returns "" or the reason in Hungarian.
 QString writeFileSafely(const QString &path, const std::function<QString(const QString &tempPath)> &writer);
 
+// "" when path may be written by a writer of its own; otherwise why not, in
+// Hungarian: the host database under any name, or anything but a plain file.
+QString targetRefusal(const QString &path);
+
 QString writeCsv(const Table &table, const QString &path);
 
 // The most characters a spreadsheet cell holds.

@@ -544,6 +544,42 @@ private slots:
         QCOMPARE(TableExport::writeCsv(Sample(), seams->dir() + QStringLiteral("masik.csv")), QString());
     }
 
+    // The check a window's own writer (the trend's charts) asks before it writes.
+    void targetRefusal_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("new file") << "new" << false;
+        QTest::newRow("plain file") << "plain" << false;
+        QTest::newRow("the database") << "db" << true;
+        QTest::newRow("link to the database") << "dblink" << true;
+        QTest::newRow("link to /dev/null") << "devnull" << true;
+        QTest::newRow("pipe") << "fifo" << true;
+    }
+    void targetRefusal()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, refused);
+        const QString db = seams->dir() + QStringLiteral("dentora.db");
+        WriteAll(db, "SQLite format 3");
+        HostFileGuard::clear();
+        HostFileGuard::protect(db);
+        QString path = seams->dir() + QStringLiteral("trend.png");
+        if (kind == QLatin1String("plain"))
+            WriteAll(path, "old");
+        else if (kind == QLatin1String("db"))
+            path = db;
+        else if (kind == QLatin1String("dblink"))
+            QVERIFY(QFile::link(db, path));
+        else if (kind == QLatin1String("devnull"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+        else if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const QString why = TableExport::targetRefusal(path);
+        HostFileGuard::clear();
+        QCOMPARE(!why.isEmpty(), refused);
+    }
+
     // A long name is cut in its own column; TAJ numbers and dates stay whole.
     void pdfColumnWidths_data()
     {

@@ -2,6 +2,7 @@
 
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
+#include "details/TableExport.h"
 #include "details/trend/TrendExport.h"
 
 #include <QCategoryAxis>
@@ -360,6 +361,9 @@ void TfrmTrend::drawArrived()
 
 bool TfrmTrend::saveCharts(const QString &path)
 {
+    // Never over the practice's database, a device or a pipe.
+    if (!TableExport::targetRefusal(path).isEmpty())
+        return false;
     if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         QPdfWriter pdf(path);
         pdf.setPageSize(QPageSize(QPageSize::A4));
