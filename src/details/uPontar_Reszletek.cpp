@@ -54,6 +54,14 @@ void setLabel(QLabel *label, const QString &text)
     label->repaint(); // the user sees each value arrive while the next query runs
 }
 
+// The static "%" beside a percentage goes with it: an empty month shows neither.
+void setPercent(QLabel *label, const QString &text)
+{
+    setLabel(label, text);
+    if (auto *sign = label->parentWidget()->findChild<QLabel *>(label->objectName() + QStringLiteral("Jel")))
+        sign->setVisible(!text.isEmpty());
+}
+
 void setBar(QProgressBar *bar, int value)
 {
     bar->setValue(value);
@@ -223,11 +231,11 @@ void TfrmReszletek::GetOsszesites_Indikator12()
     setLabel(ui->lIndikator12_GyokerDb, QString::number(f.R));
     setLabel(ui->lIndikator12_HuzasDb, QString::number(f.E));
 
-    setLabel(ui->lIndikator12_GyokerSzazalek, shownPercent(f.R, f.N));
+    setPercent(ui->lIndikator12_GyokerSzazalek, shownPercent(f.R, f.N));
     setBar(ui->pbIndikator12_Gyoker, f.rootCanalBar);
     setLabel(mainRootCanal, withPercentSign(ui->lIndikator12_GyokerSzazalek->text()));
 
-    setLabel(ui->lIndikator12_HuzasSzazalek, shownPercent(f.E, f.N));
+    setPercent(ui->lIndikator12_HuzasSzazalek, shownPercent(f.E, f.N));
     setBar(ui->pbIndikator12_Huzas, f.extractionBar);
     setLabel(mainExtraction, withPercentSign(ui->lIndikator12_HuzasSzazalek->text()));
 }
@@ -282,7 +290,7 @@ void TfrmReszletek::GetOsszesites_Care(CareKind kind)
                                             ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1,
                                             [&c](int n) { setLabel(c.celcsoportDb, QString::number(n)); });
     setLabel(c.careDb, QString::number(f.D));
-    setLabel(c.szazalek, shownPercent(f.D, f.N));
+    setPercent(c.szazalek, shownPercent(f.D, f.N));
     setBar(c.bar, f.bar);
     setLabel(c.main, withPercentSign(c.szazalek->text()));
 

@@ -551,6 +551,42 @@ private slots:
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
+    // A month nobody came in (a future one) has no share to show and needs
+    // nothing: empty cells, "nincs adat" where a text stands, no lone "%".
+    void emptyMonthShowsNoFigures()
+    {
+        DetailsGridMode = false;
+        {
+            const QSignalBlocker b(d->cbEv);
+            d->cbEv->setCurrentText(QStringLiteral("2022"));
+        }
+        frmReszletek->show();
+        frmReszletek->LoadForm = false;
+        frmReszletek->tmrRefreshTimer();
+        QCOMPARE(d->lFogko_CelcsoportDb->text(), QStringLiteral("0"));
+        QCOMPARE(d->lIndikator12_CelcsoportDb->text(), QStringLiteral("0"));
+        for (QLabel *l : std::initializer_list<QLabel *>{
+                 frmMain->ui->lRendelo_Gyoker, frmMain->ui->lRendelo_Huzas, frmMain->ui->lRendelo_Fogko,
+                 frmMain->ui->lRendelo_Fogko80, frmMain->ui->lRendelo_Fogko90, frmMain->ui->lRendelo_Szures,
+                 frmMain->ui->lRendelo_Szures80, frmMain->ui->lRendelo_Szures90,
+                 d->lIndikator12_GyokerSzazalek, d->lFogko_FogkoSzazalek, d->lFogko_Szukseges80Uj,
+                 d->lSzures_Szukseges90Uj})
+            QVERIFY2(l->text().isEmpty(), qPrintable(l->objectName() + QStringLiteral(": ") + l->text()));
+        QCOMPARE(d->lFogko_Szukseges80->text(), QStringLiteral("- nincs adat"));
+        QCOMPARE(d->lSzures_Szukseges90->text(), QStringLiteral("- nincs adat"));
+        QVERIFY(d->lFogko_FogkoSzazalekJel->isHidden());
+        QVERIFY(d->lIndikator12_GyokerSzazalekJel->isHidden());
+
+        // April has its figures, and its percent sign back.
+        {
+            const QSignalBlocker b(d->cbEv);
+            d->cbEv->setCurrentText(QStringLiteral("2023"));
+        }
+        frmReszletek->tmrRefreshTimer();
+        QCOMPARE(frmMain->ui->lRendelo_Fogko->text(), QStringLiteral("33,33%"));
+        QVERIFY(!d->lFogko_FogkoSzazalekJel->isHidden());
+    }
+
     // A year or month chosen in the list starts its refresh on the event
     // loop's next turn (the closed list is repainted away first), once.
     void periodChangeRefreshesOnTheNextTurn_data()

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
+#include "data/ui/ProgramFont.h"
 #include "details/ListExport.h"
 #include "details/trend/TrendExport.h"
 #include "details/trend/uPontar_Trend.h"
@@ -21,6 +22,7 @@
 #include <QLineSeries>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -374,6 +376,10 @@ void TestTrend::windowSavesAndExports()
 // chart squashed after a resize, the program left running without its main window.
 void TestTrend::windowLayoutAndLifetime()
 {
+    // The program's own font, whose labels need the room.
+    const QFont before = QApplication::font();
+    QApplication::setFont(programFont(15));
+    const auto restore = qScopeGuard([before] { QApplication::setFont(before); });
     QWidget main;
     main.show();
     TfrmTrend w;
@@ -389,7 +395,8 @@ void TestTrend::windowLayoutAndLifetime()
         for (QChartView *v : views)
             for (QGraphicsItem *item : v->scene()->items())
                 if (auto *text = dynamic_cast<QGraphicsTextItem *>(item))
-                    if (text->isVisible() && text->toPlainText().contains(QChar(0x2026)))
+                    if (text->isVisible() && (text->toPlainText().contains(QLatin1String("...")) ||
+                                              text->toPlainText().contains(QChar(0x2026))))
                         found << text->toPlainText();
         return found;
     };
