@@ -23,12 +23,14 @@
 #include "details/uPontar_Reszletek.h"
 #include "groups/GroupDefinition.h"
 #include "groups/GroupsEditor.h"
+#include "indicators/MonthFigures.h"
 #include "patient/PatientPage.h"
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -51,6 +53,7 @@ const QString StartFailText =
     QStringLiteral("A program csak a Dentora könyvtárból indítható!\r\nKérjük, másolja oda!");
 const QString StartFailTitle = QStringLiteral("Programindítási hiba");
 const QString ConnectFailText = QStringLiteral("Nem sikerült a Dentora adatbázishoz kapcsolódni!");
+const QString NoDatabasePathText = QStringLiteral("(a dentora.ini nem ad meg adatbázisfájlt)");
 const QString ConnectFailTitle = QStringLiteral("Kapcsolódási hiba");
 const QString LoginTitle = QStringLiteral("Bejelentkezés");
 const QString RefreshTimeText = QStringLiteral("Frissítve: %1");
@@ -138,7 +141,11 @@ void TfrmMain::FormCreate()
         ui->pcPontar->setTabVisible(i, false);
     ui->pKeremVarjon->move(80, 85);
     ui->lNevjegyVerzio->setText(QStringLiteral(PONTAR_VERSION " verzió"));
-    ui->lNevjegyDatum->setText(QStringLiteral("2023. május 24."));
+    const QDate released = QDate::fromString(QStringLiteral(PONTAR_RELEASE_DATE), Qt::ISODate);
+    ui->lNevjegyDatum->setText(QStringLiteral("%1. %2 %3.")
+                                   .arg(released.year())
+                                   .arg(monthName(released.month()))
+                                   .arg(released.day()));
     QFont about = font();
     about.setPixelSize(21);
     ui->pNevjegy->setFont(about);
@@ -165,7 +172,7 @@ void TfrmMain::FormCreate()
     ui->imgRendeloFrissites->setPixmap(icon(QStyle::SP_BrowserReload));
     ui->imgRendeloJelentes->setPixmap(icon(QStyle::SP_FileDialogDetailedView, 16));
     ui->imgPaciensFrissites->setPixmap(icon(QStyle::SP_BrowserReload));
-    ui->imgWarning->setPixmap(icon(QStyle::SP_MessageBoxWarning));
+    ui->imgWarning->setPixmap(icon(QStyle::SP_MessageBoxWarning, 16)); // clear of a four-digit need
     ui->imgJelszoMutatasa->setPixmap(icon(QStyle::SP_FileDialogContentsView));
     ui->imgUj->setPixmap(icon(QStyle::SP_FileDialogNewFolder));
     ui->imgSzerkesztes->setPixmap(icon(QStyle::SP_FileDialogDetailedView));
@@ -317,7 +324,11 @@ bool TfrmMain::ConnectDatabase()
         Application::terminate();
         return false;
     } catch (const DatabaseError &) {
-        MessageBox::error(ConnectFailTitle, ConnectFailText);
+        // The second line says which file was tried, so the user can check it.
+        MessageBox::error(
+            ConnectFailTitle,
+            ConnectFailText + QStringLiteral("\r\n") +
+                (DatabasePath.isEmpty() ? NoDatabasePathText : QDir::toNativeSeparators(DatabasePath)));
         m_startupFailed = true;
         Application::terminate();
         return false;
@@ -476,6 +487,11 @@ void TfrmMain::HideTabs()
 void TfrmMain::chbBejelentkezesClick()
 {
     HideTabs();
+    // Withdrawing the acceptance logs out: no password stays behind.
+    if (!ui->chbBejelentkezes->isChecked()) {
+        const QSignalBlocker b(ui->eBejelentkezesJelszo);
+        ui->eBejelentkezesJelszo->clear();
+    }
     ui->btnBejelentkezes->setEnabled(ui->chbBejelentkezes->isChecked());
 }
 
@@ -530,6 +546,11 @@ void TfrmMain::btnBejelentkezesClick()
     for (int i : {1, 2, 3})
         ui->pcPontar->setTabVisible(i, true);
     ui->pcPontar->setCurrentIndex(1);
+    {
+        // Nobody at the desk may read it back with the eye button.
+        const QSignalBlocker b(ui->eBejelentkezesJelszo);
+        ui->eBejelentkezesJelszo->clear();
+    }
     const auto startTimer = qScopeGuard([] { frmReszletek->tmrRefresh->start(); });
     frmReszletek->tmrRefreshTimer();
 }
@@ -620,7 +641,12 @@ void TfrmMain::imgRendeloJelentesClick()
 namespace {
 MonthReport currentMonthReport(Ui::TfrmMain *ui)
 {
-    return computeMonthReport(dmAdat->UniQuery, frmReszletek->context(), ui->cbCsoportok->currentText(),
+    const QString name = ui->cbCsoportok->currentText();
+    const GroupFields fields =
+        parseGroupDefinition(GroupDefinitions.value(findGroupDefinition(GroupDefinitions, name)));
+    const ReportGroup group{name, fields.type,
+                            fields.codes.split(QLatin1Char('|')).join(QStringLiteral(", "))};
+    return computeMonthReport(dmAdat->UniQuery, frmReszletek->context(), group,
                               ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
 }
 } // namespace
@@ -721,7 +747,12 @@ void TfrmMain::btnSugoClick()
 {
     const QString path = AppDir::dataFile(QStringLiteral("Pontar.pdf"));
     if (QFile::exists(path)) {
-        Shell::open(path);
+        // Without a PDF viewer nothing would happen at all; say where the guide is.
+        if (!Shell::open(path))
+            MessageBox::warning(QStringLiteral("Súgó"),
+                                QStringLiteral("A Pontar.pdf fájlt nem sikerült megnyitni: nincs PDF-olvasó "
+                                               "program beállítva a számítógépen.\r\n\r\nA fájl helye:\r\n") +
+                                    QDir::toNativeSeparators(path));
         return;
     }
     QString page = AdminSettings::productPage();

@@ -158,10 +158,12 @@ QString missingListTitle(const TargetNeed &need80, const TargetNeed &need90)
 {
     auto part = [](int percent, const TargetNeed &need, bool first) {
         if (need.reached)
-            return QStringLiteral("%1 % elérve").arg(percent);
-        return first ? QStringLiteral("%1 %-hoz még %2 kell").arg(percent).arg(need.withoutNew)
-                     : QStringLiteral("%1 %-hoz %2").arg(percent).arg(need.withoutNew);
+            return QStringLiteral("%1% elérve").arg(percent);
+        return first ? QStringLiteral("%1%-hoz még %2 kell").arg(percent).arg(need.withoutNew)
+                     : QStringLiteral("%1%-hoz %2").arg(percent).arg(need.withoutNew);
     };
+    if (need80.empty)
+        return QStringLiteral("nincs adat (a hónapban nincs páciens a célcsoportban)");
     return part(80, need80, true) + QStringLiteral(", ") + part(90, need90, need80.reached);
 }
 
@@ -227,9 +229,10 @@ TUniQuery *listSlot(ListKind kind, TdmAdat *dm)
 
 QString listPeriodText(ListKind kind, const Period &period)
 {
+    // The I03 and I04 lists hold the patients of the chosen month only (their
+    // cares may be older); the span of the period is no month of theirs.
     if (listPage(kind) != 0)
-        return period.FirstMonth + QStringLiteral(" - ") + period.LastMonth +
-               QStringLiteral(" időszakban megjelent páciensek");
+        return period.LastMonth + QStringLiteral(" hónapban megjelent páciensek");
     if (fillingWindowSpansPeriod(period))
         return period.FirstMonth + QStringLiteral(" - ") + period.LastMonth +
                QStringLiteral(" időszakban betömött fogak");

@@ -1,6 +1,8 @@
 #include "details/MonthReport.h"
 
+#include "data/DatabaseError.h"
 #include "data/platform/Clock.h"
+#include "data/uPontar_Adat.h"
 #include "details/TableExport.h"
 
 #include <QFontMetricsF>
@@ -10,11 +12,42 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-MonthReport computeMonthReport(TUniQuery *slot, const IndicatorContext &ctx, const QString &group, int year,
-                               int month)
+MonthReport computeMonthReport(TUniQuery *slot, const IndicatorContext &ctx, const ReportGroup &group,
+                               int year, int month)
 {
     // Braced members are evaluated in order: the time is taken after the queries.
-    return {computeMonthFigures(slot, ctx, year, month), group, Clock::now()};
+    return {computeMonthFigures(slot, ctx, year, month), group, practiceNameOf(slot, ctx), Clock::now()};
+}
+
+QString practiceNameOf(TUniQuery *slot, const IndicatorContext &ctx)
+{
+    // Not every Dentora database names its surgeries; one without the column
+    // simply has no name to show.
+    slot->close();
+    slot->sql = QStringLiteral("select distinct r.nev from rendelo r where r.kod in (%1) and not r.torolve "
+                               "order by r.nev")
+                    .arg(ctx.groupCodeList);
+    QStringList names;
+    try {
+        slot->open();
+        for (slot->first(); !slot->eof(); slot->next()) {
+            const QString name = slot->asString(0).simplified();
+            if (!name.isEmpty() && !names.contains(name))
+                names << name;
+        }
+    } catch (const DatabaseError &) {
+        names.clear();
+    }
+    slot->close();
+    return names.join(QStringLiteral(", "));
+}
+
+QString groupedNumber(qint64 n)
+{
+    QString digits = QString::number(n < 0 ? -n : n);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, QChar(0x00A0));
+    return n < 0 ? QLatin1Char('-') + digits : digits;
 }
 
 QString monthReportFileStem(int year, int month)
@@ -39,11 +72,24 @@ QString careTitle(CareKind kind)
     return QStringLiteral("I04 – Szűrővizsgálat (18 év alatt)");
 }
 
+const QString NoData = QStringLiteral("nincs adat");
+
 QString needText(const TargetNeed &need)
 {
+    if (need.empty)
+        return NoData + QStringLiteral(" (a hónapban nincs páciens a célcsoportban)");
     if (need.reached)
         return QStringLiteral("elérve");
-    return QStringLiteral("még %1 ellátás, vagy %2 új páciens").arg(need.withoutNew).arg(need.withNew);
+    return QStringLiteral("még %1 ellátás, vagy %2 új páciens")
+        .arg(groupedNumber(need.withoutNew), groupedNumber(need.withNew));
+}
+
+// The type as the group has it; a type the file does not name follows the figures.
+QString typeText(const MonthReport &r)
+{
+    if (!r.group.type.isEmpty())
+        return r.group.type;
+    return r.groupType == 1 ? QStringLiteral("Felnőtt") : QStringLiteral("Gyermek");
 }
 
 } // namespace
@@ -67,9 +113,14 @@ bool paintMonthReport(const MonthReport &r, QPagedPaintDevice *device)
 
     text(title, 0, w, QStringLiteral("Havi indikátorjelentés"));
     y += line * 1.6;
-    text(body, 0, w, QStringLiteral("Csoport: ") + r.group);
-    text(body, 0, w, r.groupType == 1 ? QStringLiteral("felnőtt") : QStringLiteral("gyermek"),
-         Qt::AlignRight);
+    if (!r.practice.isEmpty()) {
+        text(head, 0, w, r.practice);
+        y += line;
+    }
+    QString group = QStringLiteral("Csoport: ") + r.group.name + QStringLiteral(" (") + typeText(r);
+    if (!r.group.codes.isEmpty())
+        group += QStringLiteral(", rendelők: ") + r.group.codes;
+    text(body, 0, w, group + QLatin1Char(')'));
     y += line;
     text(body, 0, w, QStringLiteral("Időszak: %1. %2").arg(r.year).arg(monthName(r.month)));
     y += line * 1.2;
@@ -80,24 +131,25 @@ bool paintMonthReport(const MonthReport &r, QPagedPaintDevice *device)
     // Columns of the figures table.
     const qreal c0 = 0, c1 = w * 0.46, c2 = w * 0.66, c3 = w * 0.80;
     text(head, c0, c1, QStringLiteral("Indikátor"));
-    text(head, c1 - w * 0.15, c2 - c1 + w * 0.15, QStringLiteral("Teljesült / célcsoport"), Qt::AlignRight);
+    text(head, c1 - w * 0.15, c2 - c1 + w * 0.15, QStringLiteral("Érintett / célcsoport"), Qt::AlignRight);
     text(head, c2, c3 - c2, QStringLiteral("Arány"), Qt::AlignRight);
     y += line;
     p.drawLine(QPointF(0, y), QPointF(w, y));
     y += line * 0.3;
 
-    auto row = [&](const QString &name, int part, int whole, const QString &unit, const QString &percent) {
+    auto row = [&](const QString &name, int part, int whole, const QString &unit) {
         text(body, c0, c1, name);
-        text(body, c1, c2 - c1, QStringLiteral("%1 / %2 %3").arg(part).arg(whole).arg(unit), Qt::AlignRight);
-        text(body, c2, c3 - c2, percent + QStringLiteral(" %"), Qt::AlignRight);
+        text(body, c1 - w * 0.1, c2 - c1 + w * 0.1,
+             QStringLiteral("%1 / %2 %3").arg(groupedNumber(part), groupedNumber(whole), unit),
+             Qt::AlignRight);
+        const QString percent = withPercentSign(shownPercent(part, whole));
+        text(body, c2, c3 - c2, percent.isEmpty() ? NoData : percent, Qt::AlignRight);
         y += line;
     };
-    row(QStringLiteral("I01 – Gyökérkezelés tömés után"), r.i12.R, r.i12.N, QStringLiteral("fog"),
-        r.i12.rootCanalPercent);
-    row(QStringLiteral("I02 – Fogeltávolítás tömés után"), r.i12.E, r.i12.N, QStringLiteral("fog"),
-        r.i12.extractionPercent);
+    row(QStringLiteral("I01 – Gyökérkezelés tömés után"), r.i12.R, r.i12.N, QStringLiteral("fog"));
+    row(QStringLiteral("I02 – Fogeltávolítás tömés után"), r.i12.E, r.i12.N, QStringLiteral("fog"));
     for (const CareFigures *f : {&r.i03, &r.i04})
-        row(careTitle(f->kind), f->D, f->N, QStringLiteral("fő"), f->percent);
+        row(careTitle(f->kind), f->D, f->N, QStringLiteral("fő"));
     y += line * 0.5;
     p.drawLine(QPointF(0, y), QPointF(w, y));
     y += line * 0.8;
@@ -108,10 +160,10 @@ bool paintMonthReport(const MonthReport &r, QPagedPaintDevice *device)
         text(body, c0, w, careTitle(f->kind));
         y += line;
         const qreal indent = w * 0.04;
-        text(body, indent, w * 0.2, QStringLiteral("80 % (1 pont):"));
+        text(body, indent, w * 0.2, QStringLiteral("80% (1 pont):"));
         text(body, indent + w * 0.2, w * 0.76, needText(f->target80));
         y += line;
-        text(body, indent, w * 0.2, QStringLiteral("90 % (2 pont):"));
+        text(body, indent, w * 0.2, QStringLiteral("90% (2 pont):"));
         text(body, indent + w * 0.2, w * 0.76, needText(f->target90));
         y += line * 1.2;
     }

@@ -10,15 +10,30 @@
 
 class QPagedPaintDevice;
 
+struct ReportGroup
+{
+    QString name;  // the group's name
+    QString type;  // "Felnőtt", "Gyermek" or "Vegyes" as the group has it
+    QString codes; // its surgery codes, "01, 02"
+};
+
 struct MonthReport : MonthFigures
 {
-    QString group; // the group's name (or its surgery codes)
+    ReportGroup group;
+    QString practice; // the surgeries' names as Dentora keeps them, "" when it has none
     QDateTime madeAt;
 };
 
 // Runs the month's queries on slot; database errors reach the caller.
-MonthReport computeMonthReport(TUniQuery *slot, const IndicatorContext &ctx, const QString &group, int year,
-                               int month);
+MonthReport computeMonthReport(TUniQuery *slot, const IndicatorContext &ctx, const ReportGroup &group,
+                               int year, int month);
+
+// The names Dentora gives the group's surgeries (the column "nev" of "rendelo",
+// where the database has one), distinct, joined by ", "; "" when it has none.
+QString practiceNameOf(TUniQuery *slot, const IndicatorContext &ctx);
+
+// 46942 as "46 942" (a no-break space between groups of three digits).
+QString groupedNumber(qint64 n);
 
 // Draws the report on the first page of device; false when it cannot be drawn.
 bool paintMonthReport(const MonthReport &report, QPagedPaintDevice *device);

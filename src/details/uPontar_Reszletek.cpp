@@ -20,6 +20,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -33,12 +34,32 @@ void TfrmReszletek::showModal()
 
 namespace {
 
+// The table's width, or more where the title and its sort arrow need it.
+int fittedWidth(const QHeaderView *header, int section, const TReszletek &column)
+{
+    QStyleOptionHeader opt;
+    opt.initFrom(header);
+    opt.section = section;
+    opt.text = column.TC;
+    opt.sortIndicator = QStyleOptionHeader::SortDown;
+    return std::max(
+        column.W, header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header).width());
+}
+
 void setLabel(QLabel *label, const QString &text)
 {
     if (!label) // a cell of the main window, and there is none
         return;
     label->setText(text);
     label->repaint(); // the user sees each value arrive while the next query runs
+}
+
+// The static "%" beside a percentage goes with it: an empty month shows neither.
+void setPercent(QLabel *label, const QString &text)
+{
+    setLabel(label, text);
+    if (auto *sign = label->parentWidget()->findChild<QLabel *>(label->objectName() + QStringLiteral("Jel")))
+        sign->setVisible(!text.isEmpty());
 }
 
 void setBar(QProgressBar *bar, int value)
@@ -210,13 +231,13 @@ void TfrmReszletek::GetOsszesites_Indikator12()
     setLabel(ui->lIndikator12_GyokerDb, QString::number(f.R));
     setLabel(ui->lIndikator12_HuzasDb, QString::number(f.E));
 
-    setLabel(ui->lIndikator12_GyokerSzazalek, f.rootCanalPercent);
+    setPercent(ui->lIndikator12_GyokerSzazalek, shownPercent(f.R, f.N));
     setBar(ui->pbIndikator12_Gyoker, f.rootCanalBar);
-    setLabel(mainRootCanal, ui->lIndikator12_GyokerSzazalek->text() + QLatin1Char('%'));
+    setLabel(mainRootCanal, withPercentSign(ui->lIndikator12_GyokerSzazalek->text()));
 
-    setLabel(ui->lIndikator12_HuzasSzazalek, f.extractionPercent);
+    setPercent(ui->lIndikator12_HuzasSzazalek, shownPercent(f.E, f.N));
     setBar(ui->pbIndikator12_Huzas, f.extractionBar);
-    setLabel(mainExtraction, ui->lIndikator12_HuzasSzazalek->text() + QLatin1Char('%'));
+    setLabel(mainExtraction, withPercentSign(ui->lIndikator12_HuzasSzazalek->text()));
 }
 
 void TfrmReszletek::GetOsszesites_Fogko()
@@ -269,9 +290,9 @@ void TfrmReszletek::GetOsszesites_Care(CareKind kind)
                                             ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1,
                                             [&c](int n) { setLabel(c.celcsoportDb, QString::number(n)); });
     setLabel(c.careDb, QString::number(f.D));
-    setLabel(c.szazalek, f.percent);
+    setPercent(c.szazalek, shownPercent(f.D, f.N));
     setBar(c.bar, f.bar);
-    setLabel(c.main, c.szazalek->text() + QLatin1Char('%'));
+    setLabel(c.main, withPercentSign(c.szazalek->text()));
 
     const struct
     {
@@ -676,7 +697,7 @@ void TfrmReszletek::SetOszlopok(const TReszletekTable &columns)
     lvModel->setFieldNames(fields);
     lvModel->setHeaders(titles, align, titleAlign);
     for (int i = 0; i < columns.size(); ++i)
-        ui->lvReszletek->setColumnWidth(i, columns[i].W);
+        ui->lvReszletek->setColumnWidth(i, fittedWidth(ui->lvReszletek->header(), i, columns[i]));
 }
 
 void TfrmReszletek::OpenReszletes(TUniQuery *slot, const TReszletekTable &columns)
@@ -698,7 +719,7 @@ void TfrmReszletek::OpenReszletes(TUniQuery *slot, const TReszletekTable &column
     ui->pKeremVarjon->setVisible(false);
     ui->dbgReszletek->setModel(dmAdat->dsDataSource);
     for (int i = 0; i < columns.size(); ++i)
-        ui->dbgReszletek->setColumnWidth(i, columns[i].W);
+        ui->dbgReszletek->setColumnWidth(i, fittedWidth(ui->dbgReszletek->horizontalHeader(), i, columns[i]));
     if (!DetailsGridMode)
         for (int i = 0; i < columns.size(); ++i)
             ui->lvReszletek->setColumnWidth(i, columns[i].W);

@@ -38,30 +38,41 @@ int percentBar(qint64 part, qint64 whole)
     return whole == 0 ? 0 : int(roundHalfEven(part * 100, whole));
 }
 
-// With t = targetPercent / 100 every quantity is a whole number of hundredths:
-// r × 100 = targetGroup × targetPercent + 50 − done × 100.
+QString shownPercent(qint64 part, qint64 whole)
+{
+    return whole == 0 ? QString() : percentText(part, whole);
+}
+
+QString withPercentSign(const QString &percent)
+{
+    return percent.isEmpty() ? QString() : percent + QLatin1Char('%');
+}
+
+// With t = targetPercent / 100 every comparison is one of whole numbers:
+// (done + w) / targetGroup ≥ t ⇔ 100 × (done + w) ≥ targetPercent × targetGroup.
 bool targetReached(qint64 targetGroup, qint64 done, int targetPercent)
 {
-    return targetGroup * targetPercent + 50 - done * 100 <= 0;
+    return done * 100 >= targetGroup * targetPercent;
 }
 
-int neededWithoutNew(qint64 targetGroup, qint64 done, int targetPercent)
+qint64 neededWithoutNew(qint64 targetGroup, qint64 done, int targetPercent)
 {
-    return int(roundHalfEven(targetGroup * targetPercent + 50 - done * 100, 100));
+    return std::max<qint64>(0, ceilDiv(targetGroup * targetPercent - 100 * done, 100));
 }
 
-int neededWithNew(qint64 targetGroup, qint64 done, int targetPercent)
+qint64 neededWithNew(qint64 targetGroup, qint64 done, int targetPercent)
 {
     // (done + i) × 100 ≥ targetPercent × (targetGroup + i)
     // ⇔ i × (100 − targetPercent) ≥ targetPercent × targetGroup − 100 × done
-    const qint64 i = ceilDiv(targetPercent * targetGroup - 100 * done, 100 - targetPercent);
-    return int(std::clamp<qint64>(i, 1, NeededWithNewCap));
+    return std::max<qint64>(0, ceilDiv(targetPercent * targetGroup - 100 * done, 100 - targetPercent));
 }
 
 TargetNeed neededForTarget(qint64 targetGroup, qint64 done, int targetPercent)
 {
+    if (targetGroup <= 0)
+        return {true, true, 0, 0};
     if (targetReached(targetGroup, done, targetPercent))
-        return {true, 0, 0};
-    return {false, neededWithoutNew(targetGroup, done, targetPercent),
+        return {true, false, 0, 0};
+    return {false, false, neededWithoutNew(targetGroup, done, targetPercent),
             neededWithNew(targetGroup, done, targetPercent)};
 }

@@ -13,22 +13,30 @@ QString percentText(qint64 part, qint64 whole);
 // 12, 37.5 gives 38); 0 when whole is 0.
 int percentBar(qint64 part, qint64 whole);
 
-// What is still needed this month to bring done / targetGroup up to
-// targetPercent. A reached target needs 0 and 0.
+// What a cell shows of part / whole: percentText, or "" when whole is 0, so that
+// an empty or future month does not read as 0 %.
+QString shownPercent(qint64 part, qint64 whole);
+// "33,33%" (no space before the sign, as everywhere in the program); "" stays "".
+QString withPercentSign(const QString &percent);
+
+// What is still needed this month to bring done / targetGroup up to t =
+// targetPercent / 100. The target is reached when done / targetGroup ≥ t; an
+// empty target group needs nothing and counts as reached. A reached target needs
+// 0 and 0.
 struct TargetNeed
 {
     bool reached = false;
-    int withoutNew = 0; // further cares among the patients already seen
-    int withNew = 0;    // new patients each receiving the care, at most NeededWithNewCap
+    bool empty = false;    // no target group: nothing to measure, nothing needed
+    qint64 withoutNew = 0; // further cares among the patients already seen
+    qint64 withNew = 0;    // new patients each receiving the care
 };
 
-constexpr int NeededWithNewCap = 10000;
-
-// Reached when targetGroup × t + 0.5 − done ≤ 0.
+// done × 100 ≥ targetGroup × targetPercent.
 bool targetReached(qint64 targetGroup, qint64 done, int targetPercent);
-// targetGroup × t + 0.5 − done rounded to the nearest integer, ties to even.
-int neededWithoutNew(qint64 targetGroup, qint64 done, int targetPercent);
-// The smallest i ≥ 1 with (done + i) / (targetGroup + i) ≥ t, capped.
-int neededWithNew(qint64 targetGroup, qint64 done, int targetPercent);
+// The smallest w ≥ 0 with (done + w) / targetGroup ≥ t.
+qint64 neededWithoutNew(qint64 targetGroup, qint64 done, int targetPercent);
+// The smallest i ≥ 0 with (done + i) / (targetGroup + i) ≥ t: 4·N − 5·D for
+// 80 %, 9·N − 10·D for 90 %; at least 1 while the target is not reached.
+qint64 neededWithNew(qint64 targetGroup, qint64 done, int targetPercent);
 
 TargetNeed neededForTarget(qint64 targetGroup, qint64 done, int targetPercent);

@@ -147,6 +147,9 @@ NeededTexts waitingLabels(CareKind kind)
 NeededTexts neededLabels(CareKind kind, int targetPercent, const TargetNeed &need)
 {
     const CareTexts &t = textsOf(kind);
+    // Nothing is needed of an empty target group; the cells stay empty.
+    if (need.empty)
+        return {Dash + QStringLiteral("nincs adat"), QString(), QString(), QString()};
     if (need.reached)
         return {t.reachedWithoutNew, t.reachedWithNew, ReachedCell,
                 targetPercent == 80 ? t.reachedHint80 : t.reachedHint90};

@@ -19,6 +19,9 @@ namespace {
 
 const QString NoGroupText = QStringLiteral("Nem választotta ki a csoportot a Rendelő lapon!");
 const QString NoGroupTitle = QStringLiteral("Csoport nincs kiválasztva");
+const QString NoSuchPatientText = QStringLiteral("Nincs ilyen TAJ számú páciens");
+// The row 3 caption before any patient is known.
+const QString NeutralTreatmentCaption = QStringLiteral("Fogkő-eltávolítás");
 
 void reportConversion(const DateConversionError &e)
 {
@@ -117,13 +120,10 @@ void PatientPage::imgPaciensFrissitesClick()
 void PatientPage::LookUpPatient()
 {
     const QString taj = eTAJ->text();
+    ePaciensNev->setPlaceholderText(QString());
     if (taj.size() != 9) {
         ePaciensNev->clear();
-        cbFog->setCurrentIndex(-1);
-        for (QLabel *l :
-             {lPaciens_Gyoker, lPaciens_Gyoker_Viszonyitas, lPaciens_Huzas, lPaciens_Huzas_Viszonyitas,
-              lPaciens_Fogko, lPaciens_Fogko_Viszonyitas, lPaciens_Szures, lPaciens_Szures_Viszonyitas})
-            l->clear();
+        clearRows();
         return;
     }
     if (!groupSelected()) {
@@ -135,6 +135,13 @@ void PatientPage::LookUpPatient()
     if (!runQueries([&](TUniQuery *slot) { name = queryPatientName(slot, taj); }))
         return;
     ePaciensNev->setText(name);
+    if (name.isEmpty()) {
+        // Nothing of the previous patient may stay, nor look like this one's.
+        ePaciensNev->setPlaceholderText(NoSuchPatientText);
+        clearRows();
+        lPaciens_FogkoCimke->setText(NeutralTreatmentCaption);
+        return;
+    }
 
     QString birthDate;
     if (!runQueries([&](TUniQuery *slot) { birthDate = queryBirthDate(slot, taj); }) || birthDate.isEmpty())
@@ -147,6 +154,15 @@ void PatientPage::LookUpPatient()
     }
     ShowAgeClassCaption();
     AdvisePrevention();
+}
+
+void PatientPage::clearRows()
+{
+    cbFog->setCurrentIndex(-1);
+    for (QLabel *l :
+         {lPaciens_Gyoker, lPaciens_Gyoker_Viszonyitas, lPaciens_Huzas, lPaciens_Huzas_Viszonyitas,
+          lPaciens_Fogko, lPaciens_Fogko_Viszonyitas, lPaciens_Szures, lPaciens_Szures_Viszonyitas})
+        l->clear();
 }
 
 void PatientPage::ShowAgeClassCaption()

@@ -39,6 +39,7 @@ public:
 private:
     bool groupSelected() const;
     void writeRow(QLabel *value, QLabel *reference, const AdviceRow &row);
+    void clearRows();
 
     std::function<bool()> m_groupSelected;
     QComboBox *m_groups = nullptr;

@@ -192,6 +192,26 @@ private slots:
         QCOMPARE(us.timer, QStringLiteral("5 perc"));
     }
 
+    // The password must not stay where anyone at the desk can reveal it.
+    void passwordIsClearedAfterLoginAndLogout()
+    {
+        start();
+        login();
+        QVERIFY(workingTabsVisible());
+        QCOMPARE(m->eBejelentkezesJelszo->text(), QString());
+        QVERIFY(workingTabsVisible()); // clearing it is no change of credentials
+
+        // A failed login keeps what was typed, to be corrected.
+        QTest::keyClicks(m->eBejelentkezesJelszo, QStringLiteral("rossz"));
+        QTest::mouseClick(m->btnBejelentkezes, Qt::LeftButton);
+        QCOMPARE(m->eBejelentkezesJelszo->text(), QStringLiteral("rossz"));
+
+        // Withdrawing the acceptance logs out and clears it.
+        QTest::mouseClick(m->chbBejelentkezes, Qt::LeftButton);
+        QVERIFY(!m->chbBejelentkezes->isChecked());
+        QCOMPARE(m->eBejelentkezesJelszo->text(), QString());
+    }
+
     void typingPasswordAfterLoginHidesTabsRefreshGoesOn()
     {
         start();
@@ -519,6 +539,16 @@ private slots:
         QTest::mouseClick(w.ui->btnSugo, Qt::LeftButton);
         QVERIFY(MessageBox::shown().isEmpty());
         QCOMPARE(Shell::opened(), QStringList{seams->dir() + QStringLiteral("Pontar.pdf")});
+
+        // No viewer to open it: the user learns where the file is.
+        Shell::setOpenFails(true);
+        QTest::mouseClick(w.ui->btnSugo, Qt::LeftButton);
+        Shell::setOpenFails(false);
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().first().icon, MessageBox::Warning);
+        QVERIFY(MessageBox::shown().first().text.contains(QStringLiteral("Pontar.pdf")));
+        QVERIFY(MessageBox::shown().first().text.endsWith(
+            QStringLiteral("\r\n") + QDir::toNativeSeparators(seams->dir() + QStringLiteral("Pontar.pdf"))));
     }
 
     void detailsOpenOnTheFiguresPage_data()
@@ -648,6 +678,10 @@ private slots:
                 list->addItems(text.split(QLatin1Char(',')));
         }
         QApplication::processEvents();
+
+        // The warning image stands clear of the widest need beside it.
+        if (page == QLatin1String("tsRendelo"))
+            QVERIFY(m->imgWarning->geometry().left() - m->lRendelo_Szures90->geometry().right() > 2);
 
         const QList<QWidget *> controls = sheet->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         for (QWidget *w : controls) {

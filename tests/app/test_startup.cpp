@@ -11,6 +11,7 @@
 #include "details/uPontar_Reszletek.h"
 #include "ui_uPontar_Main.h"
 
+#include <QDir>
 #include <QFile>
 #include <QScreen>
 #include <QSettings>
@@ -127,7 +128,11 @@ private slots:
         startProgram();
         QCOMPARE(MessageBox::shown().size(), 1);
         const auto box = MessageBox::shown().first();
-        QCOMPARE(box.text, ConnectFailText);
+        // The file tried is named on the second line.
+        const bool named = ini.contains(QLatin1String("[Database]\npath="));
+        QCOMPARE(box.text, ConnectFailText + QStringLiteral("\r\n") +
+                               (named ? QDir::toNativeSeparators(path)
+                                      : QStringLiteral("(a dentora.ini nem ad meg adatbázisfájlt)")));
         QCOMPARE(box.title, QStringLiteral("Kapcsolódási hiba"));
         QCOMPARE(box.icon, MessageBox::Error);
         QVERIFY(Application::terminateRequested());

@@ -118,10 +118,15 @@ private slots:
                                              << "'2021.05.' - '2023.04.' időszakban betömött fogak";
         QTest::newRow("2023 január, teeth")
             << 2023 << 1 << int(ListKind::Indikator12_Osszesites) << "'2021.02.' hónapban betömött fogak";
-        QTest::newRow("2024 március, tartar") << 2024 << 3 << int(ListKind::FogkoMind)
-                                              << "'2023.10.' - '2024.03.' időszakban megjelent páciensek";
-        QTest::newRow("2023 április, mis-coded") << 2023 << 4 << int(ListKind::SzuresHibas)
-                                                 << "'2022.05.' - '2023.04.' időszakban megjelent páciensek";
+        // The I03 and I04 lists hold the chosen month's patients only.
+        QTest::newRow("2024 március, tartar")
+            << 2024 << 3 << int(ListKind::FogkoMind) << "'2024.03.' hónapban megjelent páciensek";
+        QTest::newRow("2023 április, mis-coded")
+            << 2023 << 4 << int(ListKind::SzuresHibas) << "'2023.04.' hónapban megjelent páciensek";
+        QTest::newRow("2026 december, screening 18-")
+            << 2026 << 12 << int(ListKind::Szures2Szures) << "'2026.12.' hónapban megjelent páciensek";
+        QTest::newRow("2026 december, missing")
+            << 2026 << 12 << int(ListKind::FogkoHianyzik) << "'2026.12.' hónapban megjelent páciensek";
     }
     void periodTexts()
     {
@@ -286,7 +291,7 @@ private slots:
         QTest::mouseClick(d->lFogkoHianyzikCimke, Qt::LeftButton);
         QVERIFY(d->rbFogkoHianyzik->isChecked());
         // Kiss Anna had her tartar removal; the other two still need it: 2 more for 80 % and for 90 %.
-        QCOMPARE(d->lEredmenyCim->text(), QStringLiteral("Hiányzik: 80 %-hoz még 2 kell, 90 %-hoz 2"));
+        QCOMPARE(d->lEredmenyCim->text(), QStringLiteral("Hiányzik: 80%-hoz még 2 kell, 90%-hoz 2"));
         QCOMPARE(column(QStringLiteral("Név")), (QStringList{"Tóth Éva", "Nagy Béla"}));
         QCOMPARE(column(QStringLiteral("Életkor")), (QStringList{"32", "53"}));
         QSignalSpy reopened(dmAdat->UniQuery_Fogko_Reszletes, &TUniQuery::opened);
@@ -544,6 +549,42 @@ private slots:
             QVERIFY(!frmReszletek->LoadForm || refresh == &TfrmReszletek::ReloadDetails);
         }
         QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    // A month nobody came in (a future one) has no share to show and needs
+    // nothing: empty cells, "nincs adat" where a text stands, no lone "%".
+    void emptyMonthShowsNoFigures()
+    {
+        DetailsGridMode = false;
+        {
+            const QSignalBlocker b(d->cbEv);
+            d->cbEv->setCurrentText(QStringLiteral("2022"));
+        }
+        frmReszletek->show();
+        frmReszletek->LoadForm = false;
+        frmReszletek->tmrRefreshTimer();
+        QCOMPARE(d->lFogko_CelcsoportDb->text(), QStringLiteral("0"));
+        QCOMPARE(d->lIndikator12_CelcsoportDb->text(), QStringLiteral("0"));
+        for (QLabel *l : std::initializer_list<QLabel *>{
+                 frmMain->ui->lRendelo_Gyoker, frmMain->ui->lRendelo_Huzas, frmMain->ui->lRendelo_Fogko,
+                 frmMain->ui->lRendelo_Fogko80, frmMain->ui->lRendelo_Fogko90, frmMain->ui->lRendelo_Szures,
+                 frmMain->ui->lRendelo_Szures80, frmMain->ui->lRendelo_Szures90,
+                 d->lIndikator12_GyokerSzazalek, d->lFogko_FogkoSzazalek, d->lFogko_Szukseges80Uj,
+                 d->lSzures_Szukseges90Uj})
+            QVERIFY2(l->text().isEmpty(), qPrintable(l->objectName() + QStringLiteral(": ") + l->text()));
+        QCOMPARE(d->lFogko_Szukseges80->text(), QStringLiteral("- nincs adat"));
+        QCOMPARE(d->lSzures_Szukseges90->text(), QStringLiteral("- nincs adat"));
+        QVERIFY(d->lFogko_FogkoSzazalekJel->isHidden());
+        QVERIFY(d->lIndikator12_GyokerSzazalekJel->isHidden());
+
+        // April has its figures, and its percent sign back.
+        {
+            const QSignalBlocker b(d->cbEv);
+            d->cbEv->setCurrentText(QStringLiteral("2023"));
+        }
+        frmReszletek->tmrRefreshTimer();
+        QCOMPARE(frmMain->ui->lRendelo_Fogko->text(), QStringLiteral("33,33%"));
+        QVERIFY(!d->lFogko_FogkoSzazalekJel->isHidden());
     }
 
     // A year or month chosen in the list starts its refresh on the event

@@ -168,7 +168,7 @@ private slots:
     void monthReportIsOnePage()
     {
         MonthReport r;
-        r.group = QStringLiteral("Felnőtt rendelő");
+        r.group = {QStringLiteral("Felnőtt rendelő"), QStringLiteral("Felnőtt"), QStringLiteral("01, 02")};
         r.year = 2023;
         r.month = 4;
         r.i12.N = 40;
@@ -191,7 +191,7 @@ private slots:
         const QString text = QString::fromUtf8(Run(QStringLiteral("pdftotext"), {"-layout", path, "-"}));
         for (const char *expected :
              {"Havi indikátorjelentés", "Csoport: Felnőtt rendelő", "Időszak: 2023. április", "2 / 40 fog",
-              "5,00 %", "4 / 20 fő", "még 12 ellátás, vagy 60 új páciens", "3 szűrés TA185 kóddal",
+              "5,00%", "4 / 20 fő", "még 12 ellátás, vagy 60 új páciens", "3 szűrés TA185 kóddal",
               "Készült: 2023.05.15. 10:00"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
     }

@@ -246,6 +246,39 @@ private slots:
         QVERIFY(pictures.size() >= 8);
     }
 
+    // A paragraph that runs over a page break was drawn whole on both pages and
+    // clipped: invisible twice, but found twice by search and copy.
+    void noTextIsDoubledAtAPageBreak()
+    {
+        const QString text =
+            run(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), QStringLiteral(PONTAR_GUIDE_PDF), QStringLiteral("-")});
+        QVERIFY2(!text.isEmpty(), "pdftotext could not read " PONTAR_GUIDE_PDF);
+        static const QRegularExpression pageNumber(QStringLiteral(R"(^\d+ / \d+$)"));
+        const auto bodyLines = [](const QString &page) {
+            QSet<QString> lines;
+            for (const QString &raw : page.split(QLatin1Char('\n'))) {
+                const QString line = raw.simplified();
+                // The running header names the chapter on every page.
+                if (line.size() >= 20 &&
+                    !line.startsWith(QStringLiteral("Pontar – Felhasználói kézikönyv")) &&
+                    !pageNumber.match(line).hasMatch())
+                    lines.insert(line);
+            }
+            return lines;
+        };
+        const QStringList pages = text.split(QLatin1Char('\f'));
+        QVERIFY(pages.size() > 10);
+        QStringList doubled;
+        for (qsizetype i = 0; i + 1 < pages.size(); ++i) {
+            QSet<QString> both = bodyLines(pages.at(i));
+            both.intersect(bodyLines(pages.at(i + 1)));
+            for (const QString &line : both)
+                doubled << QStringLiteral("%1/%2: %3").arg(i + 1).arg(i + 2).arg(line);
+        }
+        QVERIFY2(doubled.isEmpty(), qPrintable(doubled.join(QStringLiteral(" | "))));
+    }
+
     void documentationButtonOpensTheGuide_data()
     {
         QTest::addColumn<bool>("installed");

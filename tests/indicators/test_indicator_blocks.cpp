@@ -366,44 +366,35 @@ void TestIndicatorBlocks::percent()
 
 void TestIndicatorBlocks::workedTargets_data()
 {
+    // W / i per target; "reached" is 0 / 0 with the reached texts, "empty" the
+    // empty cells of a month without a target group.
     QTest::addColumn<int>("n");
     QTest::addColumn<int>("d");
     QTest::addColumn<QString>("percent");
     QTest::addColumn<QString>("cell80");
     QTest::addColumn<QString>("cell90");
-    QTest::newRow("0 0") << 0 << 0 << "0,00"
-                         << "0 / 1"
-                         << "0 / 1";
-    QTest::newRow("1 0") << 1 << 0 << "0,00"
-                         << "1 / 4"
-                         << "1 / 9";
-    QTest::newRow("3 1") << 3 << 1 << "33,33"
-                         << "2 / 7"
-                         << "2 / 17";
-    QTest::newRow("5 4: exactly at 80 %") << 5 << 4 << "80,00"
-                                          << "0 / 1"
-                                          << "1 / 5";
-    QTest::newRow("10 5: tie 3.5 to 4") << 10 << 5 << "50,00"
-                                        << "4 / 15"
-                                        << "4 / 40";
-    QTest::newRow("10 6: tie 2.5 to 2") << 10 << 6 << "60,00"
-                                        << "2 / 10"
-                                        << "4 / 30";
-    QTest::newRow("10 8") << 10 << 8 << "80,00"
-                          << "0 / 1"
-                          << "2 / 10";
-    QTest::newRow("10 9") << 10 << 9 << "90,00"
-                          << "reached"
-                          << "0 / 1";
-    QTest::newRow("10 10") << 10 << 10 << "100,00"
-                           << "reached"
-                           << "reached";
-    QTest::newRow("20 17") << 20 << 17 << "85,00"
-                           << "reached"
-                           << "2 / 10";
-    QTest::newRow("3000 0: capped") << 3000 << 0 << "0,00"
-                                    << "2400 / 10000"
-                                    << "2700 / 10000";
+    const auto row = [](const char *name, int n, int d, const char *percent, const char *c80,
+                        const char *c90) {
+        QTest::newRow(name) << n << d << QString::fromUtf8(percent) << QString::fromUtf8(c80)
+                            << QString::fromUtf8(c90);
+    };
+    row("N = 0: nothing to measure", 0, 0, "0,00", "empty", "empty");
+    row("1 0", 1, 0, "0,00", "1 / 4", "1 / 9");
+    row("3 1: N·t not whole", 3, 1, "33,33", "2 / 7", "2 / 17");
+    row("7 5: N·t not whole, just under 80 %", 7, 5, "71,43", "1 / 3", "2 / 13");
+    row("7 6: 85,71 %", 7, 6, "85,71", "reached", "1 / 3");
+    row("5 3: N·t whole, just under", 5, 3, "60,00", "1 / 5", "2 / 15");
+    row("5 4: exactly 80 %", 5, 4, "80,00", "reached", "1 / 5");
+    row("10 5: N·t whole, k − D odd", 10, 5, "50,00", "3 / 15", "4 / 40");
+    row("10 6: N·t whole, k − D even", 10, 6, "60,00", "2 / 10", "3 / 30");
+    row("10 8: exactly 80 %", 10, 8, "80,00", "reached", "1 / 10");
+    row("10 9: exactly 90 %", 10, 9, "90,00", "reached", "reached");
+    row("10 10", 10, 10, "100,00", "reached", "reached");
+    row("20 17", 20, 17, "85,00", "reached", "1 / 10");
+    row("35 27: one care short of 80 %", 35, 27, "77,14", "1 / 5", "5 / 45");
+    row("35 28: exactly 80 %", 35, 28, "80,00", "reached", "4 / 35");
+    row("3000 0: no cap", 3000, 0, "0,00", "2400 / 12000", "2700 / 27000");
+    row("2504 1: over 10 000 new", 2504, 1, "0,04", "2003 / 10011", "2253 / 22526");
 }
 
 void TestIndicatorBlocks::workedTargets()
@@ -414,18 +405,30 @@ void TestIndicatorBlocks::workedTargets()
     QFETCH(QString, cell80);
     QFETCH(QString, cell90);
     QCOMPARE(percentText(d, n), percent);
+    QCOMPARE(shownPercent(d, n), n == 0 ? QString() : percent);
     const QList<QPair<int, QString>> targets = {{80, cell80}, {90, cell90}};
     for (const auto &[target, cell] : targets) {
         const TargetNeed need = neededForTarget(n, d, target);
-        if (cell == QLatin1String("reached")) {
-            QVERIFY(need.reached);
+        const NeededTexts texts = neededLabels(CareKind::Fogko, target, need);
+        if (cell == QLatin1String("empty")) {
+            QVERIFY(need.reached && need.empty);
             QCOMPARE(need.withoutNew, 0);
             QCOMPARE(need.withNew, 0);
-            QCOMPARE(neededLabels(CareKind::Fogko, target, need).mainCellText, QStringLiteral("0 / 0"));
+            QCOMPARE(texts.mainCellText, QString());
+            QCOMPARE(texts.withoutNewText, QStringLiteral("- nincs adat"));
+        } else if (cell == QLatin1String("reached")) {
+            QVERIFY(need.reached && !need.empty);
+            QCOMPARE(need.withoutNew, 0);
+            QCOMPARE(need.withNew, 0);
+            QCOMPARE(texts.mainCellText, QStringLiteral("0 / 0"));
         } else {
             QVERIFY(!need.reached);
             QCOMPARE(QStringLiteral("%1 / %2").arg(need.withoutNew).arg(need.withNew), cell);
-            QCOMPARE(neededLabels(CareKind::Fogko, target, need).mainCellText, cell);
+            QCOMPARE(texts.mainCellText, cell);
+            // Both answers reach the target, and one fewer would not.
+            const qint64 w = need.withoutNew, i = need.withNew;
+            QVERIFY((d + w) * 100 >= qint64(n) * target && (d + w - 1) * 100 < qint64(n) * target);
+            QVERIFY((d + i) * 100 >= (n + i) * target && (d + i - 1) * 100 < (n + i - 1) * target);
         }
     }
 }
@@ -441,10 +444,10 @@ void TestIndicatorBlocks::neededLabelTexts_data()
     QTest::addColumn<QString>("cell");
     QTest::addColumn<QString>("hint");
     QTest::newRow("Fogko 80 %, needed")
-        << CareKind::Fogko << 80 << 10 << 5 << "- 4 db fogkő-eltáv. (új ellátás nélkül)"
+        << CareKind::Fogko << 80 << 10 << 5 << "- 3 db fogkő-eltáv. (új ellátás nélkül)"
         << "- 15 db fogkő-eltáv. (új ellátással)"
-        << "4 / 15"
-        << "80% eléréséhez szükséges a hónapban:\r\n- 4 fogkő-eltávolítás a meglévő ellátásokon, VAGY\r\n"
+        << "3 / 15"
+        << "80% eléréséhez szükséges a hónapban:\r\n- 3 fogkő-eltávolítás a meglévő ellátásokon, VAGY\r\n"
            "- 15 új ellátás, mindegyikben fogkő-eltávolítással";
     QTest::newRow("Barazda 90 %, exactly at 80 % still needs more")
         << CareKind::Barazda << 90 << 5 << 4 << "- 1 db barázdazárás (új ellátás nélkül)"
@@ -452,12 +455,11 @@ void TestIndicatorBlocks::neededLabelTexts_data()
         << "1 / 5"
         << "90% eléréséhez szükséges a hónapban:\r\n- 1 barázdazárás a meglévő ellátásokon, VAGY\r\n"
            "- 5 új ellátás, mindegyikben barázdazárással";
-    QTest::newRow("Szures 80 %, at the target: 0 / 1")
+    QTest::newRow("Szures 80 %, exactly at the target: reached")
         << CareKind::Szures << 80 << 5 << 4 << "- 0 db szűrés (új ellátás nélkül)"
-        << "- 1 db szűrés (új ellátással)"
-        << "0 / 1"
-        << "80% eléréséhez szükséges a hónapban:\r\n- 0 szűrővizsgálat a meglévő ellátásokon, VAGY\r\n"
-           "- 1 új ellátás, mindegyikben szűrővizsgálattal";
+        << "- 0 db szűrés (új ellátással)"
+        << "0 / 0"
+        << "80% eléréséhez már nem szükséges több\r\nszűrővizsgálat a hónapban";
     QTest::newRow("Fogko 80 %, reached")
         << CareKind::Fogko << 80 << 10 << 9 << "- 0 db fogkő-eltáv. (új ellátás nélkül)"
         << "- 0 db fogkő-eltáv. (új ellátással)"

@@ -5,6 +5,8 @@
 #include "TestSupport.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
+#include "data/ui/ProgramFont.h"
+#include "details/ListExport.h"
 #include "details/trend/TrendExport.h"
 #include "details/trend/uPontar_Trend.h"
 #include "indicators/trend/TrendComputer.h"
@@ -12,6 +14,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,7 +22,9 @@
 #include <QLineSeries>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -86,6 +91,7 @@ private slots:
     void aFailedConnectionIsReported();
     void windowDrawsNoPointForAnEmptyMonth();
     void windowSavesAndExports();
+    void windowLayoutAndLifetime();
     void tableAsCsv();
     void reportTrend();
 
@@ -139,9 +145,9 @@ void TestTrend::texts_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     QTest::newRow("tooltip") << pointToolTip(2026, 11, {true, 22, 42, 0})
-                             << QStringLiteral("2026. november: 52,38 % (22 / 42)");
+                             << QStringLiteral("2026. november: 52,38% (22 / 42)");
     QTest::newRow("tooltip, half up")
-        << pointToolTip(2021, 1, {true, 1, 32, 0}) << QStringLiteral("2021. január: 3,13 % (1 / 32)");
+        << pointToolTip(2021, 1, {true, 1, 32, 0}) << QStringLiteral("2021. január: 3,13% (1 / 32)");
     QTest::newRow("month") << monthText(2025, 12) << QStringLiteral("2025. december");
     QTest::newRow("abbreviation") << monthAbbreviation(9) << QStringLiteral("szept.");
 }
@@ -320,13 +326,21 @@ void TestTrend::windowSavesAndExports()
     w.show();
     QTRY_VERIFY_WITH_TIMEOUT(w.complete(), 20000);
 
-    QString asked;
-    TfrmTrend::saveFileRunner = [&asked](QWidget *, const QString &caption, const QString &) {
+    QString asked, proposed;
+    TfrmTrend::saveFileRunner = [&](QWidget *, const QString &caption, const QString &offered,
+                                    const QString &) {
         asked = caption;
+        proposed = offered;
         return QString();
     };
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnMentes")), Qt::LeftButton);
     QCOMPARE(asked, QStringLiteral("Grafikon mentése"));
+    // A name of its own in the user's documents, not the program's working folder.
+    QCOMPARE(proposed,
+             QDir(ListExport::defaultFolder()).filePath(QStringLiteral("Trend_2026_06_12_honap.png")));
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnExport")), Qt::LeftButton);
+    QCOMPARE(proposed,
+             QDir(ListExport::defaultFolder()).filePath(QStringLiteral("Trend_2026_06_12_honap.csv")));
 
     const QString png = m_dir.filePath(QStringLiteral("trend.png"));
     const QString pdf = m_dir.filePath(QStringLiteral("trend.pdf"));
@@ -339,7 +353,9 @@ void TestTrend::windowSavesAndExports()
     QVERIFY(p.open(QIODevice::ReadOnly));
     QVERIFY(p.read(5) == "%PDF-");
 
-    TfrmTrend::saveFileRunner = [csv](QWidget *, const QString &, const QString &) { return csv; };
+    TfrmTrend::saveFileRunner = [csv](QWidget *, const QString &, const QString &, const QString &) {
+        return csv;
+    };
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnExport")), Qt::LeftButton);
     QFile c(csv);
     QVERIFY(c.open(QIODevice::ReadOnly));
@@ -354,6 +370,58 @@ void TestTrend::windowSavesAndExports()
     QVERIFY(x.read(2) == "PK");
     QVERIFY(!w.exportFigures(m_dir.filePath(QStringLiteral("no-such-folder/trend.csv"))));
     TfrmTrend::saveFileRunner = nullptr;
+}
+
+// What the user met at the default size: the axis labels elided, the lower
+// chart squashed after a resize, the program left running without its main window.
+void TestTrend::windowLayoutAndLifetime()
+{
+    // The program's own font, whose labels need the room.
+    const QFont before = QApplication::font();
+    QApplication::setFont(programFont(15));
+    const auto restore = qScopeGuard([before] { QApplication::setFont(before); });
+    QWidget main;
+    main.show();
+    TfrmTrend w;
+    w.setRequest({ConnectStringOf(m_db), AdultGroup(), 2026, 6});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY_WITH_TIMEOUT(w.complete(), 20000);
+
+    const QList<QChartView *> views = {w.findChild<QChartView *>(QStringLiteral("chartIndikator12")),
+                                       w.findChild<QChartView *>(QStringLiteral("chartFogkoSzures"))};
+    const auto elided = [&views] {
+        QStringList found;
+        for (QChartView *v : views)
+            for (QGraphicsItem *item : v->scene()->items())
+                if (auto *text = dynamic_cast<QGraphicsTextItem *>(item))
+                    if (text->isVisible() && (text->toPlainText().contains(QLatin1String("...")) ||
+                                              text->toPlainText().contains(QChar(0x2026))))
+                        found << text->toPlainText();
+        return found;
+    };
+    QCoreApplication::processEvents();
+    QVERIFY2(elided().isEmpty(), qPrintable(elided().join(QLatin1Char(' '))));
+
+    w.resize(1400, 1100);
+    QCoreApplication::processEvents();
+    w.resize(920, 720);
+    QCoreApplication::processEvents();
+    QVERIFY(std::abs(views[0]->height() - views[1]->height()) <= 1);
+    QVERIFY(elided().isEmpty());
+
+    // Closing the main window ends the event loop although the trend is open.
+    bool timedOut = false;
+    QTimer::singleShot(0, &main, &QWidget::close);
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [&timedOut] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
+    guard.start(5000);
+    QCoreApplication::exec();
+    QVERIFY(!timedOut);
 }
 
 void TestTrend::tableAsCsv()

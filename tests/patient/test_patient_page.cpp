@@ -272,6 +272,36 @@ private slots:
         p.ui.cbFog->setCurrentIndex(0);
         QCOMPARE(p.ui.lPaciens_Gyoker->text(), QString());
         QVERIFY(MessageBox::shown().isEmpty());
+        QCOMPARE(p.ui.ePaciensNev->placeholderText(), QStringLiteral("Nincs ilyen TAJ számú páciens"));
+    }
+
+    // Nothing of a child patient stays on the page when the next TAJ finds nobody.
+    void unknownPatientAfterAChild()
+    {
+        const QString childTaj = QStringLiteral("222222226");
+        db->patient(childTaj, QStringLiteral("Kis Panni"), QStringLiteral("2015.03.01."));
+        setToday(QDate(2023, 5, 15));
+        Page p;
+        p.typeTaj(childTaj);
+        QCOMPARE(p.ui.lPaciens_FogkoCimke->text(), QStringLiteral("Barázdazárás"));
+        QVERIFY(!p.ui.lPaciens_Szures->text().isEmpty());
+        QCOMPARE(p.ui.ePaciensNev->placeholderText(), QString());
+
+        // The patient is deleted in Dentora meanwhile; the refresh finds nobody.
+        db->exec(QStringLiteral("update betegtorzs set torolve = -1 where taj = '%1'").arg(childTaj));
+        p.root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.root));
+        QTest::mouseClick(p.ui.imgPaciensFrissites, Qt::LeftButton);
+        QCOMPARE(p.ui.ePaciensNev->text(), QString());
+        QCOMPARE(p.ui.ePaciensNev->placeholderText(), QStringLiteral("Nincs ilyen TAJ számú páciens"));
+        QCOMPARE(p.ui.lPaciens_FogkoCimke->text(), QStringLiteral("Fogkő-eltávolítás"));
+        QCOMPARE(p.ui.cbFog->currentIndex(), -1);
+        for (QLabel *l : p.rowLabels())
+            QVERIFY2(l->text().isEmpty(), qPrintable(l->objectName()));
+
+        // A TAJ being typed is no answer yet.
+        QTest::keyClick(p.ui.eTAJ, Qt::Key_Backspace);
+        QCOMPARE(p.ui.ePaciensNev->placeholderText(), QString());
     }
 
     void tooth_data()

@@ -103,6 +103,50 @@ private slots:
         QCOMPARE(o.value(QStringLiteral("miscodedScreenings")).toInt(-1), 0);
     }
 
+    // April: I03 is 1 of 2 and I04 0 of 2; the child group's March has no
+    // target group at all, which needs nothing and counts as reached.
+    void targetsJson_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<QString>("indicator");
+        QTest::addColumn<bool>("reached80");
+        QTest::addColumn<int>("withoutNew80");
+        QTest::addColumn<int>("withNew80");
+        QTest::addColumn<bool>("reached90");
+        QTest::addColumn<int>("withoutNew90");
+        QTest::addColumn<int>("withNew90");
+        QTest::newRow("I03, 1 of 2") << "Felnőtt"
+                                     << "4"
+                                     << "I03" << false << 1 << 3 << false << 1 << 8;
+        QTest::newRow("I04, 0 of 2") << "Felnőtt"
+                                     << "4"
+                                     << "I04" << false << 2 << 8 << false << 2 << 18;
+        QTest::newRow("empty target group") << "Gyermek"
+                                            << "3"
+                                            << "I03" << true << 0 << 0 << true << 0 << 0;
+    }
+    void targetsJson()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, month);
+        QFETCH(QString, indicator);
+        QStringList args = april();
+        args[args.indexOf(QStringLiteral("--type")) + 1] = type;
+        args[args.indexOf(QStringLiteral("--month")) + 1] = month;
+        const Run r = runTool(args);
+        QCOMPARE(r.exitCode, 0);
+        const QJsonObject o = QJsonDocument::fromJson(r.out).object().value(indicator).toObject();
+        const QJsonObject t80 = o.value(QStringLiteral("target80")).toObject();
+        const QJsonObject t90 = o.value(QStringLiteral("target90")).toObject();
+        QTEST(t80.value(QStringLiteral("reached")).toBool(), "reached80");
+        QTEST(t80.value(QStringLiteral("withoutNew")).toInt(-1), "withoutNew80");
+        QTEST(t80.value(QStringLiteral("withNew")).toInt(-1), "withNew80");
+        QTEST(t90.value(QStringLiteral("reached")).toBool(), "reached90");
+        QTEST(t90.value(QStringLiteral("withoutNew")).toInt(-1), "withoutNew90");
+        QTEST(t90.value(QStringLiteral("withNew")).toInt(-1), "withNew90");
+    }
+
     // Every row of the list, each on its own line, the odd name escaped.
     void list()
     {

@@ -141,7 +141,7 @@ private slots:
         } else {
             const QString text = QString::fromUtf8(tool(QStringLiteral("pdftotext"), {"-layout", path, "-"}));
             QVERIFY2(text.contains(QStringLiteral("FogkoHianyzik")), qPrintable(text));
-            QVERIFY(text.contains(QStringLiteral("80 %-hoz még")));
+            QVERIFY(text.contains(QStringLiteral("80%-hoz még")));
             QVERIFY(text.contains(QStringLiteral("Tóth Éva")));
         }
     }

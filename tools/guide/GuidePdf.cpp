@@ -19,6 +19,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextLayout>
 #include <cstdio>
 
 namespace {
@@ -105,6 +106,59 @@ void styleDocument(QTextDocument &doc)
     }
 }
 
+// Where a block's first line begins, or its last line ends, in the laid-out
+// document.
+double lineEdge(const QTextDocument &doc, const QTextBlock &b, bool lastBottom)
+{
+    const QRectF r = doc.documentLayout()->blockBoundingRect(b);
+    const QTextLayout *l = b.layout();
+    if (!l || l->lineCount() == 0)
+        return lastBottom ? r.bottom() : r.top();
+    if (!lastBottom)
+        return r.top() + l->lineAt(0).y();
+    const QTextLine last = l->lineAt(l->lineCount() - 1);
+    return r.top() + last.y() + last.height();
+}
+
+// No paragraph runs over a page break, and no heading stands alone at the foot
+// of a page. A paragraph split by the layout was drawn on both pages (clipped
+// out of sight on one, but searched and copied twice), and a heading belongs
+// with the text or picture it heads. Either moves to the next page, one at a
+// time, until the pages hold still.
+void keepBlocksWhole(QTextDocument &doc, double pageHeight)
+{
+    const auto pageOf = [pageHeight](double y) { return int(y / pageHeight); };
+    for (int moves = 0; moves < 500; ++moves) {
+        doc.pageCount(); // the layout goes on lazily; counting the pages finishes it
+        bool moved = false;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            QTextBlockFormat bf = b.blockFormat();
+            if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                continue;
+            // The layout lets a line's leading reach over the break, and that
+            // line is then drawn on both pages.
+            const int first = pageOf(lineEdge(doc, b, false));
+            const bool split = pageOf(lineEdge(doc, b, true) - 0.01) > first;
+            const bool orphan =
+                bf.headingLevel() > 0 && b.next().isValid() && pageOf(lineEdge(doc, b.next(), false)) > first;
+            if (!split && !orphan)
+                continue;
+            bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(b).setBlockFormat(bf);
+            // What a heading heads may have been moved on its own before.
+            if (orphan) {
+                QTextBlockFormat next = b.next().blockFormat();
+                next.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+                QTextCursor(b.next()).setBlockFormat(next);
+            }
+            moved = true;
+            break;
+        }
+        if (!moved)
+            return;
+    }
+}
+
 QList<Heading> headings(const QTextDocument &doc, double pageHeight)
 {
     QList<Heading> out;
@@ -165,6 +219,7 @@ int main(int argc, char *argv[])
     if (!fitImages(doc, parser.value(QStringLiteral("images")), body.width(), missing))
         return fail(QStringLiteral("picture not found: %1").arg(missing));
     doc.documentLayout(); // lays the document out on its pages
+    keepBlocksWhole(doc, body.height());
     const int bodyPages = doc.pageCount();
     const QList<Heading> toc = headings(doc, body.height());
 

@@ -13,6 +13,8 @@
 #include "data/settings/Registry.h"
 #include "data/uPontar_Global.h"
 #include "data/ui/ProgramFont.h"
+#include "details/ListExport.h"
+#include "details/trend/uPontar_Trend.h"
 #include "details/uPontar_Reszletek.h"
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
@@ -23,11 +25,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -68,6 +77,53 @@ void detailsShot(Ui::TfrmReszletek *d, int page, const char *radio, const QStrin
     if (auto *rb = frmReszletek->findChild<QRadioButton *>(QString::fromLatin1(radio)); rb && rb->isEnabled())
         rb->click();
     save(frmReszletek, name);
+}
+
+// A menu as the user sees it: the window with the open menu drawn over it,
+// under its button (the offscreen screen is too small to place it there).
+void menuShot(QWidget *window, QWidget *button, const std::function<void()> &open, const QString &name)
+{
+    QTimer::singleShot(300, window, [window, button, name] {
+        QWidget *menu = QApplication::activePopupWidget();
+        if (!menu) {
+            std::fprintf(stderr, "pontar-guide-shots: no menu for %s\n", qPrintable(name));
+            ++g_failures;
+            return;
+        }
+        QPixmap shot = window->grab();
+        QPainter p(&shot);
+        const QPoint under = button->mapTo(window, QPoint(button->width() - menu->width(), button->height()));
+        p.drawPixmap(QPoint(std::max(0, under.x()), under.y()), menu->grab());
+        p.end();
+        const QString path = QDir(g_out).filePath(name + QStringLiteral(".png"));
+        if (!shot.save(path)) {
+            std::fprintf(stderr, "pontar-guide-shots: cannot write %s\n", qPrintable(path));
+            ++g_failures;
+        }
+        menu->close();
+    });
+    open();
+    settle();
+}
+
+// The month report as it is saved, its upper part as a picture of the PDF.
+void monthReportShot(const QString &name)
+{
+    const QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("havi.pdf"));
+    const auto ask = ListExport::AskSaveFileName;
+    ListExport::AskSaveFileName = [pdf](QWidget *, const QString &, const QString &) { return pdf; };
+    frmMain->saveMonthReport();
+    ListExport::AskSaveFileName = ask;
+    // A4 at 120 dpi is 992 × 1403 pixels; the figures fill the upper half.
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("120"), QStringLiteral("-H"),
+             QStringLiteral("820"), QStringLiteral("-singlefile"), pdf, QDir(g_out).filePath(name)});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "pontar-guide-shots: pdftoppm could not draw the month report\n");
+        ++g_failures;
+    }
 }
 
 } // namespace
@@ -163,6 +219,8 @@ int main(int argc, char *argv[])
     detailsShot(d, 0, "rbIndikator12_Osszesites", QStringLiteral("reszletek_i01"));
     detailsShot(d, 1, "rbFogkoMind", QStringLiteral("reszletek_i03"));
     detailsShot(d, 2, "rbSzuresMind", QStringLiteral("reszletek_i04"));
+    menuShot(
+        frmReszletek, d->btnExport, [d] { d->btnExport->showMenu(); }, QStringLiteral("mentes_menu"));
     // A list in the grid ("Lista 1.", the default) and, in the list view
     // ("Lista 2."), a long list scrolled to its end.
     detailsShot(d, 0, "rbIndikator12_Mind", QStringLiteral("reszletek_i01_grid"));
@@ -182,6 +240,20 @@ int main(int argc, char *argv[])
     save(frmReszletek, QStringLiteral("reszletek_i03_lista2_gorgetve"));
     frmReszletek->hide();
     m->cbReszletekMod->setCurrentIndex(0);
+
+    monthReportShot(QStringLiteral("havi_jelentes"));
+    // The trend of the last twelve months, once every month is drawn.
+    if (auto *trend = frmMain->findChild<QPushButton *>(QStringLiteral("btnTrend")))
+        trend->click();
+    if (TfrmTrend *t = attachedTrendWindow()) {
+        for (int waited = 0; !t->complete() && waited < 120000; waited += 100)
+            QTest::qWait(100);
+        save(t, QStringLiteral("trend"));
+        t->close();
+    } else {
+        std::fprintf(stderr, "pontar-guide-shots: the trend window did not open\n");
+        ++g_failures;
+    }
 
     destroyForms();
     return g_failures == 0 ? 0 : 1;

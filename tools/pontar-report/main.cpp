@@ -58,6 +58,7 @@ struct Request
     QString output;      // "" = standard output
     QString codes;
     QString groupName; // shown on the month report
+    QString typeName;  // "Felnőtt", "Gyermek" or "Vegyes"
 };
 
 // Reads the arguments into request; returns the one-line problem, or "".
@@ -75,6 +76,7 @@ QString parseArguments(const QCommandLineParser &parser, Request &request)
 
     // The group types as the groups store them: a mixed group counts as adult.
     const QString type = parser.value(QStringLiteral("type"));
+    request.typeName = type;
     if (type == QStringLiteral("Felnőtt") || type == QStringLiteral("Vegyes"))
         request.ctx.groupType = 1;
     else if (type == QStringLiteral("Gyermek"))
@@ -278,9 +280,9 @@ QString Run(const Request &r)
         return deliver(trendReport(r), r.output);
     if (!r.list) {
         if (r.format == QLatin1String("pdf")) {
-            const MonthReport report = computeMonthReport(
-                dmAdat->UniQuery, r.ctx, QStringLiteral("%1 (rendelők: %2)").arg(r.groupName, r.codes),
-                r.year, r.month);
+            const ReportGroup group{r.groupName, r.typeName,
+                                    QString(r.codes).replace(QLatin1Char(','), QStringLiteral(", "))};
+            const MonthReport report = computeMonthReport(dmAdat->UniQuery, r.ctx, group, r.year, r.month);
             return writeMonthReportPdf(report, r.output);
         }
         return deliver(summaryReport(r), r.output);

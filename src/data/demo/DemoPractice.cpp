@@ -40,10 +40,14 @@ struct Surgery
 {
     const char *code;
     bool deleted;
+    const char *name; // Dentora's name of the surgery, where it keeps one
 };
 // 01-03 adult surgeries, 04 closed (adult, deleted), 05 and 11 children's.
-const Surgery Surgeries[] = {{"01", false}, {"02", false}, {"03", false},
-                             {"04", true},  {"05", false}, {"11", false}};
+const char AdultPractice[] = "Demó Fogászat";
+const char ChildPractice[] = "Demó Fogászat – Gyermekfogászat";
+const Surgery Surgeries[] = {{"01", false, AdultPractice}, {"02", false, AdultPractice},
+                             {"03", false, AdultPractice}, {"04", true, AdultPractice},
+                             {"05", false, ChildPractice}, {"11", false, ChildPractice}};
 enum SurgeryIndex : quint8 { S01, S02, S03, S04, S05, S11 };
 
 struct User
@@ -673,10 +677,14 @@ void write(sqlite3 *db, const Practice &practice, Summary &summary)
 {
     HostSchema::exec(db, QStringLiteral("begin"));
 
-    Statement surgery(db, "insert into rendelo (kod, torolve) values (?, ?)");
+    // Dentora keeps a name per surgery in newer databases; the program reads it
+    // where it is there, so the demo has it.
+    HostSchema::exec(db, QStringLiteral("alter table rendelo add column nev text"));
+    Statement surgery(db, "insert into rendelo (kod, torolve, nev) values (?, ?, ?)");
     for (const Surgery &s : Surgeries) {
         surgery.text(1, s.code);
         surgery.integer(2, s.deleted ? -1 : 0);
+        surgery.text(3, s.name);
         surgery.step();
         ++summary.surgeries;
     }

@@ -6,12 +6,18 @@
 
 namespace {
 bool g_testMode = false;
+bool g_openFails = false;
 QStringList g_opened;
 } // namespace
 
 void Shell::setTestMode(bool on)
 {
     g_testMode = on;
+    g_openFails = false;
+}
+void Shell::setOpenFails(bool fails)
+{
+    g_openFails = fails;
 }
 QStringList Shell::opened()
 {
@@ -22,13 +28,12 @@ void Shell::clearOpened()
     g_opened.clear();
 }
 
-void Shell::open(const QString &target)
+bool Shell::open(const QString &target)
 {
     if (g_testMode) {
         g_opened.append(target);
-        return;
+        return !g_openFails;
     }
     const QUrl url = target.contains(QLatin1String("://")) ? QUrl(target) : QUrl::fromLocalFile(target);
-    // A failed open (no viewer, no browser) is not reported.
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }

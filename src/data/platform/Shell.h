@@ -7,10 +7,14 @@
 class Shell
 {
 public:
-    static void open(const QString &target);
+    // False when nothing could be started to open it (no program registered
+    // for the file or the address).
+    static bool open(const QString &target);
 
-    // Test mode: nothing is opened; targets are recorded.
+    // Test mode: nothing is opened; targets are recorded, and open() answers
+    // as setOpenFails says (true by default).
     static void setTestMode(bool on);
+    static void setOpenFails(bool fails);
     static QStringList opened();
     static void clearOpened();
 };

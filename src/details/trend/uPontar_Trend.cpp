@@ -2,6 +2,7 @@
 
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
+#include "details/ListExport.h"
 #include "details/TableExport.h"
 #include "details/trend/TrendExport.h"
 
@@ -10,8 +11,10 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QCursor>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -74,8 +77,8 @@ QChart *newChart(const QString &title)
 } // namespace
 
 TfrmTrend::SaveFileRunner TfrmTrend::saveFileRunner = [](QWidget *parent, const QString &caption,
-                                                         const QString &filter) {
-    return QFileDialog::getSaveFileName(parent, caption, QString(), filter);
+                                                         const QString &proposed, const QString &filter) {
+    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
 };
 
 const QVector<int> &TfrmTrend::periodChoices()
@@ -89,6 +92,8 @@ TfrmTrend::TfrmTrend(QWidget *parent) : QWidget(parent, Qt::Window), m_computer(
     setObjectName(QStringLiteral("frmTrend"));
     setWindowTitle(Caption);
     resize(920, 720);
+    // Closing the main window ends the program even while this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
 
     auto *periodLabel = new QLabel(PeriodCaption, this);
     periodLabel->setObjectName(QStringLiteral("lIdoszakCimke"));
@@ -120,8 +125,9 @@ TfrmTrend::TfrmTrend(QWidget *parent) : QWidget(parent, Qt::Window), m_computer(
     }
     auto *charts = new QVBoxLayout(pCharts);
     charts->setContentsMargins(0, 0, 0, 0);
-    charts->addWidget(chartIndikator12);
-    charts->addWidget(chartFogkoSzures);
+    // Equal shares, so that both charts take their room back after a resize.
+    charts->addWidget(chartIndikator12, 1);
+    charts->addWidget(chartFogkoSzures, 1);
 
     auto *top = new QHBoxLayout;
     top->addWidget(periodLabel);
@@ -255,8 +261,11 @@ void TfrmTrend::redraw()
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
         if (targets) {
+            // Eleven labels do not fit the default height and become "…";
+            // six labelled lines with one between them keep the tens.
             y->setRange(0, 100);
-            y->setTickCount(11);
+            y->setTickCount(6);
+            y->setMinorTickCount(1);
             for (const auto &[percent, name, color] :
                  {std::tuple{80, QStringLiteral("80% (1 pont)"), QColor(0xe6, 0x7e, 0x22)},
                   std::tuple{90, QStringLiteral("90% (2 pont)"), QColor(0x27, 0xae, 0x60)}}) {
@@ -373,14 +382,28 @@ bool TfrmTrend::saveCharts(const QString &path)
         QPainter painter;
         if (!painter.begin(&pdf))
             return false;
+        // The charts drawn straight onto the PDF lose their legend's colour
+        // keys; a picture of three times the screen's pixels keeps them sharp.
+        constexpr int Sharpness = 3;
+        QImage picture(pCharts->size() * Sharpness, QImage::Format_RGB32);
+        picture.setDevicePixelRatio(Sharpness);
+        picture.fill(Qt::white);
+        pCharts->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
         const QRect page = painter.viewport();
-        const double scale =
-            std::min(double(page.width()) / pCharts->width(), double(page.height()) / pCharts->height());
-        painter.scale(scale, scale);
-        pCharts->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QSize fitted = pCharts->size().scaled(page.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRect(page.topLeft(), fitted), picture);
         return painter.end();
     }
     return pCharts->grab().save(path, "PNG");
+}
+
+QString TfrmTrend::fileStem() const
+{
+    const int months = periodChoices().value(cbIdoszak->currentIndex());
+    return QStringLiteral("Trend_%1_%2_%3")
+        .arg(m_request.year, 4, 10, QLatin1Char('0'))
+        .arg(m_request.month, 2, 10, QLatin1Char('0'))
+        .arg(months > 0 ? QStringLiteral("%1_honap").arg(months) : QStringLiteral("2021_ota"));
 }
 
 bool TfrmTrend::exportFigures(const QString &path)
@@ -390,7 +413,9 @@ bool TfrmTrend::exportFigures(const QString &path)
 
 void TfrmTrend::btnMentesClick()
 {
-    QString path = saveFileRunner(this, SaveCaption, SaveFilter);
+    QString path = saveFileRunner(
+        this, SaveCaption, QDir(ListExport::defaultFolder()).filePath(fileStem() + QStringLiteral(".png")),
+        SaveFilter);
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) &&
@@ -402,7 +427,9 @@ void TfrmTrend::btnMentesClick()
 
 void TfrmTrend::btnExportClick()
 {
-    QString path = saveFileRunner(this, ExportCaption, ExportFilter);
+    QString path = saveFileRunner(
+        this, ExportCaption, QDir(ListExport::defaultFolder()).filePath(fileStem() + QStringLiteral(".csv")),
+        ExportFilter);
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) &&

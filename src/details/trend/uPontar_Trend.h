@@ -47,13 +47,15 @@ public:
     bool complete() const;
     TrendComputer *computer() const { return m_computer; }
 
-    // Asks for a file name to save to; tests replace it.
-    using SaveFileRunner =
-        std::function<QString(QWidget *parent, const QString &caption, const QString &filter)>;
+    // Asks for a file name to save to, proposing one; tests replace it.
+    using SaveFileRunner = std::function<QString(QWidget *parent, const QString &caption,
+                                                 const QString &proposed, const QString &filter)>;
     static SaveFileRunner saveFileRunner;
 
     // The choices of cbIdoszak in months; 0 is "2021 óta".
     static const QVector<int> &periodChoices();
+    // "Trend_2026_06_12_honap", "Trend_2026_06_2021_ota": the file name offered.
+    QString fileStem() const;
 
 private:
     void cbIdoszakChange();

@@ -54,7 +54,7 @@ TrendPoint pointOf(const MonthFigures &f, TrendSeries series)
 
 QString pointToolTip(int year, int month, const TrendPoint &point)
 {
-    return QStringLiteral("%1: %2 % (%3 / %4)")
+    return QStringLiteral("%1: %2% (%3 / %4)")
         .arg(monthText(year, month), percentText(point.part, point.whole))
         .arg(point.part)
         .arg(point.whole);
