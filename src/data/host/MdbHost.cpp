@@ -4,6 +4,7 @@
 #include "data/access/AccessDialect.h"
 #include "data/host/AccessHeader.h"
 #include "data/host/HostSchema.h"
+#include "data/host/JetPages.h"
 #include "data/host/SqliteHost.h"
 
 #include <QDate>
@@ -12,9 +13,13 @@
 #include <QThread>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <mdbtools.h>
+#include <memory>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -132,26 +137,19 @@ void decodeJet4Text(const unsigned char *p, int n, std::u16string &out)
 struct Statement
 {
     sqlite3_stmt *stmt = nullptr;
+    Statement() = default;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
     ~Statement() { sqlite3_finalize(stmt); }
 };
 
-struct MdbFile
+struct FileHandle
 {
-    MdbHandle *mdb = nullptr;
-    ~MdbFile()
+    int fd = -1;
+    ~FileHandle()
     {
-        if (mdb)
-            mdb_close(mdb);
-    }
-};
-
-struct MdbTable
-{
-    MdbTableDef *table = nullptr;
-    ~MdbTable()
-    {
-        if (table)
-            mdb_free_tabledef(table);
+        if (fd >= 0)
+            ::close(fd);
     }
 };
 
@@ -160,62 +158,71 @@ qint32 int32At(const unsigned char *p)
     return qint32(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
 }
 
-// Whether the catalog names the table: a table listed but unreadable is a
-// damaged file, not a missing table.
-bool listed(MdbHandle *mdb, const QByteArray &name)
+// Where a row of the snapshot came from: its slot (a pointer's, for a moved
+// row) and the page its bytes are on.
+struct RowRef
 {
-    for (unsigned i = 0; mdb->catalog && i < mdb->catalog->len; ++i) {
-        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
-        if (entry->object_type == MDB_TABLE && g_ascii_strcasecmp(entry->object_name, name.constData()) == 0)
-            return true;
-    }
-    return false;
-}
-
-// Copies one table of the open file into the snapshot.
-// Column of the file -> parameter of the insert (0 = not read), and its Access type.
-struct ColumnMap
-{
-    std::vector<int> param;
-    std::vector<int> type;
+    int originSlot;
+    quint32 dataPage;
+    sqlite3_int64 rowid;
 };
 
-ColumnMap columnMap(MdbTableDef *table, const HostTable &wanted, const QString &path)
+struct PageRows
 {
-    ColumnMap map{std::vector<int>(table->num_cols, 0), std::vector<int>(table->num_cols, 0)};
-    std::vector<int> &param = map.param;
-    std::vector<int> &type = map.type;
+    quint64 hash = 0;
+    std::vector<RowRef> rows;
+};
+
+// One host table as last read: its definition, which file column feeds which
+// snapshot column, and the rows each of its data pages gave.
+struct TableState
+{
+    jet::TableDef def;
+    std::vector<int> param; // per file column: insert parameter (0 = not read)
+    std::unordered_map<quint32, PageRows> pages;
+    quint64 rows = 0;
+};
+
+// Maps the file's columns to the snapshot's. A missing column or one of a
+// type the program cannot read is the file's fault, not a passing state.
+void mapColumns(TableState &t, const HostTable &wanted, const QString &path)
+{
+    t.param.assign(t.def.columns.size(), 0);
     for (int c = 0; c < wanted.columns.size(); ++c) {
         bool found = false;
-        for (unsigned i = 0; i < table->num_cols; ++i) {
-            auto *col = static_cast<MdbColumn *>(g_ptr_array_index(table->columns, i));
-            if (wanted.columns[c].compare(QString::fromUtf8(col->name), Qt::CaseInsensitive) == 0) {
-                param[i] = c + 1;
-                type[i] = col->col_type;
-                found = true;
-                switch (col->col_type) {
-                case MDB_BOOL:
-                case MDB_BYTE:
-                case MDB_INT:
-                case MDB_LONGINT:
-                case MDB_FLOAT:
-                case MDB_DOUBLE:
-                case MDB_TEXT:
-                    break;
-                default:
-                    throw DatabaseError(
-                        QStringLiteral("Column %1.%2 of '%3' has a type the program cannot read (%4).")
-                            .arg(QLatin1String(wanted.name), wanted.columns[c], native(path))
-                            .arg(col->col_type));
-                }
+        for (size_t i = 0; i < t.def.columns.size(); ++i) {
+            const jet::Column &col = t.def.columns[i];
+            if (wanted.columns[c].compare(col.name, Qt::CaseInsensitive) != 0)
+                continue;
+            found = true;
+            t.param[i] = c + 1;
+            switch (col.type) {
+            case jet::Bool:
+            case jet::Byte:
+            case jet::Int:
+            case jet::Long:
+            case jet::Float:
+            case jet::Double:
+            case jet::Text:
                 break;
+            default:
+                throw DatabaseError(
+                    QStringLiteral("Column %1.%2 of '%3' has a type the program cannot read (%4).")
+                        .arg(QLatin1String(wanted.name), wanted.columns[c], native(path))
+                        .arg(col.type));
             }
+            break;
         }
         if (!found)
             throw DatabaseError(QStringLiteral("Not a Dentora database: column %1.%2 is missing in '%3'.")
                                     .arg(QLatin1String(wanted.name), wanted.columns[c], native(path)));
     }
-    return map;
+}
+
+void prepare(sqlite3 *db, const QString &sql, Statement &st)
+{
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st.stmt, nullptr) != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 void prepareInsert(sqlite3 *db, const HostTable &wanted, Statement &ins)
@@ -223,136 +230,194 @@ void prepareInsert(sqlite3 *db, const HostTable &wanted, Statement &ins)
     QStringList marks;
     for (int c = 0; c < wanted.columns.size(); ++c)
         marks << QStringLiteral("?");
-    const QByteArray sql = QStringLiteral("insert into \"%1\" (\"%2\") values (%3)")
-                               .arg(QLatin1String(wanted.name), wanted.columns.join(QStringLiteral("\", \"")),
-                                    marks.join(QStringLiteral(", ")))
-                               .toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &ins.stmt, nullptr) != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    prepare(db,
+            QStringLiteral("insert into \"%1\" (\"%2\") values (%3)")
+                .arg(QLatin1String(wanted.name), wanted.columns.join(QStringLiteral("\", \"")),
+                     marks.join(QStringLiteral(", "))),
+            ins);
 }
 
-// Binds one field of the row in mdb's page buffer to parameter p.
-void bindField(MdbHandle *mdb, sqlite3_stmt *ins, int p, int ty, const MdbField &field, bool jet3,
-               std::u16string &text, const char *tableName)
+// Binds one value of a cracked row to parameter p.
+void bindField(sqlite3_stmt *ins, int p, int type, const jet::Field &field, std::u16string &text,
+               const char *tableName)
 {
-    const auto *v = static_cast<const unsigned char *>(field.value);
-    if (ty == MDB_BOOL) {
+    const unsigned char *v = field.data;
+    if (type == jet::Bool) {
         // A Yes/No value lives in the null mask: set means Yes (-1).
-        sqlite3_bind_int(ins, p, field.is_null ? 0 : -1);
+        sqlite3_bind_int(ins, p, field.isNull ? 0 : -1);
         return;
     }
-    if (field.is_null) {
+    if (field.isNull) {
         sqlite3_bind_null(ins, p);
         return;
     }
-    if (field.start < 0 || field.siz < 0 || field.start + field.siz > int(mdb->fmt->pg_size))
-        throw Inconsistent{
-            QStringLiteral("a value of table %1 lies outside its page").arg(QLatin1String(tableName))};
-    v = mdb->pg_buf + field.start;
-    switch (ty) {
-    case MDB_BYTE:
-        sqlite3_bind_int(ins, p, field.siz >= 1 ? v[0] : 0);
-        break;
-    case MDB_INT:
-        if (field.siz < 2)
+    auto need = [&field, tableName](int n) {
+        if (field.size < n)
             throw Inconsistent{QStringLiteral("a short value in table %1").arg(QLatin1String(tableName))};
+    };
+    switch (type) {
+    case jet::Byte:
+        need(1);
+        sqlite3_bind_int(ins, p, v[0]);
+        break;
+    case jet::Int:
+        need(2);
         sqlite3_bind_int(ins, p, qint16(quint16(v[0] | v[1] << 8)));
         break;
-    case MDB_LONGINT:
-        if (field.siz < 4)
-            throw Inconsistent{QStringLiteral("a short value in table %1").arg(QLatin1String(tableName))};
+    case jet::Long:
+        need(4);
         sqlite3_bind_int64(ins, p, int32At(v));
         break;
-    case MDB_FLOAT: {
+    case jet::Float: {
+        need(4);
         float f32 = 0;
-        std::memcpy(&f32, v, qMin<size_t>(sizeof f32, size_t(field.siz)));
+        std::memcpy(&f32, v, sizeof f32);
         sqlite3_bind_double(ins, p, f32);
         break;
     }
-    case MDB_DOUBLE: {
+    case jet::Double: {
+        need(8);
         double f64 = 0;
-        std::memcpy(&f64, v, qMin<size_t>(sizeof f64, size_t(field.siz)));
+        std::memcpy(&f64, v, sizeof f64);
         sqlite3_bind_double(ins, p, f64);
         break;
     }
-    case MDB_TEXT:
-        if (jet3) {
-            // Jet3 keeps text in the file's code page; mdbtools knows it.
-            char *s = mdb_col_to_string(mdb, mdb->pg_buf, field.start, MDB_TEXT, field.siz);
-            sqlite3_bind_text(ins, p, s ? s : "", -1, SQLITE_TRANSIENT);
-            g_free(s);
-        } else {
-            decodeJet4Text(v, field.siz, text);
-            sqlite3_bind_text16(ins, p, text.data(), int(text.size() * 2), SQLITE_TRANSIENT);
-        }
+    case jet::Text:
+        decodeJet4Text(v, field.size, text);
+        sqlite3_bind_text16(ins, p, text.data(), int(text.size() * 2), SQLITE_TRANSIENT);
         break;
     }
 }
 
-void copyTable(MdbHandle *mdb, sqlite3 *db, const HostTable &wanted, const QString &path, bool jet3)
+// Copies the rows of some data pages of one table into the snapshot and
+// records where each came from.
+class TableCopy
 {
-    QByteArray name(wanted.name);
-    MdbTable t;
-    t.table = mdb_read_table_by_name(mdb, name.data(), MDB_TABLE);
-    if (!t.table && listed(mdb, name))
-        throw Inconsistent{QStringLiteral("table %1 could not be read").arg(QLatin1String(wanted.name))};
-    if (!t.table)
-        throw DatabaseError(QStringLiteral("Not a Dentora database: table %1 is missing in '%2'.")
-                                .arg(QLatin1String(wanted.name), native(path)));
-    MdbTableDef *table = t.table;
-    if (!mdb_read_columns(table))
-        throw Inconsistent{
-            QStringLiteral("the columns of table %1 could not be read").arg(QLatin1String(wanted.name))};
-
-    const ColumnMap map = columnMap(table, wanted, path);
-    Statement ins;
-    prepareInsert(db, wanted, ins);
-
-    std::vector<MdbField> fields(table->num_cols);
-    std::u16string text;
-    unsigned rows = 0;
-    mdb_rewind_table(table);
-    while (mdb_fetch_row(table)) {
-        // mdb_fetch_row leaves the row's page in pg_buf; crack it again here to
-        // keep Null apart from '' and to read the text bytes unconverted.
-        int start = 0;
-        size_t len = 0;
-        if (mdb_find_row(mdb, int(table->cur_row) - 1, &start, &len) != 0 || len == 0)
-            throw Inconsistent{
-                QStringLiteral("a row of table %1 could not be found").arg(QLatin1String(wanted.name))};
-        const int n = mdb_crack_row(table, start & 0x1fff, len, fields.data());
-        if (n < int(table->num_cols))
-            throw Inconsistent{
-                QStringLiteral("a row of table %1 could not be decoded").arg(QLatin1String(wanted.name))};
-        sqlite3_reset(ins.stmt);
-        for (unsigned f = 0; f < table->num_cols; ++f) {
-            const MdbField &field = fields[f];
-            const unsigned colnum = unsigned(field.colnum);
-            if (colnum < table->num_cols && map.param[colnum])
-                bindField(mdb, ins.stmt, map.param[colnum], map.type[colnum], field, jet3, text, wanted.name);
-        }
-        if (sqlite3_step(ins.stmt) != SQLITE_DONE)
-            throw DatabaseError(
-                QStringLiteral("Table %1 of '%2' cannot be copied: %3")
-                    .arg(QLatin1String(wanted.name), native(path), QString::fromUtf8(sqlite3_errmsg(db))));
-        ++rows;
+public:
+    TableCopy(sqlite3 *db, jet::PageSource &pages, TableState &state, const HostTable &wanted)
+        : m_db(db), m_pages(pages), m_state(state), m_wanted(wanted)
+    {
+        prepareInsert(db, wanted, m_insert);
     }
-    // A page that could not be read ends the scan early, silently.
-    if (rows != table->num_rows)
+
+    // Reads one page (bytes already read) into rows.
+    void copyPage(quint32 pageNo, const unsigned char *bytes, PageRows &out)
+    {
+        out.rows.clear();
+        out.hash = jet::pageHash(bytes);
+        jet::walkPage(
+            m_pages, m_state.def, pageNo, bytes, m_fields,
+            [this, &out](const jet::RowPlace &place, const std::vector<jet::Field> &fields) {
+                insert(fields);
+                out.rows.push_back({place.originSlot, place.dataPage, sqlite3_last_insert_rowid(m_db)});
+            });
+    }
+
+private:
+    void insert(const std::vector<jet::Field> &fields)
+    {
+        sqlite3_reset(m_insert.stmt);
+        for (size_t f = 0; f < fields.size(); ++f)
+            if (const int p = m_state.param[f])
+                bindField(m_insert.stmt, p, m_state.def.columns[f].type, fields[f], m_text, m_wanted.name);
+        if (sqlite3_step(m_insert.stmt) != SQLITE_DONE)
+            throw Inconsistent{
+                QStringLiteral("table %1 gave a row the copy refused (%2)")
+                    .arg(QLatin1String(m_wanted.name), QString::fromUtf8(sqlite3_errmsg(m_db)))};
+    }
+
+    sqlite3 *m_db;
+    jet::PageSource &m_pages;
+    TableState &m_state;
+    const HostTable &m_wanted;
+    Statement m_insert;
+    std::vector<jet::Field> m_fields;
+    std::u16string m_text;
+};
+
+void checkRowCount(const TableState &t, const HostTable &wanted)
+{
+    if (t.rows != t.def.rowCount)
         throw Inconsistent{QStringLiteral("table %1 gave %2 of its %3 rows")
                                .arg(QLatin1String(wanted.name))
-                               .arg(rows)
-                               .arg(table->num_rows)};
+                               .arg(t.rows)
+                               .arg(t.def.rowCount)};
 }
 
-// One attempt at reading the whole file into a new in-memory database.
-sqlite3 *readFile(const QString &path, bool jet3)
+QString namingTable(const QString &why, const HostTable &wanted)
+{
+    const QString name = QLatin1String(wanted.name);
+    return why.contains(name) ? why : QStringLiteral("table %1: %2").arg(name, why);
+}
+
+// The definition pages of the host tables, from the catalog.
+std::vector<quint32> hostTablePages(jet::PageSource &pages, const QString &path)
+{
+    std::vector<std::pair<QString, std::uint32_t>> catalog;
+    try {
+        catalog = jet::readCatalog(pages);
+    } catch (const jet::Damaged &e) {
+        throw Inconsistent{QStringLiteral("the list of tables: %1").arg(e.why)};
+    }
+    std::vector<quint32> out;
+    for (const HostTable &wanted : hostTables()) {
+        const QString name = QString::fromLatin1(wanted.name);
+        quint32 found = 0;
+        int seen = 0;
+        for (const auto &[n, page] : catalog)
+            if (n == name) {
+                found = page;
+                ++seen;
+            }
+        if (seen == 0)
+            throw DatabaseError(QStringLiteral("Not a Dentora database: table %1 is missing in '%2'.")
+                                    .arg(name, native(path)));
+        if (seen > 1)
+            throw Inconsistent{QStringLiteral("the list of tables names table %1 twice").arg(name)};
+        out.push_back(found);
+    }
+    return out;
+}
+
+// The pages named, read and hashed; a page that cannot be read is damage.
+struct ReadPage
+{
+    quint32 number;
+    std::vector<unsigned char> bytes;
+};
+
+// An open file: descriptor and page count fixed for one read.
+struct OpenFile
+{
+    FileHandle handle;
+    std::unique_ptr<jet::FilePages> pages;
+};
+
+void openFile(const QString &path, OpenFile &f)
+{
+    f.handle.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st
+    {
+    };
+    if (f.handle.fd < 0 || ::fstat(f.handle.fd, &st) != 0)
+        throw Inconsistent{QStringLiteral("the file could not be opened")};
+    f.pages = std::make_unique<jet::FilePages>(f.handle.fd, qint64(st.st_size));
+}
+
+sqlite3 *newSnapshotDb()
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         throw DatabaseError(QStringLiteral("cannot create the snapshot database"));
     }
+    return db;
+}
+
+// One attempt at reading the whole file into a new in-memory database.
+sqlite3 *readFile(const QString &path, std::vector<TableState> &states)
+{
+    sqlite3 *db = newSnapshotDb();
     try {
         // Built once per read and thrown away whole: no journal, sorts in memory,
         // and statistics from a sample of each index (the plans need only their shape).
@@ -362,20 +427,39 @@ sqlite3 *readFile(const QString &path, bool jet3)
         for (const HostTable &wanted : hostTables())
             exec(db, QStringLiteral("create table \"%1\" (%2)").arg(QLatin1String(wanted.name), wanted.ddl));
 
-        MdbFile file;
-        // Read only: mdbtools then opens the file with O_RDONLY and writes nothing.
-        file.mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
-        if (!file.mdb)
-            throw DatabaseError(QStringLiteral("Unrecognized database format '%1'.").arg(native(path)));
-        if (!mdb_read_catalog(file.mdb, MDB_TABLE))
-            throw Inconsistent{QStringLiteral("the list of tables could not be read")};
-        for (const HostTable &wanted : hostTables())
-            copyTable(file.mdb, db, wanted, path, jet3);
+        OpenFile file;
+        openFile(path, file);
+        jet::PageSource &pages = *file.pages;
+        const std::vector<quint32> defs = hostTablePages(pages, path);
+        states.assign(size_t(hostTables().size()), TableState{});
+        std::vector<unsigned char> bytes(jet::PageSize);
+        for (int t = 0; t < hostTables().size(); ++t) {
+            const HostTable &wanted = hostTables()[t];
+            TableState &state = states[size_t(t)];
+            try {
+                state.def = jet::readTableDef(pages, defs[size_t(t)]);
+                state.def.name = QLatin1String(wanted.name);
+                mapColumns(state, wanted, path);
+                TableCopy copy(db, pages, state, wanted);
+                for (const quint32 n : jet::dataPages(pages, state.def)) {
+                    if (!pages.read(n, bytes.data()))
+                        throw jet::Damaged{QStringLiteral("page %1 could not be read").arg(n)};
+                    PageRows &rows = state.pages[n];
+                    copy.copyPage(n, bytes.data(), rows);
+                    state.rows += rows.rows.size();
+                }
+            } catch (const jet::Damaged &e) {
+                throw Inconsistent{namingTable(e.why, wanted)};
+            }
+            checkRowCount(state, wanted);
+        }
 
         exec(db, QStringLiteral("commit"));
         HostSchema::createIndexes(db);
-        exec(db, QStringLiteral("PRAGMA query_only = 1"));
         return db;
+    } catch (const jet::Damaged &e) {
+        sqlite3_close(db);
+        throw Inconsistent{e.why};
     } catch (...) {
         sqlite3_close(db);
         throw;
@@ -388,6 +472,7 @@ struct MdbHost::Snapshot
 {
     sqlite3 *db = nullptr;
     std::unique_ptr<accsql::AccessDialect> dialect;
+    std::vector<TableState> tables;
     ~Snapshot()
     {
         dialect.reset();
@@ -416,13 +501,19 @@ void MdbHost::load()
             QThread::msleep(100 * attempt);
         const Stamp before = stampOf(m_path);
         const AccessHeader::Info info = AccessHeader::check(m_path, m_password);
+        if (info.format == AccessHeader::Format::Jet3)
+            throw DatabaseError(
+                QStringLiteral(
+                    "The database '%1' is an Access 97 file; the program reads Access 2000 and later files.")
+                    .arg(native(m_path)));
         try {
             auto next = std::make_unique<Snapshot>();
-            next->db = readFile(m_path, info.format == AccessHeader::Format::Jet3);
+            next->db = readFile(m_path, next->tables);
             if (stampOf(m_path) != before) {
                 why = QStringLiteral("the file changed while it was read");
                 continue;
             }
+            exec(next->db, QStringLiteral("PRAGMA query_only = 1"));
             next->dialect = std::make_unique<accsql::AccessDialect>(next->db, HostSchema::dialectOverrides());
             m_snapshot = std::move(next);
             m_stamp = before;

@@ -106,6 +106,20 @@ private slots:
         QTest::newRow("demo accdb with password") << "demo-small-pw.accdb"
                                                   << "demo-small.db"
                                                   << "m3062x";
+        // Edited for years: rows moved once, twice, three times, deleted
+        // after moving, Memo and OLE values, tables and columns never read.
+        QTest::newRow("aged demo mdb") << "aged-demo.mdb"
+                                       << "aged-demo.db"
+                                       << "m3062x";
+        QTest::newRow("aged demo accdb with password") << "aged-demo-pw.accdb"
+                                                       << "aged-demo.db"
+                                                       << "m3062x";
+        QTest::newRow("aged edge accdb") << "aged-edge.accdb"
+                                         << "edge.db"
+                                         << "";
+        QTest::newRow("aged edge mdb with password") << "aged-edge-pw.mdb"
+                                                     << "edge.db"
+                                                     << "m3062x";
     }
 
     // Values compared with their types: Null is not '', -1 is not "-1".
@@ -304,6 +318,66 @@ private slots:
                          message.contains(QLatin1String("cut short")) ||
                          message.contains(QLatin1String("format")),
                      qPrintable(message));
+    }
+
+    void damagedPages_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        // Places in aged-edge-pw.mdb: the catalog's definition is page 2,
+        // betegtorzs's page 24, its page map row 0 of page 25 (at 4027) naming
+        // map page 56; its data pages 55, 73, 79, 120, 137, 161; slot 0 of
+        // page 55 is a moved row's pointer at 0xf19, slot 0 of page 73 a row
+        // at 0xef3.
+        constexpr int Page = 4096;
+        const int catalog = 2 * Page, table = 24 * Page, map = 25 * Page + 4027;
+        const int pointer = 55 * Page + 0xf19, row = 73 * Page + 0xef3;
+        QTest::newRow("catalog's page map row 0xff")
+            << catalog + 55 << QByteArray("\xff") << "list of tables";
+        QTest::newRow("table's page map row 0xff") << table + 55 << QByteArray("\xff") << "page map";
+        QTest::newRow("page map on a page past the end")
+            << table + 57 << QByteArray("\x7f") << "outside the file";
+        QTest::newRow("map page past the end") << map + 4 << QByteArray("\x7f") << "outside the file";
+        QTest::newRow("map of an unknown kind") << map << QByteArray("\x07") << "unknown kind";
+        QTest::newRow("data page of another table") << 55 * Page + 4 << QByteArray("\x20") << "another table";
+        QTest::newRow("data page that is none") << 55 * Page << QByteArray("\x02") << "not a data page";
+        QTest::newRow("more slots than the page holds")
+            << 73 * Page + 12 << QByteArray("\xff\x7f") << "more rows";
+        QTest::newRow("row start past the page")
+            << 73 * Page + 14 << QByteArray("\xff\x1f") << "outside its page";
+        QTest::newRow("pointer past the end") << pointer + 3 << QByteArray("\x7f") << "outside the file";
+        QTest::newRow("pointer to a missing slot") << pointer << QByteArray("\xff") << "missing row";
+        QTest::newRow("pointer to a pointer")
+            << pointer << QByteArray("\x00\x37\x00\x00", 4) << "no moved row";
+        QTest::newRow("row with too many columns") << row << QByteArray("\xff\xff") << "could not be decoded";
+        QTest::newRow("definition counts a row more")
+            << table + 16 << QByteArray("\x0c") << "11 of its 12 rows";
+        QTest::newRow("definition chains to itself") << table + 4 << QByteArray("\x18") << "circle";
+    }
+
+    // Damage where a reader would follow a page number, offset or length:
+    // each is refused naming the file (after the tries a write in progress
+    // gets), and nothing reads outside a page.
+    void damagedPages()
+    {
+        QFETCH(int, at);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = copyTo(dir, QStringLiteral("aged-edge-pw.mdb"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(at));
+            f.write(bytes);
+        }
+        const QString message = errorOf(path, QStringLiteral("m3062x"));
+        QVERIFY2(
+            message.startsWith(
+                QStringLiteral("The database '%1' could not be read: ").arg(QDir::toNativeSeparators(path))),
+            qPrintable(message));
+        QVERIFY2(message.contains(error), qPrintable(message));
     }
 
     // Read only: the bytes stay, nothing appears beside the file, and a
