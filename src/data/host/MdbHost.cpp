@@ -379,13 +379,6 @@ std::vector<quint32> hostTablePages(jet::PageSource &pages, const QString &path)
     return out;
 }
 
-// The pages named, read and hashed; a page that cannot be read is damage.
-struct ReadPage
-{
-    quint32 number;
-    std::vector<unsigned char> bytes;
-};
-
 // An open file: descriptor and page count fixed for one read.
 struct OpenFile
 {
@@ -466,6 +459,93 @@ sqlite3 *readFile(const QString &path, std::vector<TableState> &states)
     }
 }
 
+// The file changed more than a patch can follow: read it whole.
+struct NotPatchable
+{
+};
+
+// What a patch of one table will change in its state once the snapshot commits.
+struct TablePatch
+{
+    jet::TableDef def;
+    std::vector<std::pair<quint32, PageRows>> pages; // read again
+    std::vector<quint32> gone;                       // no longer the table's
+    quint64 rows = 0;
+};
+
+// Brings the rows of one table up to date from the pages whose bytes changed
+// since the last read, and the pages whose rows point into them.
+TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, const TableState &state, const HostTable &wanted)
+{
+    TablePatch out;
+    out.def = jet::readTableDef(pages, state.def.page);
+    out.def.name = QLatin1String(wanted.name);
+    if (out.def.layoutHash != state.def.layoutHash || out.def.columns.size() != state.def.columns.size())
+        throw NotPatchable{};
+    const std::vector<quint32> now = jet::dataPages(pages, out.def);
+
+    std::vector<unsigned char> bytes(jet::PageSize);
+    std::unordered_map<quint32, bool> redo; // page -> still one of the table's
+    std::unordered_map<quint32, bool> changed;
+    for (const quint32 n : now) {
+        if (!pages.read(n, bytes.data()))
+            throw jet::Damaged{QStringLiteral("page %1 could not be read").arg(n)};
+        const auto old = state.pages.find(n);
+        if (old == state.pages.end() || old->second.hash != jet::pageHash(bytes.data())) {
+            changed[n] = true;
+            redo[n] = true;
+        }
+    }
+    std::unordered_map<quint32, bool> inNow;
+    for (const quint32 n : now)
+        inNow[n] = true;
+    for (const auto &[n, rows] : state.pages)
+        if (!inNow.count(n)) {
+            changed[n] = true;
+            redo[n] = false;
+            out.gone.push_back(n);
+        }
+    if (changed.empty())
+        return out.rows = state.rows, out;
+    // A row whose bytes lie on a changed page is read again from its slot.
+    for (const auto &[n, rows] : state.pages)
+        for (const RowRef &r : rows.rows)
+            if (r.dataPage != n && changed.count(r.dataPage) && !redo.count(n))
+                redo[n] = inNow.count(n) > 0;
+
+    Statement del;
+    prepare(db, QStringLiteral("delete from \"%1\" where rowid = ?").arg(QLatin1String(wanted.name)), del);
+    quint64 rows = state.rows;
+    for (const auto &[n, keep] : redo) {
+        const auto old = state.pages.find(n);
+        if (old == state.pages.end())
+            continue;
+        for (const RowRef &r : old->second.rows) {
+            sqlite3_reset(del.stmt);
+            sqlite3_bind_int64(del.stmt, 1, r.rowid);
+            if (sqlite3_step(del.stmt) != SQLITE_DONE || sqlite3_changes(db) != 1)
+                throw NotPatchable{};
+        }
+        rows -= old->second.rows.size();
+    }
+    TableState view; // the copy reads the definition and column map from here
+    view.def = out.def;
+    view.param = state.param;
+    TableCopy copy(db, pages, view, wanted);
+    for (const auto &[n, keep] : redo) {
+        if (!keep)
+            continue;
+        if (!pages.read(n, bytes.data()))
+            throw jet::Damaged{QStringLiteral("page %1 could not be read").arg(n)};
+        PageRows fresh;
+        copy.copyPage(n, bytes.data(), fresh);
+        rows += fresh.rows.size();
+        out.pages.emplace_back(n, std::move(fresh));
+    }
+    out.rows = rows;
+    return out;
+}
+
 } // namespace
 
 struct MdbHost::Snapshot
@@ -518,6 +598,7 @@ void MdbHost::load()
             m_snapshot = std::move(next);
             m_stamp = before;
             ++m_reads;
+            ++m_wholeReads;
             return;
         } catch (const Inconsistent &e) {
             why = e.why;
@@ -526,11 +607,63 @@ void MdbHost::load()
     throw DatabaseError(QStringLiteral("The database '%1' could not be read: %2.").arg(native(m_path), why));
 }
 
+// Patches the snapshot from the pages that changed since the last read. The
+// snapshot takes the changes in one transaction, so a patch that fails halfway
+// leaves the last read as it was; false sends the caller to a whole read.
+bool MdbHost::patch()
+{
+    const Stamp before = stampOf(m_path);
+    const AccessHeader::Info info = AccessHeader::check(m_path, m_password);
+    if (info.format == AccessHeader::Format::Jet3)
+        return false;
+    sqlite3 *db = m_snapshot->db;
+    std::vector<TablePatch> patches;
+    try {
+        OpenFile file;
+        openFile(m_path, file);
+        jet::PageSource &pages = *file.pages;
+        const std::vector<quint32> defs = hostTablePages(pages, m_path);
+        for (size_t t = 0; t < defs.size(); ++t)
+            if (defs[t] != m_snapshot->tables[t].def.page)
+                return false;
+        exec(db, QStringLiteral("PRAGMA query_only = 0; begin"));
+        for (int t = 0; t < hostTables().size(); ++t) {
+            const HostTable &wanted = hostTables()[t];
+            patches.push_back(patchTable(db, pages, m_snapshot->tables[size_t(t)], wanted));
+            if (patches.back().rows != patches.back().def.rowCount)
+                throw NotPatchable{};
+        }
+        if (stampOf(m_path) != before)
+            throw NotPatchable{};
+        exec(db, QStringLiteral("commit; PRAGMA query_only = 1"));
+    } catch (...) {
+        // Whatever stopped the patch, the whole read decides what to report.
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+        return false;
+    }
+    for (size_t t = 0; t < patches.size(); ++t) {
+        TableState &state = m_snapshot->tables[t];
+        TablePatch &p = patches[t];
+        state.def = std::move(p.def);
+        for (const quint32 n : p.gone)
+            state.pages.erase(n);
+        for (auto &[n, rows] : p.pages)
+            state.pages[n] = std::move(rows);
+        state.rows = p.rows;
+    }
+    m_stamp = before;
+    ++m_reads;
+    return true;
+}
+
 bool MdbHost::refreshIfChanged()
 {
     if (m_snapshot && stampOf(m_path) == m_stamp)
         return false;
-    load();
+    if (!m_snapshot || !patch())
+        load();
     return true;
 }
 

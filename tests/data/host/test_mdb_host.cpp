@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -76,6 +77,40 @@ const QStringList &tableQueries()
     return q;
 }
 
+// Every row of every table the program reads is the same on both, values
+// compared with their types (Null is not '', -1 is not "-1").
+void compareTables(MdbHost &mdb, SqliteHost &db)
+{
+    for (const QString &sql : tableQueries()) {
+        const QueryResult a = mdb.select(sql);
+        const QueryResult e = db.select(sql);
+        QCOMPARE(a.columns, e.columns);
+        QCOMPARE(a.rows, e.rows);
+        QVERIFY(a.rows > 0);
+        for (int i = 0; i < a.cells.size(); ++i) {
+            if (a.cells[i] != e.cells[i] || a.cells[i].isNull() != e.cells[i].isNull() ||
+                a.cells[i].typeId() != e.cells[i].typeId())
+                QFAIL(qPrintable(QStringLiteral("%1, row %2: %3 (%4) instead of %5 (%6)")
+                                     .arg(sql.left(40))
+                                     .arg(i / a.columns.size())
+                                     .arg(a.cells[i].toString(), a.cells[i].typeName(), e.cells[i].toString(),
+                                          e.cells[i].typeName())));
+        }
+    }
+}
+
+// Overwrites the file in place, as Dentora writes its pages.
+bool overwrite(const QString &path, const QString &with)
+{
+    QFile from(fixture(with));
+    QFile to(path);
+    if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray bytes = from.readAll();
+    to.resize(bytes.size());
+    return to.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestMdbHost : public QObject
@@ -130,22 +165,7 @@ private slots:
         QFETCH(QString, password);
         MdbHost mdb(fixture(access), password);
         SqliteHost db(fixture(embedded), password);
-        for (const QString &sql : tableQueries()) {
-            const QueryResult a = mdb.select(sql);
-            const QueryResult e = db.select(sql);
-            QCOMPARE(a.columns, e.columns);
-            QCOMPARE(a.rows, e.rows);
-            QVERIFY(a.rows > 0);
-            for (int i = 0; i < a.cells.size(); ++i) {
-                if (a.cells[i] != e.cells[i] || a.cells[i].isNull() != e.cells[i].isNull() ||
-                    a.cells[i].typeId() != e.cells[i].typeId())
-                    QFAIL(qPrintable(QStringLiteral("%1, row %2: %3 (%4) instead of %5 (%6)")
-                                         .arg(sql.left(40))
-                                         .arg(i / a.columns.size())
-                                         .arg(a.cells[i].toString(), a.cells[i].typeName(),
-                                              e.cells[i].toString(), e.cells[i].typeName())));
-            }
-        }
+        compareTables(mdb, db);
     }
 
     void textAsStored_data()
@@ -430,6 +450,53 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, host.select(count));
         copyTo(dir, QStringLiteral("edge.mdb"), QStringLiteral("dentora.mdb"));
         QCOMPARE(TUniQuery::valueText(host.select(count).at(0, 0)), edgeCount);
+    }
+
+    // One saved visit with two interventions changes a few pages: the
+    // snapshot is patched from them, and gives what the embedded database
+    // gives with the same rows added. A file replaced by another practice's
+    // (other pages, other table layout) is followed too.
+    void patchesWhatChanged()
+    {
+        QTemporaryDir dir;
+        const QString path = copyTo(dir, QStringLiteral("aged-edge-pw.mdb"), QStringLiteral("dentora.mdb"));
+        const QString password = QStringLiteral("m3062x");
+        MdbHost host(path, password);
+        {
+            SqliteHost edge(fixture(QStringLiteral("edge.db")), QString());
+            compareTables(host, edge);
+        }
+
+        QVERIFY(overwrite(path, QStringLiteral("aged-edge-pw-visit.mdb")));
+        const QString visited = copyTo(dir, QStringLiteral("edge.db"), QStringLiteral("visited.db"));
+        {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(visited).constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db,
+                                  "insert into eset (esetid, betegid, taj, felvdatum, rendelokod, terites) "
+                                  "values (77, 1, '012345678', '2026.11.20.', '01', 'E');"
+                                  "insert into vegzettbeav (esetid, beavkod, fogszam) "
+                                  "values (77, 'TA111', '11'), (77, 'FK001', '16');",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(db);
+        }
+        {
+            SqliteHost expected(visited, QString());
+            compareTables(host, expected);
+        }
+        QCOMPARE(host.readCount(), 2);
+        QCOMPARE(host.wholeReadCount(), 1);
+
+        for (const auto &[file, embedded] :
+             {std::pair{"aged-demo.mdb", "aged-demo.db"}, std::pair{"demo-small.mdb", "demo-small.db"},
+              std::pair{"aged-edge-pw.mdb", "edge.db"}}) {
+            QVERIFY(overwrite(path, QLatin1String(file)));
+            SqliteHost expected(fixture(QLatin1String(embedded)), password);
+            compareTables(host, expected);
+        }
+        QCOMPARE(host.readCount(), 5);
+        QVERIFY(host.wholeReadCount() > 1); // demo-small's tables lie elsewhere
     }
 
     void engineSetting_data()
