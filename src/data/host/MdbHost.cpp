@@ -320,10 +320,13 @@ private:
         for (size_t f = 0; f < fields.size(); ++f)
             if (const int p = m_state.param[f])
                 bindField(m_insert.stmt, p, m_state.def.columns[f].type, fields[f], m_text, m_wanted.name);
-        if (sqlite3_step(m_insert.stmt) != SQLITE_DONE)
+        const int rc = sqlite3_step(m_insert.stmt);
+        if ((rc & 0xff) == SQLITE_CONSTRAINT)
             throw Inconsistent{
-                QStringLiteral("table %1 gave a row the copy refused (%2)")
-                    .arg(QLatin1String(m_wanted.name), QString::fromUtf8(sqlite3_errmsg(m_db)))};
+                QStringLiteral("table %1 gave two rows with the same key").arg(m_state.def.name)};
+        if (rc != SQLITE_DONE)
+            throw Inconsistent{
+                QStringLiteral("table %1 gave a row that could not be copied").arg(m_state.def.name)};
     }
 
     sqlite3 *m_db;
@@ -407,6 +410,31 @@ sqlite3 *newSnapshotDb()
     return db;
 }
 
+// The host indexes whose columns compare under a collation other than the
+// built-in binary one. SQLite sorts such keys slowly when it builds an index
+// after the load (each comparison unpacks both records); filled row by row
+// while the rows come in page order they cost half as much. The definitions
+// are taken from the host schema, so they stay the same as the others'.
+const QStringList &collatedIndexes()
+{
+    static const QStringList sql = [] {
+        QStringList out;
+        sqlite3 *db = newSnapshotDb();
+        HostSchema::create(db);
+        HostSchema::createIndexes(db);
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "select sql from sqlite_master where type = 'index' and sql like '%collate%'",
+                               -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return out;
+    }();
+    return sql;
+}
+
 // One attempt at reading the whole file into a new in-memory database.
 sqlite3 *readFile(const QString &path, std::vector<TableState> &states)
 {
@@ -419,6 +447,9 @@ sqlite3 *readFile(const QString &path, std::vector<TableState> &states)
                      "PRAGMA analysis_limit = 1000; begin"));
         for (const HostTable &wanted : hostTables())
             exec(db, QStringLiteral("create table \"%1\" (%2)").arg(QLatin1String(wanted.name), wanted.ddl));
+        for (const QString &index : collatedIndexes())
+            sqlite3_exec(db, index.toUtf8().constData(), nullptr, nullptr,
+                         nullptr); // else built after the load
 
         OpenFile file;
         openFile(path, file);

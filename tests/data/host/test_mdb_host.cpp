@@ -368,6 +368,9 @@ private slots:
             << 73 * Page + 14 << QByteArray("\xff\x1f") << "outside its page";
         QTest::newRow("pointer past the end") << pointer + 3 << QByteArray("\x7f") << "outside the file";
         QTest::newRow("pointer to a missing slot") << pointer << QByteArray("\xff") << "missing row";
+        // Slot 2's pointer (at 0xc61) made the same as slot 0's: one row met twice.
+        QTest::newRow("two pointers to one row") << 55 * Page + 0xc61 << QByteArray("\x03\x89\x00\x00", 4)
+                                                 << "table betegtorzs gave two rows with the same key";
         QTest::newRow("pointer to a pointer")
             << pointer << QByteArray("\x00\x37\x00\x00", 4) << "no moved row";
         QTest::newRow("row with too many columns") << row << QByteArray("\xff\xff") << "could not be decoded";
