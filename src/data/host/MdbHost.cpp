@@ -103,12 +103,50 @@ void exec(sqlite3 *db, const QString &sql)
     HostSchema::exec(db, sql);
 }
 
-// Jet4/ACE text: UCS-2 little endian, or "compressed": after FF FE, single
-// bytes (the low half of a character below U+0100) and runs of two-byte units,
-// switched by a 00 byte. Units are kept as stored, surrogate pairs included.
-void decodeJet4Text(const unsigned char *p, int n, std::u16string &out)
+// Appends one UTF-16 unit sequence's character as UTF-8: a surrogate pair
+// as one character, a lone surrogate as its own three bytes (as SQLite
+// converts UTF-16), so the text is what binding the units would give.
+void appendUtf8(std::string &out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xc0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3f)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xe0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
+        out.push_back(char(0x80 | (c & 0x3f)));
+    } else {
+        out.push_back(char(0xf0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3f)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
+        out.push_back(char(0x80 | (c & 0x3f)));
+    }
+}
+
+// Jet4/ACE text as UTF-8: UCS-2 little endian, or "compressed": after FF FE,
+// single bytes (the low half of a character below U+0100) and runs of
+// two-byte units, switched by a 00 byte.
+void decodeJet4Text(const unsigned char *p, int n, std::string &out)
 {
     out.clear();
+    char16_t pending = 0; // a high surrogate waiting for its pair
+    auto unit = [&out, &pending](char16_t u) {
+        if (pending) {
+            if (u >= 0xdc00 && u <= 0xdfff) {
+                appendUtf8(out, 0x10000 + ((char32_t(pending) - 0xd800) << 10) + (u - 0xdc00));
+                pending = 0;
+                return;
+            }
+            appendUtf8(out, pending);
+            pending = 0;
+        }
+        if (u >= 0xd800 && u <= 0xdbff)
+            pending = u;
+        else
+            appendUtf8(out, u);
+    };
     if (n >= 2 && p[0] == 0xff && p[1] == 0xfe) {
         bool single = true;
         for (int i = 2; i < n;) {
@@ -116,22 +154,24 @@ void decodeJet4Text(const unsigned char *p, int n, std::u16string &out)
                 single = !single;
                 ++i;
             } else if (single) {
-                out.push_back(char16_t(p[i]));
+                unit(char16_t(p[i]));
                 ++i;
             } else {
                 if (i + 1 >= n)
                     throw Inconsistent{QStringLiteral("a text value ends inside a character")};
-                out.push_back(char16_t(p[i] | (p[i + 1] << 8)));
+                unit(char16_t(p[i] | (p[i + 1] << 8)));
                 i += 2;
             }
         }
-        return;
+    } else {
+        if (n % 2 != 0)
+            throw Inconsistent{QStringLiteral("a text value has an odd length")};
+        out.reserve(size_t(n));
+        for (int i = 0; i < n; i += 2)
+            unit(char16_t(p[i] | (p[i + 1] << 8)));
     }
-    if (n % 2 != 0)
-        throw Inconsistent{QStringLiteral("a text value has an odd length")};
-    out.resize(size_t(n / 2));
-    for (int i = 0; i < n / 2; ++i)
-        out[size_t(i)] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+    if (pending)
+        appendUtf8(out, pending);
 }
 
 struct Statement
@@ -238,7 +278,8 @@ void prepareInsert(sqlite3 *db, const HostTable &wanted, Statement &ins)
 }
 
 // Binds one value of a cracked row to parameter p.
-void bindField(sqlite3_stmt *ins, int p, int type, const jet::Field &field, std::u16string &text,
+// text is this parameter's own buffer: it stays as bound until the insert runs.
+void bindField(sqlite3_stmt *ins, int p, int type, const jet::Field &field, std::string &text,
                const char *tableName)
 {
     const unsigned char *v = field.data;
@@ -284,7 +325,7 @@ void bindField(sqlite3_stmt *ins, int p, int type, const jet::Field &field, std:
     }
     case jet::Text:
         decodeJet4Text(v, field.size, text);
-        sqlite3_bind_text16(ins, p, text.data(), int(text.size() * 2), SQLITE_TRANSIENT);
+        sqlite3_bind_text(ins, p, text.data(), int(text.size()), SQLITE_STATIC);
         break;
     }
 }
@@ -298,6 +339,7 @@ public:
         : m_db(db), m_pages(pages), m_state(state), m_wanted(wanted)
     {
         prepareInsert(db, wanted, m_insert);
+        m_text.resize(size_t(wanted.columns.size() + 1));
     }
 
     // Reads one page (bytes already read) into rows.
@@ -319,7 +361,8 @@ private:
         sqlite3_reset(m_insert.stmt);
         for (size_t f = 0; f < fields.size(); ++f)
             if (const int p = m_state.param[f])
-                bindField(m_insert.stmt, p, m_state.def.columns[f].type, fields[f], m_text, m_wanted.name);
+                bindField(m_insert.stmt, p, m_state.def.columns[f].type, fields[f], m_text[size_t(p)],
+                          m_wanted.name);
         const int rc = sqlite3_step(m_insert.stmt);
         if ((rc & 0xff) == SQLITE_CONSTRAINT)
             throw Inconsistent{
@@ -335,7 +378,7 @@ private:
     const HostTable &m_wanted;
     Statement m_insert;
     std::vector<jet::Field> m_fields;
-    std::u16string m_text;
+    std::vector<std::string> m_text; // per parameter
 };
 
 void checkRowCount(const TableState &t, const HostTable &wanted)
