@@ -4,6 +4,7 @@
 #include "data/access/AccessDialect.h"
 #include "data/host/AccessHeader.h"
 #include "data/host/HostSchema.h"
+#include "data/host/JetPages.h"
 #include "data/host/SqliteHost.h"
 
 #include <QDate>
@@ -12,9 +13,13 @@
 #include <QThread>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <mdbtools.h>
+#include <memory>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -98,12 +103,50 @@ void exec(sqlite3 *db, const QString &sql)
     HostSchema::exec(db, sql);
 }
 
-// Jet4/ACE text: UCS-2 little endian, or "compressed": after FF FE, single
-// bytes (the low half of a character below U+0100) and runs of two-byte units,
-// switched by a 00 byte. Units are kept as stored, surrogate pairs included.
-void decodeJet4Text(const unsigned char *p, int n, std::u16string &out)
+// Appends one UTF-16 unit sequence's character as UTF-8: a surrogate pair
+// as one character, a lone surrogate as its own three bytes (as SQLite
+// converts UTF-16), so the text is what binding the units would give.
+void appendUtf8(std::string &out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xc0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3f)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xe0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
+        out.push_back(char(0x80 | (c & 0x3f)));
+    } else {
+        out.push_back(char(0xf0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3f)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
+        out.push_back(char(0x80 | (c & 0x3f)));
+    }
+}
+
+// Jet4/ACE text as UTF-8: UCS-2 little endian, or "compressed": after FF FE,
+// single bytes (the low half of a character below U+0100) and runs of
+// two-byte units, switched by a 00 byte.
+void decodeJet4Text(const unsigned char *p, int n, std::string &out)
 {
     out.clear();
+    char16_t pending = 0; // a high surrogate waiting for its pair
+    auto unit = [&out, &pending](char16_t u) {
+        if (pending) {
+            if (u >= 0xdc00 && u <= 0xdfff) {
+                appendUtf8(out, 0x10000 + ((char32_t(pending) - 0xd800) << 10) + (u - 0xdc00));
+                pending = 0;
+                return;
+            }
+            appendUtf8(out, pending);
+            pending = 0;
+        }
+        if (u >= 0xd800 && u <= 0xdbff)
+            pending = u;
+        else
+            appendUtf8(out, u);
+    };
     if (n >= 2 && p[0] == 0xff && p[1] == 0xfe) {
         bool single = true;
         for (int i = 2; i < n;) {
@@ -111,47 +154,42 @@ void decodeJet4Text(const unsigned char *p, int n, std::u16string &out)
                 single = !single;
                 ++i;
             } else if (single) {
-                out.push_back(char16_t(p[i]));
+                unit(char16_t(p[i]));
                 ++i;
             } else {
                 if (i + 1 >= n)
                     throw Inconsistent{QStringLiteral("a text value ends inside a character")};
-                out.push_back(char16_t(p[i] | (p[i + 1] << 8)));
+                unit(char16_t(p[i] | (p[i + 1] << 8)));
                 i += 2;
             }
         }
-        return;
+    } else {
+        if (n % 2 != 0)
+            throw Inconsistent{QStringLiteral("a text value has an odd length")};
+        out.reserve(size_t(n));
+        for (int i = 0; i < n; i += 2)
+            unit(char16_t(p[i] | (p[i + 1] << 8)));
     }
-    if (n % 2 != 0)
-        throw Inconsistent{QStringLiteral("a text value has an odd length")};
-    out.resize(size_t(n / 2));
-    for (int i = 0; i < n / 2; ++i)
-        out[size_t(i)] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+    if (pending)
+        appendUtf8(out, pending);
 }
 
 struct Statement
 {
     sqlite3_stmt *stmt = nullptr;
+    Statement() = default;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
     ~Statement() { sqlite3_finalize(stmt); }
 };
 
-struct MdbFile
+struct FileHandle
 {
-    MdbHandle *mdb = nullptr;
-    ~MdbFile()
+    int fd = -1;
+    ~FileHandle()
     {
-        if (mdb)
-            mdb_close(mdb);
-    }
-};
-
-struct MdbTable
-{
-    MdbTableDef *table = nullptr;
-    ~MdbTable()
-    {
-        if (table)
-            mdb_free_tabledef(table);
+        if (fd >= 0)
+            ::close(fd);
     }
 };
 
@@ -160,62 +198,71 @@ qint32 int32At(const unsigned char *p)
     return qint32(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
 }
 
-// Whether the catalog names the table: a table listed but unreadable is a
-// damaged file, not a missing table.
-bool listed(MdbHandle *mdb, const QByteArray &name)
+// Where a row of the snapshot came from: its slot (a pointer's, for a moved
+// row) and the page its bytes are on.
+struct RowRef
 {
-    for (unsigned i = 0; mdb->catalog && i < mdb->catalog->len; ++i) {
-        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
-        if (entry->object_type == MDB_TABLE && g_ascii_strcasecmp(entry->object_name, name.constData()) == 0)
-            return true;
-    }
-    return false;
-}
-
-// Copies one table of the open file into the snapshot.
-// Column of the file -> parameter of the insert (0 = not read), and its Access type.
-struct ColumnMap
-{
-    std::vector<int> param;
-    std::vector<int> type;
+    int originSlot;
+    quint32 dataPage;
+    sqlite3_int64 rowid;
 };
 
-ColumnMap columnMap(MdbTableDef *table, const HostTable &wanted, const QString &path)
+struct PageRows
 {
-    ColumnMap map{std::vector<int>(table->num_cols, 0), std::vector<int>(table->num_cols, 0)};
-    std::vector<int> &param = map.param;
-    std::vector<int> &type = map.type;
+    quint64 hash = 0;
+    std::vector<RowRef> rows;
+};
+
+// One host table as last read: its definition, which file column feeds which
+// snapshot column, and the rows each of its data pages gave.
+struct TableState
+{
+    jet::TableDef def;
+    std::vector<int> param; // per file column: insert parameter (0 = not read)
+    std::unordered_map<quint32, PageRows> pages;
+    quint64 rows = 0;
+};
+
+// Maps the file's columns to the snapshot's. A missing column or one of a
+// type the program cannot read is the file's fault, not a passing state.
+void mapColumns(TableState &t, const HostTable &wanted, const QString &path)
+{
+    t.param.assign(t.def.columns.size(), 0);
     for (int c = 0; c < wanted.columns.size(); ++c) {
         bool found = false;
-        for (unsigned i = 0; i < table->num_cols; ++i) {
-            auto *col = static_cast<MdbColumn *>(g_ptr_array_index(table->columns, i));
-            if (wanted.columns[c].compare(QString::fromUtf8(col->name), Qt::CaseInsensitive) == 0) {
-                param[i] = c + 1;
-                type[i] = col->col_type;
-                found = true;
-                switch (col->col_type) {
-                case MDB_BOOL:
-                case MDB_BYTE:
-                case MDB_INT:
-                case MDB_LONGINT:
-                case MDB_FLOAT:
-                case MDB_DOUBLE:
-                case MDB_TEXT:
-                    break;
-                default:
-                    throw DatabaseError(
-                        QStringLiteral("Column %1.%2 of '%3' has a type the program cannot read (%4).")
-                            .arg(QLatin1String(wanted.name), wanted.columns[c], native(path))
-                            .arg(col->col_type));
-                }
+        for (size_t i = 0; i < t.def.columns.size(); ++i) {
+            const jet::Column &col = t.def.columns[i];
+            if (wanted.columns[c].compare(col.name, Qt::CaseInsensitive) != 0)
+                continue;
+            found = true;
+            t.param[i] = c + 1;
+            switch (col.type) {
+            case jet::Bool:
+            case jet::Byte:
+            case jet::Int:
+            case jet::Long:
+            case jet::Float:
+            case jet::Double:
+            case jet::Text:
                 break;
+            default:
+                throw DatabaseError(
+                    QStringLiteral("Column %1.%2 of '%3' has a type the program cannot read (%4).")
+                        .arg(QLatin1String(wanted.name), wanted.columns[c], native(path))
+                        .arg(col.type));
             }
+            break;
         }
         if (!found)
             throw DatabaseError(QStringLiteral("Not a Dentora database: column %1.%2 is missing in '%3'.")
                                     .arg(QLatin1String(wanted.name), wanted.columns[c], native(path)));
     }
-    return map;
+}
+
+void prepare(sqlite3 *db, const QString &sql, Statement &st)
+{
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st.stmt, nullptr) != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 void prepareInsert(sqlite3 *db, const HostTable &wanted, Statement &ins)
@@ -223,136 +270,218 @@ void prepareInsert(sqlite3 *db, const HostTable &wanted, Statement &ins)
     QStringList marks;
     for (int c = 0; c < wanted.columns.size(); ++c)
         marks << QStringLiteral("?");
-    const QByteArray sql = QStringLiteral("insert into \"%1\" (\"%2\") values (%3)")
-                               .arg(QLatin1String(wanted.name), wanted.columns.join(QStringLiteral("\", \"")),
-                                    marks.join(QStringLiteral(", ")))
-                               .toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &ins.stmt, nullptr) != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    prepare(db,
+            QStringLiteral("insert into \"%1\" (\"%2\") values (%3)")
+                .arg(QLatin1String(wanted.name), wanted.columns.join(QStringLiteral("\", \"")),
+                     marks.join(QStringLiteral(", "))),
+            ins);
 }
 
-// Binds one field of the row in mdb's page buffer to parameter p.
-void bindField(MdbHandle *mdb, sqlite3_stmt *ins, int p, int ty, const MdbField &field, bool jet3,
-               std::u16string &text, const char *tableName)
+// Binds one value of a cracked row to parameter p.
+// text is this parameter's own buffer: it stays as bound until the insert runs.
+void bindField(sqlite3_stmt *ins, int p, int type, const jet::Field &field, std::string &text,
+               const char *tableName)
 {
-    const auto *v = static_cast<const unsigned char *>(field.value);
-    if (ty == MDB_BOOL) {
+    const unsigned char *v = field.data;
+    if (type == jet::Bool) {
         // A Yes/No value lives in the null mask: set means Yes (-1).
-        sqlite3_bind_int(ins, p, field.is_null ? 0 : -1);
+        sqlite3_bind_int(ins, p, field.isNull ? 0 : -1);
         return;
     }
-    if (field.is_null) {
+    if (field.isNull) {
         sqlite3_bind_null(ins, p);
         return;
     }
-    if (field.start < 0 || field.siz < 0 || field.start + field.siz > int(mdb->fmt->pg_size))
-        throw Inconsistent{
-            QStringLiteral("a value of table %1 lies outside its page").arg(QLatin1String(tableName))};
-    v = mdb->pg_buf + field.start;
-    switch (ty) {
-    case MDB_BYTE:
-        sqlite3_bind_int(ins, p, field.siz >= 1 ? v[0] : 0);
-        break;
-    case MDB_INT:
-        if (field.siz < 2)
+    auto need = [&field, tableName](int n) {
+        if (field.size < n)
             throw Inconsistent{QStringLiteral("a short value in table %1").arg(QLatin1String(tableName))};
+    };
+    switch (type) {
+    case jet::Byte:
+        need(1);
+        sqlite3_bind_int(ins, p, v[0]);
+        break;
+    case jet::Int:
+        need(2);
         sqlite3_bind_int(ins, p, qint16(quint16(v[0] | v[1] << 8)));
         break;
-    case MDB_LONGINT:
-        if (field.siz < 4)
-            throw Inconsistent{QStringLiteral("a short value in table %1").arg(QLatin1String(tableName))};
+    case jet::Long:
+        need(4);
         sqlite3_bind_int64(ins, p, int32At(v));
         break;
-    case MDB_FLOAT: {
+    case jet::Float: {
+        need(4);
         float f32 = 0;
-        std::memcpy(&f32, v, qMin<size_t>(sizeof f32, size_t(field.siz)));
+        std::memcpy(&f32, v, sizeof f32);
         sqlite3_bind_double(ins, p, f32);
         break;
     }
-    case MDB_DOUBLE: {
+    case jet::Double: {
+        need(8);
         double f64 = 0;
-        std::memcpy(&f64, v, qMin<size_t>(sizeof f64, size_t(field.siz)));
+        std::memcpy(&f64, v, sizeof f64);
         sqlite3_bind_double(ins, p, f64);
         break;
     }
-    case MDB_TEXT:
-        if (jet3) {
-            // Jet3 keeps text in the file's code page; mdbtools knows it.
-            char *s = mdb_col_to_string(mdb, mdb->pg_buf, field.start, MDB_TEXT, field.siz);
-            sqlite3_bind_text(ins, p, s ? s : "", -1, SQLITE_TRANSIENT);
-            g_free(s);
-        } else {
-            decodeJet4Text(v, field.siz, text);
-            sqlite3_bind_text16(ins, p, text.data(), int(text.size() * 2), SQLITE_TRANSIENT);
-        }
+    case jet::Text:
+        decodeJet4Text(v, field.size, text);
+        sqlite3_bind_text(ins, p, text.data(), int(text.size()), SQLITE_STATIC);
         break;
     }
 }
 
-void copyTable(MdbHandle *mdb, sqlite3 *db, const HostTable &wanted, const QString &path, bool jet3)
+// Copies the rows of some data pages of one table into the snapshot and
+// records where each came from.
+class TableCopy
 {
-    QByteArray name(wanted.name);
-    MdbTable t;
-    t.table = mdb_read_table_by_name(mdb, name.data(), MDB_TABLE);
-    if (!t.table && listed(mdb, name))
-        throw Inconsistent{QStringLiteral("table %1 could not be read").arg(QLatin1String(wanted.name))};
-    if (!t.table)
-        throw DatabaseError(QStringLiteral("Not a Dentora database: table %1 is missing in '%2'.")
-                                .arg(QLatin1String(wanted.name), native(path)));
-    MdbTableDef *table = t.table;
-    if (!mdb_read_columns(table))
-        throw Inconsistent{
-            QStringLiteral("the columns of table %1 could not be read").arg(QLatin1String(wanted.name))};
-
-    const ColumnMap map = columnMap(table, wanted, path);
-    Statement ins;
-    prepareInsert(db, wanted, ins);
-
-    std::vector<MdbField> fields(table->num_cols);
-    std::u16string text;
-    unsigned rows = 0;
-    mdb_rewind_table(table);
-    while (mdb_fetch_row(table)) {
-        // mdb_fetch_row leaves the row's page in pg_buf; crack it again here to
-        // keep Null apart from '' and to read the text bytes unconverted.
-        int start = 0;
-        size_t len = 0;
-        if (mdb_find_row(mdb, int(table->cur_row) - 1, &start, &len) != 0 || len == 0)
-            throw Inconsistent{
-                QStringLiteral("a row of table %1 could not be found").arg(QLatin1String(wanted.name))};
-        const int n = mdb_crack_row(table, start & 0x1fff, len, fields.data());
-        if (n < int(table->num_cols))
-            throw Inconsistent{
-                QStringLiteral("a row of table %1 could not be decoded").arg(QLatin1String(wanted.name))};
-        sqlite3_reset(ins.stmt);
-        for (unsigned f = 0; f < table->num_cols; ++f) {
-            const MdbField &field = fields[f];
-            const unsigned colnum = unsigned(field.colnum);
-            if (colnum < table->num_cols && map.param[colnum])
-                bindField(mdb, ins.stmt, map.param[colnum], map.type[colnum], field, jet3, text, wanted.name);
-        }
-        if (sqlite3_step(ins.stmt) != SQLITE_DONE)
-            throw DatabaseError(
-                QStringLiteral("Table %1 of '%2' cannot be copied: %3")
-                    .arg(QLatin1String(wanted.name), native(path), QString::fromUtf8(sqlite3_errmsg(db))));
-        ++rows;
+public:
+    TableCopy(sqlite3 *db, jet::PageSource &pages, TableState &state, const HostTable &wanted)
+        : m_db(db), m_pages(pages), m_state(state), m_wanted(wanted)
+    {
+        prepareInsert(db, wanted, m_insert);
+        m_text.resize(size_t(wanted.columns.size() + 1));
     }
-    // A page that could not be read ends the scan early, silently.
-    if (rows != table->num_rows)
+
+    // Reads one page (bytes already read) into rows.
+    void copyPage(quint32 pageNo, const unsigned char *bytes, PageRows &out)
+    {
+        out.rows.clear();
+        out.hash = jet::pageHash(bytes);
+        jet::walkPage(
+            m_pages, m_state.def, pageNo, bytes, m_fields,
+            [this, &out](const jet::RowPlace &place, const std::vector<jet::Field> &fields) {
+                insert(fields);
+                out.rows.push_back({place.originSlot, place.dataPage, sqlite3_last_insert_rowid(m_db)});
+            });
+    }
+
+private:
+    void insert(const std::vector<jet::Field> &fields)
+    {
+        sqlite3_reset(m_insert.stmt);
+        for (size_t f = 0; f < fields.size(); ++f)
+            if (const int p = m_state.param[f])
+                bindField(m_insert.stmt, p, m_state.def.columns[f].type, fields[f], m_text[size_t(p)],
+                          m_wanted.name);
+        const int rc = sqlite3_step(m_insert.stmt);
+        if ((rc & 0xff) == SQLITE_CONSTRAINT)
+            throw Inconsistent{
+                QStringLiteral("table %1 gave two rows with the same key").arg(m_state.def.name)};
+        if (rc != SQLITE_DONE)
+            throw Inconsistent{
+                QStringLiteral("table %1 gave a row that could not be copied").arg(m_state.def.name)};
+    }
+
+    sqlite3 *m_db;
+    jet::PageSource &m_pages;
+    TableState &m_state;
+    const HostTable &m_wanted;
+    Statement m_insert;
+    std::vector<jet::Field> m_fields;
+    std::vector<std::string> m_text; // per parameter
+};
+
+void checkRowCount(const TableState &t, const HostTable &wanted)
+{
+    if (t.rows != t.def.rowCount)
         throw Inconsistent{QStringLiteral("table %1 gave %2 of its %3 rows")
                                .arg(QLatin1String(wanted.name))
-                               .arg(rows)
-                               .arg(table->num_rows)};
+                               .arg(t.rows)
+                               .arg(t.def.rowCount)};
 }
 
-// One attempt at reading the whole file into a new in-memory database.
-sqlite3 *readFile(const QString &path, bool jet3)
+QString namingTable(const QString &why, const HostTable &wanted)
+{
+    const QString name = QLatin1String(wanted.name);
+    return why.contains(name) ? why : QStringLiteral("table %1: %2").arg(name, why);
+}
+
+// The definition pages of the host tables, from the catalog.
+std::vector<quint32> hostTablePages(jet::PageSource &pages, const QString &path)
+{
+    std::vector<std::pair<QString, std::uint32_t>> catalog;
+    try {
+        catalog = jet::readCatalog(pages);
+    } catch (const jet::Damaged &e) {
+        throw Inconsistent{QStringLiteral("the list of tables: %1").arg(e.why)};
+    }
+    std::vector<quint32> out;
+    for (const HostTable &wanted : hostTables()) {
+        const QString name = QString::fromLatin1(wanted.name);
+        quint32 found = 0;
+        int seen = 0;
+        for (const auto &[n, page] : catalog)
+            if (n == name) {
+                found = page;
+                ++seen;
+            }
+        if (seen == 0)
+            throw DatabaseError(QStringLiteral("Not a Dentora database: table %1 is missing in '%2'.")
+                                    .arg(name, native(path)));
+        if (seen > 1)
+            throw Inconsistent{QStringLiteral("the list of tables names table %1 twice").arg(name)};
+        out.push_back(found);
+    }
+    return out;
+}
+
+// An open file: descriptor and page count fixed for one read.
+struct OpenFile
+{
+    FileHandle handle;
+    std::unique_ptr<jet::FilePages> pages;
+};
+
+void openFile(const QString &path, OpenFile &f)
+{
+    f.handle.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st
+    {
+    };
+    if (f.handle.fd < 0 || ::fstat(f.handle.fd, &st) != 0)
+        throw Inconsistent{QStringLiteral("the file could not be opened")};
+    f.pages = std::make_unique<jet::FilePages>(f.handle.fd, qint64(st.st_size));
+}
+
+sqlite3 *newSnapshotDb()
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         throw DatabaseError(QStringLiteral("cannot create the snapshot database"));
     }
+    return db;
+}
+
+// The host indexes whose columns compare under a collation other than the
+// built-in binary one. SQLite sorts such keys slowly when it builds an index
+// after the load (each comparison unpacks both records); filled row by row
+// while the rows come in page order they cost half as much. The definitions
+// are taken from the host schema, so they stay the same as the others'.
+const QStringList &collatedIndexes()
+{
+    static const QStringList sql = [] {
+        QStringList out;
+        sqlite3 *db = newSnapshotDb();
+        HostSchema::create(db);
+        HostSchema::createIndexes(db);
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "select sql from sqlite_master where type = 'index' and sql like '%collate%'",
+                               -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return out;
+    }();
+    return sql;
+}
+
+// One attempt at reading the whole file into a new in-memory database.
+sqlite3 *readFile(const QString &path, std::vector<TableState> &states)
+{
+    sqlite3 *db = newSnapshotDb();
     try {
         // Built once per read and thrown away whole: no journal, sorts in memory,
         // and statistics from a sample of each index (the plans need only their shape).
@@ -361,25 +490,134 @@ sqlite3 *readFile(const QString &path, bool jet3)
                      "PRAGMA analysis_limit = 1000; begin"));
         for (const HostTable &wanted : hostTables())
             exec(db, QStringLiteral("create table \"%1\" (%2)").arg(QLatin1String(wanted.name), wanted.ddl));
+        for (const QString &index : collatedIndexes())
+            sqlite3_exec(db, index.toUtf8().constData(), nullptr, nullptr,
+                         nullptr); // else built after the load
 
-        MdbFile file;
-        // Read only: mdbtools then opens the file with O_RDONLY and writes nothing.
-        file.mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
-        if (!file.mdb)
-            throw DatabaseError(QStringLiteral("Unrecognized database format '%1'.").arg(native(path)));
-        if (!mdb_read_catalog(file.mdb, MDB_TABLE))
-            throw Inconsistent{QStringLiteral("the list of tables could not be read")};
-        for (const HostTable &wanted : hostTables())
-            copyTable(file.mdb, db, wanted, path, jet3);
+        OpenFile file;
+        openFile(path, file);
+        jet::PageSource &pages = *file.pages;
+        const std::vector<quint32> defs = hostTablePages(pages, path);
+        states.assign(size_t(hostTables().size()), TableState{});
+        std::vector<unsigned char> bytes(jet::PageSize);
+        for (int t = 0; t < hostTables().size(); ++t) {
+            const HostTable &wanted = hostTables()[t];
+            TableState &state = states[size_t(t)];
+            try {
+                state.def = jet::readTableDef(pages, defs[size_t(t)]);
+                state.def.name = QLatin1String(wanted.name);
+                mapColumns(state, wanted, path);
+                TableCopy copy(db, pages, state, wanted);
+                for (const quint32 n : jet::dataPages(pages, state.def)) {
+                    if (!pages.read(n, bytes.data()))
+                        throw jet::Damaged{QStringLiteral("page %1 could not be read").arg(n)};
+                    PageRows &rows = state.pages[n];
+                    copy.copyPage(n, bytes.data(), rows);
+                    state.rows += rows.rows.size();
+                }
+            } catch (const jet::Damaged &e) {
+                throw Inconsistent{namingTable(e.why, wanted)};
+            }
+            checkRowCount(state, wanted);
+        }
 
         exec(db, QStringLiteral("commit"));
         HostSchema::createIndexes(db);
-        exec(db, QStringLiteral("PRAGMA query_only = 1"));
         return db;
+    } catch (const jet::Damaged &e) {
+        sqlite3_close(db);
+        throw Inconsistent{e.why};
     } catch (...) {
         sqlite3_close(db);
         throw;
     }
+}
+
+// The file changed more than a patch can follow: read it whole.
+struct NotPatchable
+{
+};
+
+// What a patch of one table will change in its state once the snapshot commits.
+struct TablePatch
+{
+    jet::TableDef def;
+    std::vector<std::pair<quint32, PageRows>> pages; // read again
+    std::vector<quint32> gone;                       // no longer the table's
+    quint64 rows = 0;
+};
+
+// Brings the rows of one table up to date from the pages whose bytes changed
+// since the last read, and the pages whose rows point into them.
+TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, const TableState &state, const HostTable &wanted)
+{
+    TablePatch out;
+    out.def = jet::readTableDef(pages, state.def.page);
+    out.def.name = QLatin1String(wanted.name);
+    if (out.def.layoutHash != state.def.layoutHash || out.def.columns.size() != state.def.columns.size())
+        throw NotPatchable{};
+    const std::vector<quint32> now = jet::dataPages(pages, out.def);
+
+    std::vector<unsigned char> bytes(jet::PageSize);
+    std::unordered_map<quint32, bool> redo; // page -> still one of the table's
+    std::unordered_map<quint32, bool> changed;
+    for (const quint32 n : now) {
+        if (!pages.read(n, bytes.data()))
+            throw jet::Damaged{QStringLiteral("page %1 could not be read").arg(n)};
+        const auto old = state.pages.find(n);
+        if (old == state.pages.end() || old->second.hash != jet::pageHash(bytes.data())) {
+            changed[n] = true;
+            redo[n] = true;
+        }
+    }
+    std::unordered_map<quint32, bool> inNow;
+    for (const quint32 n : now)
+        inNow[n] = true;
+    for (const auto &[n, rows] : state.pages)
+        if (!inNow.count(n)) {
+            changed[n] = true;
+            redo[n] = false;
+            out.gone.push_back(n);
+        }
+    if (changed.empty())
+        return out.rows = state.rows, out;
+    // A row whose bytes lie on a changed page is read again from its slot.
+    for (const auto &[n, rows] : state.pages)
+        for (const RowRef &r : rows.rows)
+            if (r.dataPage != n && changed.count(r.dataPage) && !redo.count(n))
+                redo[n] = inNow.count(n) > 0;
+
+    Statement del;
+    prepare(db, QStringLiteral("delete from \"%1\" where rowid = ?").arg(QLatin1String(wanted.name)), del);
+    quint64 rows = state.rows;
+    for (const auto &[n, keep] : redo) {
+        const auto old = state.pages.find(n);
+        if (old == state.pages.end())
+            continue;
+        for (const RowRef &r : old->second.rows) {
+            sqlite3_reset(del.stmt);
+            sqlite3_bind_int64(del.stmt, 1, r.rowid);
+            if (sqlite3_step(del.stmt) != SQLITE_DONE || sqlite3_changes(db) != 1)
+                throw NotPatchable{};
+        }
+        rows -= old->second.rows.size();
+    }
+    TableState view; // the copy reads the definition and column map from here
+    view.def = out.def;
+    view.param = state.param;
+    TableCopy copy(db, pages, view, wanted);
+    for (const auto &[n, keep] : redo) {
+        if (!keep)
+            continue;
+        if (!pages.read(n, bytes.data()))
+            throw jet::Damaged{QStringLiteral("page %1 could not be read").arg(n)};
+        PageRows fresh;
+        copy.copyPage(n, bytes.data(), fresh);
+        rows += fresh.rows.size();
+        out.pages.emplace_back(n, std::move(fresh));
+    }
+    out.rows = rows;
+    return out;
 }
 
 } // namespace
@@ -388,6 +626,7 @@ struct MdbHost::Snapshot
 {
     sqlite3 *db = nullptr;
     std::unique_ptr<accsql::AccessDialect> dialect;
+    std::vector<TableState> tables;
     ~Snapshot()
     {
         dialect.reset();
@@ -416,17 +655,24 @@ void MdbHost::load()
             QThread::msleep(100 * attempt);
         const Stamp before = stampOf(m_path);
         const AccessHeader::Info info = AccessHeader::check(m_path, m_password);
+        if (info.format == AccessHeader::Format::Jet3)
+            throw DatabaseError(
+                QStringLiteral(
+                    "The database '%1' is an Access 97 file; the program reads Access 2000 and later files.")
+                    .arg(native(m_path)));
         try {
             auto next = std::make_unique<Snapshot>();
-            next->db = readFile(m_path, info.format == AccessHeader::Format::Jet3);
+            next->db = readFile(m_path, next->tables);
             if (stampOf(m_path) != before) {
                 why = QStringLiteral("the file changed while it was read");
                 continue;
             }
+            exec(next->db, QStringLiteral("PRAGMA query_only = 1"));
             next->dialect = std::make_unique<accsql::AccessDialect>(next->db, HostSchema::dialectOverrides());
             m_snapshot = std::move(next);
             m_stamp = before;
             ++m_reads;
+            ++m_wholeReads;
             return;
         } catch (const Inconsistent &e) {
             why = e.why;
@@ -435,11 +681,63 @@ void MdbHost::load()
     throw DatabaseError(QStringLiteral("The database '%1' could not be read: %2.").arg(native(m_path), why));
 }
 
+// Patches the snapshot from the pages that changed since the last read. The
+// snapshot takes the changes in one transaction, so a patch that fails halfway
+// leaves the last read as it was; false sends the caller to a whole read.
+bool MdbHost::patch()
+{
+    const Stamp before = stampOf(m_path);
+    const AccessHeader::Info info = AccessHeader::check(m_path, m_password);
+    if (info.format == AccessHeader::Format::Jet3)
+        return false;
+    sqlite3 *db = m_snapshot->db;
+    std::vector<TablePatch> patches;
+    try {
+        OpenFile file;
+        openFile(m_path, file);
+        jet::PageSource &pages = *file.pages;
+        const std::vector<quint32> defs = hostTablePages(pages, m_path);
+        for (size_t t = 0; t < defs.size(); ++t)
+            if (defs[t] != m_snapshot->tables[t].def.page)
+                return false;
+        exec(db, QStringLiteral("PRAGMA query_only = 0; begin"));
+        for (int t = 0; t < hostTables().size(); ++t) {
+            const HostTable &wanted = hostTables()[t];
+            patches.push_back(patchTable(db, pages, m_snapshot->tables[size_t(t)], wanted));
+            if (patches.back().rows != patches.back().def.rowCount)
+                throw NotPatchable{};
+        }
+        if (stampOf(m_path) != before)
+            throw NotPatchable{};
+        exec(db, QStringLiteral("commit; PRAGMA query_only = 1"));
+    } catch (...) {
+        // Whatever stopped the patch, the whole read decides what to report.
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+        return false;
+    }
+    for (size_t t = 0; t < patches.size(); ++t) {
+        TableState &state = m_snapshot->tables[t];
+        TablePatch &p = patches[t];
+        state.def = std::move(p.def);
+        for (const quint32 n : p.gone)
+            state.pages.erase(n);
+        for (auto &[n, rows] : p.pages)
+            state.pages[n] = std::move(rows);
+        state.rows = p.rows;
+    }
+    m_stamp = before;
+    ++m_reads;
+    return true;
+}
+
 bool MdbHost::refreshIfChanged()
 {
     if (m_snapshot && stampOf(m_path) == m_stamp)
         return false;
-    load();
+    if (!m_snapshot || !patch())
+        load();
     return true;
 }
 

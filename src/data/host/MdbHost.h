@@ -31,7 +31,10 @@ public:
     // Reads the file again if it changed since the last read; true when it did.
     bool refreshIfChanged();
 
+    // Times the snapshot was brought up to date, and of those, read whole
+    // (the others patched from the pages that changed).
     int readCount() const { return m_reads; }
+    int wholeReadCount() const { return m_wholeReads; }
     sqlite3 *handle() const;
 
     struct Stamp
@@ -44,10 +47,12 @@ public:
 private:
     struct Snapshot;
     void load();
+    bool patch();
 
     QString m_path;
     QString m_password;
     Stamp m_stamp;
     int m_reads = 0;
+    int m_wholeReads = 0;
     std::unique_ptr<Snapshot> m_snapshot;
 };

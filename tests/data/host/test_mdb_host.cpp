@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -76,6 +77,40 @@ const QStringList &tableQueries()
     return q;
 }
 
+// Every row of every table the program reads is the same on both, values
+// compared with their types (Null is not '', -1 is not "-1").
+void compareTables(MdbHost &mdb, SqliteHost &db)
+{
+    for (const QString &sql : tableQueries()) {
+        const QueryResult a = mdb.select(sql);
+        const QueryResult e = db.select(sql);
+        QCOMPARE(a.columns, e.columns);
+        QCOMPARE(a.rows, e.rows);
+        QVERIFY(a.rows > 0);
+        for (int i = 0; i < a.cells.size(); ++i) {
+            if (a.cells[i] != e.cells[i] || a.cells[i].isNull() != e.cells[i].isNull() ||
+                a.cells[i].typeId() != e.cells[i].typeId())
+                QFAIL(qPrintable(QStringLiteral("%1, row %2: %3 (%4) instead of %5 (%6)")
+                                     .arg(sql.left(40))
+                                     .arg(i / a.columns.size())
+                                     .arg(a.cells[i].toString(), a.cells[i].typeName(), e.cells[i].toString(),
+                                          e.cells[i].typeName())));
+        }
+    }
+}
+
+// Overwrites the file in place, as Dentora writes its pages.
+bool overwrite(const QString &path, const QString &with)
+{
+    QFile from(fixture(with));
+    QFile to(path);
+    if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray bytes = from.readAll();
+    to.resize(bytes.size());
+    return to.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestMdbHost : public QObject
@@ -106,6 +141,20 @@ private slots:
         QTest::newRow("demo accdb with password") << "demo-small-pw.accdb"
                                                   << "demo-small.db"
                                                   << "m3062x";
+        // Edited for years: rows moved once, twice, three times, deleted
+        // after moving, Memo and OLE values, tables and columns never read.
+        QTest::newRow("aged demo mdb") << "aged-demo.mdb"
+                                       << "aged-demo.db"
+                                       << "m3062x";
+        QTest::newRow("aged demo accdb with password") << "aged-demo-pw.accdb"
+                                                       << "aged-demo.db"
+                                                       << "m3062x";
+        QTest::newRow("aged edge accdb") << "aged-edge.accdb"
+                                         << "edge.db"
+                                         << "";
+        QTest::newRow("aged edge mdb with password") << "aged-edge-pw.mdb"
+                                                     << "edge.db"
+                                                     << "m3062x";
     }
 
     // Values compared with their types: Null is not '', -1 is not "-1".
@@ -116,22 +165,7 @@ private slots:
         QFETCH(QString, password);
         MdbHost mdb(fixture(access), password);
         SqliteHost db(fixture(embedded), password);
-        for (const QString &sql : tableQueries()) {
-            const QueryResult a = mdb.select(sql);
-            const QueryResult e = db.select(sql);
-            QCOMPARE(a.columns, e.columns);
-            QCOMPARE(a.rows, e.rows);
-            QVERIFY(a.rows > 0);
-            for (int i = 0; i < a.cells.size(); ++i) {
-                if (a.cells[i] != e.cells[i] || a.cells[i].isNull() != e.cells[i].isNull() ||
-                    a.cells[i].typeId() != e.cells[i].typeId())
-                    QFAIL(qPrintable(QStringLiteral("%1, row %2: %3 (%4) instead of %5 (%6)")
-                                         .arg(sql.left(40))
-                                         .arg(i / a.columns.size())
-                                         .arg(a.cells[i].toString(), a.cells[i].typeName(),
-                                              e.cells[i].toString(), e.cells[i].typeName())));
-            }
-        }
+        compareTables(mdb, db);
     }
 
     void textAsStored_data()
@@ -306,6 +340,69 @@ private slots:
                      qPrintable(message));
     }
 
+    void damagedPages_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        // Places in aged-edge-pw.mdb: the catalog's definition is page 2,
+        // betegtorzs's page 24, its page map row 0 of page 25 (at 4027) naming
+        // map page 56; its data pages 55, 73, 79, 120, 137, 161; slot 0 of
+        // page 55 is a moved row's pointer at 0xf19, slot 0 of page 73 a row
+        // at 0xef3.
+        constexpr int Page = 4096;
+        const int catalog = 2 * Page, table = 24 * Page, map = 25 * Page + 4027;
+        const int pointer = 55 * Page + 0xf19, row = 73 * Page + 0xef3;
+        QTest::newRow("catalog's page map row 0xff")
+            << catalog + 55 << QByteArray("\xff") << "list of tables";
+        QTest::newRow("table's page map row 0xff") << table + 55 << QByteArray("\xff") << "page map";
+        QTest::newRow("page map on a page past the end")
+            << table + 57 << QByteArray("\x7f") << "outside the file";
+        QTest::newRow("map page past the end") << map + 4 << QByteArray("\x7f") << "outside the file";
+        QTest::newRow("map of an unknown kind") << map << QByteArray("\x07") << "unknown kind";
+        QTest::newRow("data page of another table") << 55 * Page + 4 << QByteArray("\x20") << "another table";
+        QTest::newRow("data page that is none") << 55 * Page << QByteArray("\x02") << "not a data page";
+        QTest::newRow("more slots than the page holds")
+            << 73 * Page + 12 << QByteArray("\xff\x7f") << "more rows";
+        QTest::newRow("row start past the page")
+            << 73 * Page + 14 << QByteArray("\xff\x1f") << "outside its page";
+        QTest::newRow("pointer past the end") << pointer + 3 << QByteArray("\x7f") << "outside the file";
+        QTest::newRow("pointer to a missing slot") << pointer << QByteArray("\xff") << "missing row";
+        // Slot 2's pointer (at 0xc61) made the same as slot 0's: one row met twice.
+        QTest::newRow("two pointers to one row") << 55 * Page + 0xc61 << QByteArray("\x03\x89\x00\x00", 4)
+                                                 << "table betegtorzs gave two rows with the same key";
+        QTest::newRow("pointer to a pointer")
+            << pointer << QByteArray("\x00\x37\x00\x00", 4) << "no moved row";
+        QTest::newRow("row with too many columns") << row << QByteArray("\xff\xff") << "could not be decoded";
+        QTest::newRow("definition counts a row more")
+            << table + 16 << QByteArray("\x0c") << "11 of its 12 rows";
+        QTest::newRow("definition chains to itself") << table + 4 << QByteArray("\x18") << "circle";
+    }
+
+    // Damage where a reader would follow a page number, offset or length:
+    // each is refused naming the file (after the tries a write in progress
+    // gets), and nothing reads outside a page.
+    void damagedPages()
+    {
+        QFETCH(int, at);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = copyTo(dir, QStringLiteral("aged-edge-pw.mdb"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(at));
+            f.write(bytes);
+        }
+        const QString message = errorOf(path, QStringLiteral("m3062x"));
+        QVERIFY2(
+            message.startsWith(
+                QStringLiteral("The database '%1' could not be read: ").arg(QDir::toNativeSeparators(path))),
+            qPrintable(message));
+        QVERIFY2(message.contains(error), qPrintable(message));
+    }
+
     // Read only: the bytes stay, nothing appears beside the file, and a
     // write-protected file reads the same.
     void leavesTheFileAsItWas()
@@ -356,6 +453,53 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, host.select(count));
         copyTo(dir, QStringLiteral("edge.mdb"), QStringLiteral("dentora.mdb"));
         QCOMPARE(TUniQuery::valueText(host.select(count).at(0, 0)), edgeCount);
+    }
+
+    // One saved visit with two interventions changes a few pages: the
+    // snapshot is patched from them, and gives what the embedded database
+    // gives with the same rows added. A file replaced by another practice's
+    // (other pages, other table layout) is followed too.
+    void patchesWhatChanged()
+    {
+        QTemporaryDir dir;
+        const QString path = copyTo(dir, QStringLiteral("aged-edge-pw.mdb"), QStringLiteral("dentora.mdb"));
+        const QString password = QStringLiteral("m3062x");
+        MdbHost host(path, password);
+        {
+            SqliteHost edge(fixture(QStringLiteral("edge.db")), QString());
+            compareTables(host, edge);
+        }
+
+        QVERIFY(overwrite(path, QStringLiteral("aged-edge-pw-visit.mdb")));
+        const QString visited = copyTo(dir, QStringLiteral("edge.db"), QStringLiteral("visited.db"));
+        {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(visited).constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db,
+                                  "insert into eset (esetid, betegid, taj, felvdatum, rendelokod, terites) "
+                                  "values (77, 1, '012345678', '2026.11.20.', '01', 'E');"
+                                  "insert into vegzettbeav (esetid, beavkod, fogszam) "
+                                  "values (77, 'TA111', '11'), (77, 'FK001', '16');",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(db);
+        }
+        {
+            SqliteHost expected(visited, QString());
+            compareTables(host, expected);
+        }
+        QCOMPARE(host.readCount(), 2);
+        QCOMPARE(host.wholeReadCount(), 1);
+
+        for (const auto &[file, embedded] :
+             {std::pair{"aged-demo.mdb", "aged-demo.db"}, std::pair{"demo-small.mdb", "demo-small.db"},
+              std::pair{"aged-edge-pw.mdb", "edge.db"}}) {
+            QVERIFY(overwrite(path, QLatin1String(file)));
+            SqliteHost expected(fixture(QLatin1String(embedded)), password);
+            compareTables(host, expected);
+        }
+        QCOMPARE(host.readCount(), 5);
+        QVERIFY(host.wholeReadCount() > 1); // demo-small's tables lie elsewhere
     }
 
     void engineSetting_data()

@@ -134,6 +134,15 @@ private slots:
                                     << "01,02,03,05,11"
                                     << "2026"
                                     << "11" << QStringList{"005751044", "825980512"};
+        QTest::newRow("aged-demo") << "aged-demo" << QStringList{"aged-demo.mdb", "aged-demo-pw.accdb"}
+                                   << "m3062x"
+                                   << "01,02,03,05,11"
+                                   << "2026"
+                                   << "11" << QStringList{"686906784", "973415544"};
+        QTest::newRow("edge aged") << "edge" << QStringList{"aged-edge.accdb"} << ""
+                                   << "01,02,05,11,1"
+                                   << "2026"
+                                   << "11" << QStringList{"012345678", "222222220", "555555550"};
     }
 
     void sameOutputAsTheEmbeddedDatabase()

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The pages of an Access 2000-2016 file (Jet4, ACE) read without trusting
+// them: every page number, row offset and length is checked against the page
+// and the file before it is followed, so a damaged or half-written file ends
+// in jet::Damaged, never outside a buffer. Only what the program reads is
+// decoded: the catalog, table definitions and the in-row values of plain
+// columns (long values, Memo and OLE, are never followed).
+namespace jet {
+
+// The file does not hold what its pages say (damage, or a page caught while
+// Dentora wrote it).
+struct Damaged
+{
+    QString why;
+};
+
+constexpr int PageSize = 4096;
+
+// Where the pages come from: the file, or bytes in memory.
+class PageSource
+{
+public:
+    virtual ~PageSource() = default;
+    virtual std::uint32_t pageCount() const = 0;
+    // Fills buf with PageSize bytes; false when the page cannot be read.
+    virtual bool read(std::uint32_t page, unsigned char *buf) = 0;
+};
+
+class FilePages : public PageSource
+{
+public:
+    explicit FilePages(int fd, std::int64_t size);
+    std::uint32_t pageCount() const override { return m_pages; }
+    bool read(std::uint32_t page, unsigned char *buf) override;
+
+private:
+    int m_fd;
+    std::uint32_t m_pages;
+};
+
+class MemoryPages : public PageSource
+{
+public:
+    MemoryPages(const unsigned char *data, std::size_t size);
+    std::uint32_t pageCount() const override { return m_pages; }
+    bool read(std::uint32_t page, unsigned char *buf) override;
+
+private:
+    const unsigned char *m_data;
+    std::uint32_t m_pages;
+};
+
+// Column types as Access stores them.
+enum Type { Bool = 1, Byte = 2, Int = 3, Long = 4, Money = 5, Float = 6, Double = 7, Text = 10 };
+
+struct Column
+{
+    QString name;
+    int type = 0;
+    int number = 0;      // bit in a row's null mask (counts deleted columns)
+    int varIndex = 0;    // entry in a row's variable offsets
+    int fixedOffset = 0; // after the row's column count
+    int size = 0;
+    bool fixed = false;
+};
+
+struct TableDef
+{
+    QString name; // as the catalog names it, for messages
+    std::uint32_t page = 0;
+    int varColumns = 0;         // variable-length columns: rows then carry their offsets
+    std::uint32_t rowCount = 0; // as the definition says
+    std::vector<Column> columns;
+    std::uint32_t usageMap = 0; // row (low byte) and page of the map of the table's data pages
+    // The definition's bytes that describe the columns: equal means rows read
+    // before still crack the same way.
+    std::uint64_t layoutHash = 0;
+};
+
+struct Field
+{
+    const unsigned char *data = nullptr;
+    int size = 0;
+    bool isNull = true;
+};
+
+// Reads the table definition starting at page (and its continuation pages).
+TableDef readTableDef(PageSource &pages, std::uint32_t page);
+
+// The data pages the table's usage map names, in page order.
+std::vector<std::uint32_t> dataPages(PageSource &pages, const TableDef &table);
+
+// The tables the catalog lists: lower-case name -> page of the definition.
+std::vector<std::pair<QString, std::uint32_t>> readCatalog(PageSource &pages);
+
+// Splits a row into its columns' values (in the order of table.columns).
+// Throws Damaged when a value lies outside the row.
+void crackRow(const TableDef &table, const unsigned char *row, int length, std::vector<Field> &fields);
+
+// A row as the walk meets it: where its slot is (origin) and where its bytes
+// are (on the origin's page, or on the page a forwarding pointer names).
+struct RowPlace
+{
+    std::uint32_t originPage = 0;
+    int originSlot = 0;
+    std::uint32_t dataPage = 0;
+    int dataSlot = 0;
+};
+
+using RowSink = std::function<void(const RowPlace &, const std::vector<Field> &)>;
+
+// Walks one data page of the table: every live row once, a moved row through
+// its pointer only; deleted slots and moved rows' data slots are skipped.
+// page holds the page's bytes; pointer targets are read from pages.
+void walkPage(PageSource &pages, const TableDef &table, std::uint32_t pageNo, const unsigned char *page,
+              std::vector<Field> &fields, const RowSink &sink);
+
+// A hash of a page's bytes, to tell a changed page from the last read.
+std::uint64_t pageHash(const unsigned char *page);
+
+} // namespace jet
