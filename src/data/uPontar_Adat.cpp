@@ -66,6 +66,16 @@ void TUniQuery::open()
     emit opened();
 }
 
+void TUniQuery::setResult(const QString &text, const QueryResult &rows)
+{
+    close();
+    sql = text;
+    m_result = rows;
+    m_active = true;
+    m_row = 0;
+    emit opened();
+}
+
 void TUniQuery::execute()
 {
     open();

@@ -43,6 +43,9 @@ public:
     void open();    // runs SQL; throws DatabaseError
     void execute(); // the same for a SELECT
     void close();
+    // Opens the slot on rows another connection has read for sql (the
+    // refresher's thread), as if it had run sql itself.
+    void setResult(const QString &sql, const QueryResult &rows);
     bool isActive() const { return m_active; }
 
     void first() { m_row = 0; }
@@ -116,6 +119,10 @@ public:
 
     // All rows of the result, fetched or not, in the order shown.
     int totalRows() const;
+    // The result and the order it is shown in (result rows; empty: the
+    // query's order): a copy that stays whole while the list changes.
+    QueryResult shownResult() const { return live() ? rows() : QueryResult(); }
+    QVector<int> shownOrder() const { return m_order; }
     // The raw value of a shown column for a row in the order shown.
     QVariant value(int row, int column) const;
 

@@ -245,7 +245,10 @@ QString writeXlsx(const Table &table, const QString &path)
     });
 }
 
-QString writePdf(const Table &table, const QString &path, const QDateTime &printedAt)
+const QString CancelledText = QStringLiteral("A mentés megszakítva.");
+
+QString writePdf(const Table &table, const QString &path, const QDateTime &printedAt,
+                 const Progress &progress)
 {
     return writeFileSafely(path, [&](const QString &temp) -> QString {
         QPdfWriter pdf(temp);
@@ -254,13 +257,17 @@ QString writePdf(const Table &table, const QString &path, const QDateTime &print
         pdf.setResolution(300);
         pdf.setTitle(table.title);
         pdf.setCreator(QStringLiteral("Pontar"));
-        if (paintTable(table, &pdf, printedAt) <= 0)
+        const int pages = paintTable(table, &pdf, printedAt, progress);
+        if (pages < 0)
+            return CancelledText;
+        if (pages == 0)
             return QStringLiteral("A PDF nem készíthető el.");
         return QString();
     });
 }
 
-int paintTable(const Table &table, QPagedPaintDevice *device, const QDateTime &printedAt)
+int paintTable(const Table &table, QPagedPaintDevice *device, const QDateTime &printedAt,
+               const Progress &progress)
 {
     QPainter p;
     if (!p.begin(device))
@@ -302,6 +309,10 @@ int paintTable(const Table &table, QPagedPaintDevice *device, const QDateTime &p
     const int pages = std::max(1, int((table.rows.size() + perPage - 1) / perPage));
 
     for (int pg = 0; pg < pages; ++pg) {
+        if (progress && !progress(pg, pages)) {
+            p.end();
+            return -1;
+        }
         if (pg > 0)
             device->newPage();
         qreal y = 0;

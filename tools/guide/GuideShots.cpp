@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,6 +42,13 @@ void settle()
         QApplication::processEvents();
         QTest::qWait(25);
     }
+    // Figures and lists arrive from the refresher's thread.
+    QElapsedTimer waited;
+    waited.start();
+    while (frmReszletek && (frmReszletek->refresher()->isBusy() || frmReszletek->refresher()->isListBusy()) &&
+           waited.elapsed() < 120000)
+        QTest::qWait(25);
+    QApplication::processEvents();
 }
 
 void save(QWidget *w, const QString &name)
