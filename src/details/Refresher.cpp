@@ -236,6 +236,12 @@ void Refresher::start(bool summaries, const std::optional<ListRequest> &list, bo
             slot->open();
             r.rows = slot->result();
             slot->close();
+            if (!list->sortField.isEmpty()) {
+                r.sortField = list->sortField;
+                r.sortOrder = list->sortOrder;
+                r.order =
+                    TDataSource::sortedOrder(r.rows, int(r.rows.columns.indexOf(r.sortField)), r.sortOrder);
+            }
             outcome->listBuilt = true;
         }
     };

@@ -25,8 +25,16 @@ class RefreshWorker;
 // The list of the details window's active page, as the refresh must rebuild it.
 struct ListRequest
 {
-    ListKind kind = ListKind::Indikator12_Osszesites;
-    QString screeningCodes = AdultScreeningCodes();
+    ListRequest(ListKind k = ListKind::Indikator12_Osszesites, const QString &codes = AdultScreeningCodes())
+        : kind(k), screeningCodes(codes)
+    {
+    }
+    ListKind kind;
+    QString screeningCodes;
+    // The column the user sorted by (a result column) and its order: a list
+    // rebuilt by the timer comes back sorted the same way.
+    QString sortField;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
 };
 
 // A list as built on the worker.
@@ -41,6 +49,9 @@ struct ListResult
     bool phone = false;   // a missing list with the telephone column
     QString subtitle;     // a missing list's 80/90 % line
     bool byTimer = false; // rebuilt by the periodic refresh
+    QString sortField;    // as asked; order holds the rows in that order
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    QVector<int> order;
 };
 
 // The summaries of a refresh: on a failure only the parts that arrived.

@@ -146,6 +146,8 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
     }
     ui->lvReszletek->setSortingEnabled(true);
     ui->dbgReszletek->setSortingEnabled(true);
+    for (QHeaderView *h : {ui->lvReszletek->header(), ui->dbgReszletek->horizontalHeader()})
+        connect(h, &QHeaderView::sortIndicatorChanged, this, &TfrmReszletek::tellShownList);
     FillPeriodLists();
     ApplyGroupType(sel.GroupType());
     connectLists();
@@ -347,11 +349,27 @@ std::optional<ListRequest> TfrmReszletek::activeList() const
     }
 }
 
+void TfrmReszletek::tellShownList()
+{
+    // Only a window on screen has a list for the refresh to rebuild.
+    std::optional<ListRequest> list = isVisible() ? activeList() : std::nullopt;
+    if (list && m_listShown && list->kind == m_listKind) {
+        QHeaderView *header =
+            DetailsGridMode ? ui->dbgReszletek->horizontalHeader() : ui->lvReszletek->header();
+        const TReszletekTable &columns = listColumns(m_listKind, m_listPhone);
+        const int section = header->sortIndicatorSection();
+        if (section >= 0 && section < columns.size()) {
+            list->sortField = columns[section].F;
+            list->sortOrder = header->sortIndicatorOrder();
+        }
+    }
+    m_refresher->setShownList(list);
+}
+
 void TfrmReszletek::ReloadDetails()
 {
     hideWarnings();
-    // Only a window on screen has a list for the refresh to rebuild.
-    m_refresher->setShownList(isVisible() ? activeList() : std::nullopt);
+    tellShownList();
     m_refresher->refresh();
 }
 
@@ -671,12 +689,27 @@ void TfrmReszletek::showList(const ListResult &built)
         ui->lEredmenyCim->setText(QStringLiteral("Hiányzik: ") + m_listSubtitle);
     OpenReszletes(listSlot(built.kind, dmAdat), listColumns(built.kind, m_listPhone), built);
     m_listShown = true;
-    if (!keepPlace)
+    if (!keepPlace) {
+        tellShownList();
         return;
+    }
 
     TDataSource *model = listModel();
-    if (place.sortColumn >= 0)
-        header->setSortIndicator(place.sortColumn, place.sortOrder); // sorts the model again
+    if (place.sortColumn >= 0) {
+        const TReszletekTable &columns = listColumns(built.kind, built.phone);
+        const bool sortedAlready = !built.order.isEmpty() && place.sortColumn < columns.size() &&
+                                   columns[place.sortColumn].F == built.sortField &&
+                                   place.sortOrder == built.sortOrder;
+        if (sortedAlready) {
+            // Sorted on the refresher's thread: only the indicator and the order are set here.
+            const QSignalBlocker b(header);
+            header->setSortIndicator(place.sortColumn, place.sortOrder);
+            header->viewport()->update();
+            model->setOrder(built.order);
+        } else {
+            header->setSortIndicator(place.sortColumn, place.sortOrder); // sorts the model again
+        }
+    }
     const auto fetchTo = [model](int row) {
         while (row >= model->rowCount() && model->canFetchMore({}))
             model->fetchMore({});
@@ -737,7 +770,7 @@ void TfrmReszletek::showEvent(QShowEvent *e)
     tmrTimer->start();
     ui->dbgReszletek->setVisible(DetailsGridMode);
     ui->lvReszletek->setVisible(!DetailsGridMode);
-    m_refresher->setShownList(activeList());
+    tellShownList();
 }
 
 void TfrmReszletek::hideEvent(QHideEvent *e)

@@ -112,6 +112,7 @@ private:
     void clearSummary(int part);
     void showPleaseWait(bool visible);
     std::optional<ListRequest> activeList() const;
+    void tellShownList(); // the list on screen, with its sort, to the refresher
     void listKindChosen(ListKind kind);
     void connectLists();
     void connectListActions();
