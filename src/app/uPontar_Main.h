@@ -5,6 +5,7 @@
 #include "details/MainWindowLink.h"
 #include "details/Refresher.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -103,7 +104,7 @@ private:
 
     void reportSaveFailure(IniFile::SaveFailure failure);
 
-    Refresher *m_refresher = nullptr;
+    QPointer<Refresher> m_refresher; // the details window's, gone before this window
     bool m_shown = false;
     // While the login puts its settings in force, a failed save is told once.
     bool m_holdSaveFailure = false;
