@@ -212,6 +212,8 @@ Walk walk(const QString &folder, const QString &shots, const char *name)
     t.restart();
     act([m, month] { m->cbHonap->setCurrentIndex((month + 10) % 12); });
     until([] { return frmReszletek->refresher()->isBusy(); });
+    if (!shots.isEmpty()) // the window while a refresh runs: the notice over figures being fetched
+        frmMain->grab().save(QDir(shots).filePath(QStringLiteral("ui_bench_%1_varakozas.png").arg(name)));
     act([m, month] { m->cbHonap->setCurrentIndex((month + 11) % 12); });
     refreshed();
     w.twoMonthsS = double(t.nsecsElapsed()) / 1e9;
