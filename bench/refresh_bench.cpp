@@ -32,6 +32,7 @@
 
 #include "app/uPontar_Main.h"
 #include "details/uPontar_Reszletek.h"
+#include "indicators/Selection.h"
 #include "ui_uPontar_Reszletek.h"
 
 #include <QApplication>
@@ -457,24 +458,26 @@ int listOnScreen(int argc, char *argv[])
         frmReszletek = new TfrmReszletek;
         frmReszletek->setMainWindow(frmMain);
         const IndicatorContext ctx = groupContext(1);
-        GroupType = 1;
-        GroupCodeList = ctx.groupCodeList;
-        frmReszletek->ui->cbEv->blockSignals(true);
-        frmReszletek->ui->cbHonap->blockSignals(true);
-        frmReszletek->ui->cbEv->setCurrentText(QString::number(Year));
-        frmReszletek->ui->cbHonap->setCurrentIndex(Month - 1);
+        Selection::current().setGroup(QStringLiteral("bench"), 1, ctx.groupCodeList);
+        Selection::current().setPeriod(Year, Month);
+        Refresher *refresher = frmReszletek->refresher();
+        const auto settle = [refresher] {
+            QCoreApplication::processEvents();
+            while (refresher->isBusy() || refresher->isListBusy())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        };
         QStringList figures;
         for (const bool grid : {true, false}) {
-            DetailsGridMode = grid;
+            Selection::current().setDetailsGridMode(grid);
             frmReszletek->show();
             frmReszletek->tmrTimer->stop();
-            frmReszletek->tmrRefresh->stop();
-            frmReszletek->LoadForm = false;
-            QCoreApplication::processEvents();
+            settle();
+            refresher->tmrRefresh->stop();
             QElapsedTimer sinceQuery;
             auto c = QObject::connect(dmAdat->UniQuery_Indikator12_Reszletes, &TUniQuery::opened,
                                       [&sinceQuery] { sinceQuery.start(); });
             frmReszletek->buildList(ListKind::Indikator12_Mind);
+            settle();
             frmReszletek->repaint();
             QCoreApplication::processEvents();
             const double s = double(sinceQuery.nsecsElapsed()) / 1e9;

@@ -24,17 +24,19 @@
 #include "groups/GroupDefinition.h"
 #include "groups/GroupsEditor.h"
 #include "indicators/MonthFigures.h"
+#include "indicators/Selection.h"
 #include "patient/PatientPage.h"
 #include "ui_uPontar_Main.h"
-#include "ui_uPontar_Reszletek.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -43,6 +45,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
+#include <tuple>
 
 TfrmMain *frmMain = nullptr;
 QString DatabasePath;
@@ -126,8 +129,12 @@ void TfrmMain::FormCreate()
     ui->pcPontar->setUsesScrollButtons(false);
 
     GroupDefinitions.clear();
-    GroupType = 0;
+    Selection::current().setGroup(QString(), 0, QString());
+    // The program starts on this month.
+    Selection::current().setPeriod(Clock::today().year(), Clock::today().month());
     FillPeriodLists();
+    connect(&Selection::current(), &Selection::periodChanged, this, &TfrmMain::showPeriod);
+    connect(&Selection::current(), &Selection::groupChanged, this, &TfrmMain::ApplyGroupType);
 
     for (QWidget *w : findChildren<QWidget *>())
         w->setToolTipDuration(HintShowMs);
@@ -188,7 +195,7 @@ void TfrmMain::FormCreate()
     setInitialHints();
     setInitialPatientHints(this);
     connectHandlers();
-    attachTrend(this);
+    attachTrend(this, ui->btnTrend);
     new PatientPage(this);
     new GroupsEditor(
         this, [this] { return SaveSettings(); }, [this](bool on) { SetGroupEditing(on); });
@@ -242,15 +249,11 @@ void TfrmMain::connectHandlers()
 
     connect(ui->imgRendeloFrissites, &TClickLabel::clicked, this,
             guarded(&TfrmMain::imgRendeloFrissitesClick));
-    // A refresh chosen from a drop-down starts on the event loop's next turn,
-    // so that the closed list is repainted away before the queries block the window.
-    const auto nextTurn = [this, guarded](void (TfrmMain::*handler)()) {
-        return [this, run = guarded(handler)] { QTimer::singleShot(0, this, run); };
-    };
     connect(ui->imgRendeloJelentes, &TClickLabel::clicked, this, guarded(&TfrmMain::imgRendeloJelentesClick));
-    connect(ui->cbCsoportok, &QComboBox::currentIndexChanged, this, nextTurn(&TfrmMain::cbCsoportokChange));
-    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, nextTurn(&TfrmMain::cbEvChange));
-    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, nextTurn(&TfrmMain::cbHonapChange));
+    // The refresher follows the selection, on the event loop's next turn.
+    connect(ui->cbCsoportok, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbCsoportokChange));
+    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbEvChange));
+    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbHonapChange));
 
     for (TClickLabel *l : {ui->lRendelo_GyokerCimke, ui->lRendelo_Gyoker, ui->lRendelo_Huzas})
         connect(l, &TClickLabel::clicked, this, guarded(&TfrmMain::lRendelo_GyokerClick));
@@ -268,6 +271,15 @@ void TfrmMain::connectHandlers()
 void TfrmMain::FillPeriodLists()
 {
     ::FillPeriodLists(ui->cbEv, ui->cbHonap);
+    showPeriod();
+}
+
+void TfrmMain::showPeriod()
+{
+    const Selection &sel = Selection::current();
+    const QSignalBlocker by(ui->cbEv), bm(ui->cbHonap);
+    ui->cbEv->setCurrentIndex(ui->cbEv->findText(QString::number(sel.year())));
+    ui->cbHonap->setCurrentIndex(sel.month() - 1);
 }
 
 void TfrmMain::showEvent(QShowEvent *e)
@@ -386,10 +398,7 @@ void TfrmMain::LoadSettings()
         l.list->setCurrentIndex(settingsItemIndex(l.items, l.value));
     }
     ui->cbCsoportok->setCurrentIndex(ui->cbCsoportok->count() == 1 ? 0 : -1);
-    SelectCurrentGroup();
-    // The figures on screen belonged to the group that is gone.
-    if (!groupSelected() && frmReszletek)
-        frmReszletek->clearFigures();
+    SelectCurrentGroup(); // a group that is gone takes its figures with it (the refresher clears them)
 }
 
 bool TfrmMain::SaveSettings()
@@ -430,19 +439,19 @@ void TfrmMain::SelectCurrentGroup()
     std::optional<QString> selected;
     if (groupSelected())
         selected = ui->cbCsoportok->currentText();
-    const CurrentGroup now = currentGroupFor(selected, GroupDefinitions, {GroupType, GroupCodeList});
-    GroupType = now.groupType;
-    GroupCodeList = now.groupCodeList;
+    Selection &sel = Selection::current();
+    const CurrentGroup now =
+        currentGroupFor(selected, GroupDefinitions, {sel.GroupType(), sel.GroupCodeList()});
+    sel.setGroup(selected.value_or(QString()), now.groupType, now.groupCodeList);
     ApplyGroupType();
 }
 
 void TfrmMain::ApplyGroupType()
 {
-    if (GroupType != 1 && GroupType != 2)
+    const int groupType = Selection::current().GroupType();
+    if (groupType != 1 && groupType != 2)
         return;
-    if (frmReszletek)
-        frmReszletek->ApplyGroupType(GroupType);
-    ui->lRendelo_FogkoCimke->setText(GroupType == 1 ? QStringLiteral("Fogkő-eltávolítás")
+    ui->lRendelo_FogkoCimke->setText(groupType == 1 ? QStringLiteral("Fogkő-eltávolítás")
                                                     : QStringLiteral("Barázdazárás"));
 }
 
@@ -450,13 +459,13 @@ void TfrmMain::cbIdozitoChange()
 {
     const int i = ui->cbIdozito->currentIndex();
     if (i >= 0 && i < int(IdozitoIntervals.size()))
-        frmReszletek->tmrRefresh->setInterval(IdozitoIntervals[i]); // restarts a running countdown
+        Selection::current().setRefreshInterval(IdozitoIntervals[i]); // restarts a running countdown
     SaveSettings();
 }
 
 void TfrmMain::cbReszletekModChange()
 {
-    DetailsGridMode = ui->cbReszletekMod->currentIndex() == 0;
+    Selection::current().setDetailsGridMode(ui->cbReszletekMod->currentIndex() == 0);
     SaveSettings();
 }
 
@@ -464,7 +473,7 @@ void TfrmMain::cbDatumFormatumChange()
 {
     const int i = ui->cbDatumFormatum->currentIndex();
     if (i >= 0)
-        DateFormatMode = i;
+        Selection::current().setDateFormatMode(i);
     SaveSettings();
 }
 
@@ -472,7 +481,7 @@ void TfrmMain::cbKvadransSorrendChange()
 {
     const int i = ui->cbKvadransSorrend->currentIndex();
     if (i >= 0)
-        QuadrantOrder = i;
+        Selection::current().setQuadrantOrder(i);
     SaveSettings();
 }
 
@@ -532,7 +541,7 @@ void TfrmMain::btnBejelentkezesClick()
     AdoptPasswordSection(settingsFilePath(), user, password, loginUsers, &adoptFailure);
     if (adoptFailure != IniFile::SaveFailure::None)
         reportSaveFailure(adoptFailure);
-    SettingsSection = user;
+    Selection::current().setUser(user);
     LoadSettings();
     cbIdozitoChange();
     cbReszletekModChange();
@@ -540,7 +549,7 @@ void TfrmMain::btnBejelentkezesClick()
     if (m_heldSaveFailure != IniFile::SaveFailure::None)
         reportSaveFailure(m_heldSaveFailure);
     if (ui->cbKvadransSorrend->currentIndex() >= 0)
-        QuadrantOrder = ui->cbKvadransSorrend->currentIndex();
+        Selection::current().setQuadrantOrder(ui->cbKvadransSorrend->currentIndex());
     LoadSurgeryCodes();
     SetGroupEditing(false);
     for (int i : {1, 2, 3})
@@ -551,8 +560,9 @@ void TfrmMain::btnBejelentkezesClick()
         const QSignalBlocker b(ui->eBejelentkezesJelszo);
         ui->eBejelentkezesJelszo->clear();
     }
-    const auto startTimer = qScopeGuard([] { frmReszletek->tmrRefresh->start(); });
-    frmReszletek->tmrRefreshTimer();
+    // The first figures come from the refresher; its timer starts when they are there.
+    if (m_refresher)
+        m_refresher->refresh();
 }
 
 void TfrmMain::LoadSurgeryCodes()
@@ -569,38 +579,61 @@ void TfrmMain::SetGroupEditing(bool on)
 
 // ---------------------------------------------------------------- refresh triggers
 
-QString TfrmMain::groupName() const
+void TfrmMain::listenTo(Refresher *refresher)
 {
-    return ui->cbCsoportok->currentText();
+    m_refresher = refresher;
+    connect(refresher, &Refresher::summariesStarted, this, &TfrmMain::clearSummaryCells);
+    connect(refresher, &Refresher::cleared, this, &TfrmMain::clearSummaryCells);
+    connect(refresher, &Refresher::busyChanged, this, &TfrmMain::showPleaseWait);
+    connect(refresher, &Refresher::summariesReady, this, &TfrmMain::showSummaries);
+    connect(refresher, &Refresher::refreshed, this, &TfrmMain::showRefreshTime);
 }
 
-QLabel *TfrmMain::summaryCell(const QString &name) const
+void TfrmMain::clearSummaryCells()
 {
-    return findChild<QLabel *>(name);
+    ui->imgWarning->setVisible(false);
+    for (QLabel *l : std::initializer_list<QLabel *>{
+             ui->lRendelo_Gyoker, ui->lRendelo_Huzas, ui->lRendelo_Fogko, ui->lRendelo_Fogko80,
+             ui->lRendelo_Fogko90, ui->lRendelo_Szures, ui->lRendelo_Szures80, ui->lRendelo_Szures90})
+        l->clear();
 }
 
-void TfrmMain::showMiscodedWarning(bool visible, const QString &hint)
+void TfrmMain::showSummaries(const SummaryResult &r)
 {
-    ui->imgWarning->setVisible(visible);
-    if (visible)
-        ui->imgWarning->setToolTip(hint);
+    if (r.parts >= 1) {
+        const Indikator12Figures &f = r.figures.i12;
+        ui->lRendelo_Gyoker->setText(withPercentSign(shownPercent(f.R, f.N)));
+        ui->lRendelo_Huzas->setText(withPercentSign(shownPercent(f.E, f.N)));
+    }
+    const struct
+    {
+        int part;
+        const CareFigures &f;
+        QLabel *cell, *cell80, *cell90;
+    } rows[] = {{2, r.figures.i03, ui->lRendelo_Fogko, ui->lRendelo_Fogko80, ui->lRendelo_Fogko90},
+                {3, r.figures.i04, ui->lRendelo_Szures, ui->lRendelo_Szures80, ui->lRendelo_Szures90}};
+    for (const auto &row : rows) {
+        if (r.parts < row.part)
+            break;
+        row.cell->setText(withPercentSign(shownPercent(row.f.D, row.f.N)));
+        for (const auto &[percent, need, cell] :
+             {std::tuple{80, row.f.target80, row.cell80}, std::tuple{90, row.f.target90, row.cell90}}) {
+            const NeededTexts texts = neededLabels(row.f.kind, percent, need);
+            cell->setText(texts.mainCellText);
+            cell->setToolTip(texts.mainCellHint);
+        }
+    }
+    if (r.parts >= 3 && r.figures.groupType == 1 && r.figures.miscoded > 0) {
+        ui->imgWarning->setVisible(true);
+        ui->imgWarning->setToolTip(miscodedWarningHint(r.figures.miscoded));
+    }
 }
 
 void TfrmMain::showPleaseWait(bool visible)
 {
     ui->pKeremVarjon->setVisible(visible);
-    if (visible) {
+    if (visible)
         ui->pKeremVarjon->raise();
-        ui->pKeremVarjon->repaint();
-    }
-}
-
-void TfrmMain::selectPeriod(int yearIndex, int monthIndex)
-{
-    const QSignalBlocker bm(ui->cbHonap);
-    const QSignalBlocker by(ui->cbEv);
-    ui->cbHonap->setCurrentIndex(monthIndex);
-    ui->cbEv->setCurrentIndex(yearIndex);
 }
 
 bool TfrmMain::openPatient(const QString &taj)
@@ -621,9 +654,10 @@ void TfrmMain::showRefreshTime()
 
 void TfrmMain::imgRendeloFrissitesClick()
 {
-    if (!groupSelected() || frmReszletek->LoadForm)
+    // A refresh under way gives way to this one.
+    if (!groupSelected() || !m_refresher)
         return;
-    frmReszletek->tmrRefreshTimer();
+    m_refresher->refresh();
 }
 
 void TfrmMain::imgRendeloJelentesClick()
@@ -639,15 +673,36 @@ void TfrmMain::imgRendeloJelentesClick()
 }
 
 namespace {
-MonthReport currentMonthReport(Ui::TfrmMain *ui)
+// The month report's queries run beside the window; then is handed the report.
+void withMonthReport(Refresher *refresher, QWidget *window,
+                     const std::function<void(const MonthReport &)> &then)
 {
-    const QString name = ui->cbCsoportok->currentText();
+    const Selection &sel = Selection::current();
+    const IndicatorContext ctx = sel.context();
+    const QString name = sel.groupName();
     const GroupFields fields =
         parseGroupDefinition(GroupDefinitions.value(findGroupDefinition(GroupDefinitions, name)));
     const ReportGroup group{name, fields.type,
                             fields.codes.split(QLatin1Char('|')).join(QStringLiteral(", "))};
-    return computeMonthReport(dmAdat->UniQuery, frmReszletek->context(), group,
-                              ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
+    const int year = sel.year(), month = sel.month();
+    if (!refresher) { // a window without the details window (tests)
+        then(computeMonthReport(dmAdat->UniQuery, ctx, group, year, month));
+        return;
+    }
+    auto report = std::make_shared<MonthReport>();
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    QPointer<QWidget> alive(window);
+    refresher->runJob([=](TUniQuery *slot) { *report = computeMonthReport(slot, ctx, group, year, month); },
+                      [=](const QString &error) {
+                          QGuiApplication::restoreOverrideCursor();
+                          if (!alive)
+                              return;
+                          if (!error.isEmpty()) {
+                              showException(error);
+                              return;
+                          }
+                          runReportingErrors([&] { then(*report); });
+                      });
 }
 } // namespace
 
@@ -655,61 +710,46 @@ void TfrmMain::saveMonthReport()
 {
     if (!groupSelected())
         return;
-    const MonthReport report = currentMonthReport(ui);
-    ListExport::saveWith(this, ExportFormat::Pdf, monthReportFileStem(report.year, report.month),
-                         [&report](const QString &path) { return writeMonthReportPdf(report, path); });
+    withMonthReport(m_refresher, this, [this](const MonthReport &report) {
+        ListExport::saveWith(this, ExportFormat::Pdf, monthReportFileStem(report.year, report.month),
+                             [&report](const QString &path) { return writeMonthReportPdf(report, path); });
+    });
 }
 
 void TfrmMain::printMonthReport()
 {
     if (!groupSelected())
         return;
-    const MonthReport report = currentMonthReport(ui);
-    ListExport::printPages(this, QStringLiteral("Havi indikátorjelentés"),
-                           [&report](QPrinter *printer) { return paintMonthReport(report, printer); });
+    withMonthReport(m_refresher, this, [this](const MonthReport &report) {
+        ListExport::printPages(this, QStringLiteral("Havi indikátorjelentés"),
+                               [&report](QPrinter *printer) { return paintMonthReport(report, printer); });
+    });
 }
 
 void TfrmMain::cbCsoportokChange()
 {
-    SelectCurrentGroup();
-    imgRendeloFrissitesClick();
+    SelectCurrentGroup(); // a new group refreshes through the selection
 }
 
 void TfrmMain::cbEvChange()
 {
-    if (!groupSelected())
-        return;
-    {
-        const QSignalBlocker b(frmReszletek->ui->cbEv);
-        frmReszletek->ui->cbEv->setCurrentIndex(ui->cbEv->currentIndex());
-    }
-    if (!frmReszletek->LoadForm)
-        frmReszletek->tmrRefreshTimer();
+    if (ui->cbEv->currentIndex() >= 0)
+        Selection::current().setPeriod(ui->cbEv->currentText().toInt(), Selection::current().month());
 }
 
 void TfrmMain::cbHonapChange()
 {
-    if (!groupSelected())
-        return;
-    {
-        const QSignalBlocker b(frmReszletek->ui->cbHonap);
-        frmReszletek->ui->cbHonap->setCurrentIndex(ui->cbHonap->currentIndex());
-    }
-    if (!frmReszletek->LoadForm)
-        frmReszletek->tmrRefreshTimer();
+    if (ui->cbHonap->currentIndex() >= 0)
+        Selection::current().setPeriod(Selection::current().year(), ui->cbHonap->currentIndex() + 1);
 }
 
 // ---------------------------------------------------------------- details window
 
 void TfrmMain::openDetails(int page)
 {
-    if (!groupSelected())
+    if (!groupSelected() || !frmReszletek)
         return;
-    {
-        const QSignalBlocker b(frmReszletek->ui->pcReszletek);
-        frmReszletek->ui->pcReszletek->setCurrentIndex(page);
-    }
-    frmReszletek->showModal();
+    frmReszletek->openOnPage(page);
 }
 
 void TfrmMain::lRendelo_GyokerClick()
@@ -718,11 +758,11 @@ void TfrmMain::lRendelo_GyokerClick()
 }
 void TfrmMain::lRendelo_FogkoClick()
 {
-    openDetails(GroupType == 1 ? 1 : 3);
+    openDetails(Selection::current().GroupType() == 1 ? 1 : 3);
 }
 void TfrmMain::lRendelo_SzuresClick()
 {
-    openDetails(GroupType == 1 ? 2 : 4);
+    openDetails(Selection::current().GroupType() == 1 ? 2 : 4);
 }
 
 // ---------------------------------------------------------------- about and documentation

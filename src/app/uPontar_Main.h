@@ -3,7 +3,9 @@
 #include "data/settings/IniFile.h"
 #include "data/ui/ProgramFont.h"
 #include "details/MainWindowLink.h"
+#include "details/Refresher.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -36,7 +38,7 @@ public:
     bool SaveSettings();
     void SelectCurrentGroup();
     void ApplyGroupType();
-    bool groupSelected() const override;
+    bool groupSelected() const;
 
     // settings page
     void cbIdozitoChange();
@@ -60,14 +62,15 @@ public:
     void cbEvChange();
     void cbHonapChange();
     // the time of the last refresh whose figures all arrived
-    void showRefreshTime() override;
+    void showRefreshTime();
 
-    // what the details window may do here
-    QString groupName() const override;
-    QLabel *summaryCell(const QString &name) const override;
-    void showMiscodedWarning(bool visible, const QString &hint) override;
-    void showPleaseWait(bool visible) override;
-    void selectPeriod(int yearIndex, int monthIndex) override;
+    // the refresher's results on the "Rendelő" page
+    void listenTo(Refresher *refresher) override;
+    void showSummaries(const SummaryResult &r);
+    void clearSummaryCells();
+    void showPleaseWait(bool visible);
+    // the selection's period in the year and month lists
+    void showPeriod();
     bool openPatient(const QString &taj) override;
 
     // the month report, as a PDF or on paper
@@ -101,6 +104,7 @@ private:
 
     void reportSaveFailure(IniFile::SaveFailure failure);
 
+    QPointer<Refresher> m_refresher; // the details window's, gone before this window
     bool m_shown = false;
     // While the login puts its settings in force, a failed save is told once.
     bool m_holdSaveFailure = false;

@@ -9,8 +9,11 @@
 #include "data/host/SqliteHost.h"
 #include "data/settings/AdminSettings.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QPointer>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 
@@ -64,6 +67,16 @@ void TUniQuery::open()
     if (!m_connection || !m_connection->isConnected())
         throw DatabaseError(QStringLiteral("No connection to the database."));
     m_result = m_connection->backend()->select(sql);
+    m_active = true;
+    m_row = 0;
+    emit opened();
+}
+
+void TUniQuery::setResult(const QString &text, const QueryResult &rows)
+{
+    close();
+    sql = text;
+    m_result = rows;
     m_active = true;
     m_row = 0;
     emit opened();
@@ -210,6 +223,7 @@ void TDataSource::setHeaders(const QStringList &titles, const QVector<Qt::Alignm
 
 void TDataSource::refresh()
 {
+    ++*m_sortGeneration; // new rows: a sort of the old ones is not wanted
     beginResetModel();
     m_columnIndex.clear();
     m_order.clear();
@@ -330,25 +344,61 @@ int TDataSource::compareValues(const QVariant &a, const QVariant &b)
                                std::string_view(ub.constData(), size_t(ub.size())));
 }
 
+QVector<int> TDataSource::sortedOrder(const QueryResult &r, int resultColumn, Qt::SortOrder order)
+{
+    QVector<int> rows;
+    if (resultColumn < 0 || resultColumn >= r.columns.size())
+        return rows;
+    rows.resize(r.rows);
+    for (int i = 0; i < r.rows; ++i)
+        rows[i] = i;
+    // Stable, so equal values keep the query's order (and a second click reverses only the column).
+    std::stable_sort(rows.begin(), rows.end(), [&](int x, int y) {
+        const int cmp = compareValues(r.at(x, resultColumn), r.at(y, resultColumn));
+        return order == Qt::AscendingOrder ? cmp < 0 : cmp > 0;
+    });
+    return rows;
+}
+
+void TDataSource::setOrder(const QVector<int> &order)
+{
+    ++*m_sortGeneration; // a sort still under way is not wanted any more
+    beginResetModel();
+    m_order = live() && order.size() == rows().rows ? order : QVector<int>();
+    m_fetched = live() ? std::min(rows().rows, FetchBatch) : 0;
+    endResetModel();
+}
+
 void TDataSource::sort(int column, Qt::SortOrder order)
 {
     if (!live())
         return;
-    beginResetModel();
-    m_order.clear();
     const int c = column >= 0 && column < m_columnIndex.size() ? m_columnIndex[column] : -1;
-    const QueryResult &r = rows();
-    if (c >= 0) {
-        m_order.resize(r.rows);
-        for (int i = 0; i < r.rows; ++i)
-            m_order[i] = i;
-        // Stable, so equal values keep the query's order (and a second click reverses only the column).
-        std::stable_sort(m_order.begin(), m_order.end(), [&](int x, int y) {
-            const int cmp = compareValues(r.at(x, c), r.at(y, c));
-            return order == Qt::AscendingOrder ? cmp < 0 : cmp > 0;
-        });
+    const QueryResult r = rows();
+    if (c < 0 || r.rows < BackgroundSortRows) {
+        setOrder(sortedOrder(r, c, order));
+        return;
     }
-    endResetModel();
+    // A long list is sorted beside the window; it shows its old order meanwhile.
+    const int generation = ++*m_sortGeneration;
+    const auto wanted = m_sortGeneration;
+    QPointer<TDataSource> self(this);
+    QThread *thread = QThread::create([self, wanted, generation, r, c, order] {
+        QVector<int> sorted = sortedOrder(r, c, order);
+        if (*wanted != generation)
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, wanted, generation, sorted] {
+                if (self && *wanted == generation) {
+                    self->setOrder(sorted);
+                    emit self->sorted();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
 }
 
 QVariant TDataSource::headerData(int section, Qt::Orientation o, int role) const

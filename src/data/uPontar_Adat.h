@@ -9,6 +9,7 @@
 #include <QAbstractTableModel>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 class TUniConnection : public QObject
@@ -43,6 +44,9 @@ public:
     void open();    // runs SQL; throws DatabaseError
     void execute(); // the same for a SELECT
     void close();
+    // Opens the slot on rows another connection has read for sql (the
+    // refresher's thread), as if it had run sql itself.
+    void setResult(const QString &sql, const QueryResult &rows);
     bool isActive() const { return m_active; }
 
     void first() { m_row = 0; }
@@ -108,20 +112,34 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
-    // column -1 brings back the query's own order.
+    // column -1 brings back the query's own order. A result of
+    // BackgroundSortRows rows or more is sorted on a thread of its own and
+    // keeps its order until the new one is there (then sorted() is emitted).
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    static constexpr int BackgroundSortRows = 5000;
+    // The order of rows a sort by a result column gives (empty for none).
+    static QVector<int> sortedOrder(const QueryResult &result, int resultColumn, Qt::SortOrder order);
+    // Shows the rows in an order sortedOrder made for the current result.
+    void setOrder(const QVector<int> &order);
 
     void setHeaders(const QStringList &titles, const QVector<Qt::Alignment> &alignments,
                     const QVector<Qt::Alignment> &titleAlignments);
 
     // All rows of the result, fetched or not, in the order shown.
     int totalRows() const;
+    // The result and the order it is shown in (result rows; empty: the
+    // query's order): a copy that stays whole while the list changes.
+    QueryResult shownResult() const { return live() ? rows() : QueryResult(); }
+    QVector<int> shownOrder() const { return m_order; }
     // The raw value of a shown column for a row in the order shown.
     QVariant value(int row, int column) const;
 
     // Order of two list values: empty first, numbers (and texts that are whole
     // numbers) by value, dates by date, other texts in Hungarian alphabetical order.
     static int compareValues(const QVariant &a, const QVariant &b);
+
+signals:
+    void sorted(); // a sort run beside the window is shown
 
 private:
     void refresh();
@@ -140,6 +158,7 @@ private:
     QStringList m_titles;
     QVector<Qt::Alignment> m_align, m_titleAlign;
     QMetaObject::Connection m_openConn, m_closeConn;
+    std::shared_ptr<std::atomic<int>> m_sortGeneration = std::make_shared<std::atomic<int>>(0);
 };
 
 class TdmAdat : public QObject

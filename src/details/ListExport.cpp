@@ -5,12 +5,18 @@
 #include "data/platform/MessageBox.h"
 #include "data/uPontar_Adat.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QStandardPaths>
+#include <QThread>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -184,6 +190,120 @@ bool printPages(QWidget *parent, const QString &docName, const std::function<boo
         return false;
     }
     return true;
+}
+
+void runWithProgress(QWidget *parent, const QString &label,
+                     const std::function<QString(const TableExport::Progress &progress)> &work,
+                     const std::function<void(const QString &problem)> &done)
+{
+    auto *dialog = new QProgressDialog(label, QStringLiteral("Mégse"), 0, 0, parent);
+    dialog->setWindowTitle(QStringLiteral("Pontar"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(500);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(dialog, &QProgressDialog::canceled, dialog, [stop] { *stop = true; });
+    QPointer<QProgressDialog> shown(dialog);
+    const TableExport::Progress progress = [stop, shown](int doneSteps, int total) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [shown, doneSteps, total] {
+                if (shown && !shown->wasCanceled()) {
+                    shown->setMaximum(total);
+                    shown->setValue(doneSteps);
+                }
+            },
+            Qt::QueuedConnection);
+        return !*stop;
+    };
+    auto problem = std::make_shared<QString>();
+    QThread *thread = QThread::create([work, progress, problem] { *problem = work(progress); });
+    QObject::connect(thread, &QThread::finished, dialog, [dialog, thread, problem, done] {
+        thread->wait();
+        thread->deleteLater();
+        dialog->deleteLater();
+        if (done)
+            done(*problem);
+    });
+    // A window closed meanwhile: the thread still ends and frees itself.
+    QObject::connect(dialog, &QObject::destroyed, thread, [thread] {
+        if (thread->isFinished())
+            return;
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    });
+    thread->start();
+}
+
+void saveInBackground(QWidget *parent, const std::function<TableExport::Table()> &makeTable,
+                      ExportFormat format, const QString &stem,
+                      const std::function<void(const QString &)> &done)
+{
+    const QString ext = extension(format);
+    const QString filter = format == ExportFormat::Csv    ? QStringLiteral("CSV (pontosvesszővel) (*.csv)")
+                           : format == ExportFormat::Xlsx ? QStringLiteral("Excel-munkafüzet (*.xlsx)")
+                                                          : QStringLiteral("PDF-dokumentum (*.pdf)");
+    QString path =
+        AskSaveFileName(parent, QDir(defaultFolder()).filePath(stem + QLatin1Char('.') + ext), filter);
+    const auto finish = [done](const QString &written) {
+        if (done)
+            done(written);
+    };
+    if (path.isEmpty())
+        return finish({});
+    if (QFileInfo(path).suffix().compare(ext, Qt::CaseInsensitive) != 0)
+        path += QLatin1Char('.') + ext;
+    if (QFileInfo::exists(path) &&
+        !MessageBox::question(
+            QStringLiteral("Mentés"),
+            QStringLiteral("A(z) %1 fájl már létezik.\nLecseréli?").arg(QDir::toNativeSeparators(path))))
+        return finish({});
+    const QDateTime now = Clock::now();
+    runWithProgress(
+        parent, QStringLiteral("Mentés: %1").arg(QDir::toNativeSeparators(path)),
+        [makeTable, format, path, now](const TableExport::Progress &progress) {
+            const TableExport::Table table = makeTable();
+            if (format == ExportFormat::Pdf)
+                return TableExport::writePdf(table, path, now, progress);
+            return write(table, format, path);
+        },
+        [path, finish](const QString &problem) {
+            if (problem.isEmpty())
+                return finish(path);
+            if (problem != TableExport::CancelledText)
+                MessageBox::warning(QStringLiteral("Mentés"), problem);
+            finish({});
+        });
+}
+
+void printInBackground(QWidget *parent, const QString &docName,
+                       const std::function<TableExport::Table()> &makeTable,
+                       const std::function<void(bool)> &done)
+{
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    printer->setDocName(docName);
+    if (!ChoosePrinter(printer.get(), parent)) {
+        if (done)
+            done(false);
+        return;
+    }
+    const QDateTime now = Clock::now();
+    runWithProgress(
+        parent, QStringLiteral("Nyomtatás…"),
+        [printer, makeTable, now](const TableExport::Progress &progress) {
+            const int pages = TableExport::paintTable(makeTable(), printer.get(), now, progress);
+            if (pages < 0)
+                return TableExport::CancelledText;
+            return pages > 0 ? QString() : QStringLiteral("A nyomtató nem érhető el.");
+        },
+        [done](const QString &problem) {
+            if (!problem.isEmpty() && problem != TableExport::CancelledText)
+                MessageBox::warning(QStringLiteral("Nyomtatás"), problem);
+            if (done)
+                done(problem.isEmpty());
+        });
 }
 
 bool print(QWidget *parent, const TableExport::Table &table)

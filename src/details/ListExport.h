@@ -43,6 +43,24 @@ QString saveAs(QWidget *parent, const TableExport::Table &table, ExportFormat fo
 QString saveWith(QWidget *parent, ExportFormat format, const QString &stem,
                  const std::function<QString(const QString &path)> &write);
 
+// Long work beside the window: work runs on a thread of its own while a
+// progress window with "Mégse" shows (after half a second); done then hears
+// "" or work's problem (CancelledText when the user stopped it) on this thread.
+void runWithProgress(QWidget *parent, const QString &label,
+                     const std::function<QString(const TableExport::Progress &progress)> &work,
+                     const std::function<void(const QString &problem)> &done);
+
+// saveAs for a long list: the file is written by runWithProgress, the table
+// made there by makeTable. done hears the path written, or "" (cancelled or
+// failed, a failure reported as saveAs does).
+void saveInBackground(QWidget *parent, const std::function<TableExport::Table()> &makeTable,
+                      ExportFormat format, const QString &stem,
+                      const std::function<void(const QString &path)> &done = {});
+// print for a long list, the pages drawn by runWithProgress.
+void printInBackground(QWidget *parent, const QString &docName,
+                       const std::function<TableExport::Table()> &makeTable,
+                       const std::function<void(bool printed)> &done = {});
+
 // Writes without asking: the command-line tool's --output.
 QString write(const TableExport::Table &table, ExportFormat format, const QString &path);
 

@@ -427,6 +427,8 @@ QString writeXlsx(const Table &table, const QString &path)
     });
 }
 
+const QString CancelledText = QStringLiteral("A mentés megszakítva.");
+
 QString checkPdfFile(const QString &path)
 {
     // QPdfWriter tells nothing of a failed write (a full disk): the file must
@@ -440,7 +442,8 @@ QString checkPdfFile(const QString &path)
     return {};
 }
 
-QString writePdf(const Table &table, const QString &path, const QDateTime &printedAt)
+QString writePdf(const Table &table, const QString &path, const QDateTime &printedAt,
+                 const Progress &progress)
 {
     return writeFileSafely(path, [&](const QString &temp) -> QString {
         {
@@ -450,7 +453,10 @@ QString writePdf(const Table &table, const QString &path, const QDateTime &print
             pdf.setResolution(300);
             pdf.setTitle(table.title);
             pdf.setCreator(QStringLiteral("Pontar"));
-            if (paintTable(table, &pdf, printedAt) <= 0)
+            const int pages = paintTable(table, &pdf, printedAt, progress);
+            if (pages < 0)
+                return CancelledText;
+            if (pages == 0)
                 return QStringLiteral("A PDF nem készíthető el.");
         }
         return checkPdfFile(temp);
@@ -484,7 +490,8 @@ QVector<qreal> fitColumns(const QVector<qreal> &natural, qreal available)
     return out;
 }
 
-int paintTable(const Table &table, QPagedPaintDevice *device, const QDateTime &printedAt)
+int paintTable(const Table &table, QPagedPaintDevice *device, const QDateTime &printedAt,
+               const Progress &progress)
 {
     QPainter p;
     if (!p.begin(device))
@@ -524,6 +531,10 @@ int paintTable(const Table &table, QPagedPaintDevice *device, const QDateTime &p
     const int pages = std::max(1, int((table.rows.size() + perPage - 1) / perPage));
 
     for (int pg = 0; pg < pages; ++pg) {
+        if (progress && !progress(pg, pages)) {
+            p.end();
+            return -1;
+        }
         if (pg > 0)
             device->newPage();
         qreal y = 0;

@@ -38,6 +38,9 @@ struct Table
 // The text of a cell as the lists show it (a date as "yyyy.mm.dd.").
 QString cellText(const QVariant &value);
 
+// Hears how far a long writer has come (done of total); false asks it to stop.
+using Progress = std::function<bool(int done, int total)>;
+
 // Tab-separated, one line per row ("\n"), for the clipboard; tabs and line
 // breaks inside a cell become spaces.
 QString toTsv(const Table &table, bool withHeader = true);
@@ -72,8 +75,11 @@ QString sheetString(const QString &value);
 // XLSX: a bold header row frozen at the top, widths fitted to the contents,
 // dates as dates, text columns as text.
 QString writeXlsx(const Table &table, const QString &path);
-// PDF on A4, the same layout as paintTable.
-QString writePdf(const Table &table, const QString &path, const QDateTime &printedAt);
+// PDF on A4, the same layout as paintTable. Stopped through progress, it
+// writes nothing and returns CancelledText.
+QString writePdf(const Table &table, const QString &path, const QDateTime &printedAt,
+                 const Progress &progress = {});
+extern const QString CancelledText;
 
 // "" when the PDF at path was written whole, else the problem in Hungarian.
 QString checkPdfFile(const QString &path);
@@ -85,7 +91,9 @@ QVector<qreal> fitColumns(const QVector<qreal> &natural, qreal available);
 
 // Lays the table out over as many pages of device as it needs: the title, the
 // subtitle lines and the date of printing at the top of every page, the column
-// titles repeated, "n. / m. oldal" in the footer. Returns the number of pages.
-int paintTable(const Table &table, QPagedPaintDevice *device, const QDateTime &printedAt);
+// titles repeated, "n. / m. oldal" in the footer. Returns the number of pages,
+// or -1 when progress asked it to stop.
+int paintTable(const Table &table, QPagedPaintDevice *device, const QDateTime &printedAt,
+               const Progress &progress = {});
 
 } // namespace TableExport

@@ -6,6 +6,7 @@
 #include "data/ui/FindControl.h"
 #include "data/ui/ProgramFont.h"
 #include "indicators/Indicators.h"
+#include "indicators/Selection.h"
 #include "ui_uPontar_Reszletek.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -48,10 +50,7 @@ int fittedWidth(const QHeaderView *header, int section, const TReszletek &column
 
 void setLabel(QLabel *label, const QString &text)
 {
-    if (!label) // a cell of the main window, and there is none
-        return;
     label->setText(text);
-    label->repaint(); // the user sees each value arrive while the next query runs
 }
 
 // The static "%" beside a percentage goes with it: an empty month shows neither.
@@ -75,20 +74,14 @@ struct CareControls
     QLabel *celcsoportDb, *careDb, *szazalek;
     QProgressBar *bar;
     QLabel *szukseges80, *szukseges80Uj, *szukseges90, *szukseges90Uj;
-    QLabel *main, *main80, *main90;
 };
 
-CareControls careControlsOf(QWidget *details, const MainWindowLink *main, CareKind kind)
+CareControls careControlsOf(QWidget *details, CareKind kind)
 {
     const QString p = careOf(kind).suffix;
     // The under-18 screening page names its care labels like the adult one.
     const QString careName = kind == CareKind::Szures2 ? QStringLiteral("Szures") : p;
-    const QString mainRow = (kind == CareKind::Fogko || kind == CareKind::Barazda) ? QStringLiteral("Fogko")
-                                                                                   : QStringLiteral("Szures");
     auto label = [details](const QString &name) { return findControl<QLabel>(details, name); };
-    auto mainCell = [main, &mainRow](const QString &end) {
-        return main ? main->summaryCell(QStringLiteral("lRendelo_") + mainRow + end) : nullptr;
-    };
     return {label(QStringLiteral("l") + p + QStringLiteral("_CelcsoportDb")),
             label(QStringLiteral("l") + p + QLatin1Char('_') + careName + QStringLiteral("Db")),
             label(QStringLiteral("l") + p + QLatin1Char('_') + careName + QStringLiteral("Szazalek")),
@@ -96,23 +89,13 @@ CareControls careControlsOf(QWidget *details, const MainWindowLink *main, CareKi
             label(QStringLiteral("l") + p + QStringLiteral("_Szukseges80")),
             label(QStringLiteral("l") + p + QStringLiteral("_Szukseges80Uj")),
             label(QStringLiteral("l") + p + QStringLiteral("_Szukseges90")),
-            label(QStringLiteral("l") + p + QStringLiteral("_Szukseges90Uj")),
-            mainCell(QString()),
-            mainCell(QStringLiteral("80")),
-            mainCell(QStringLiteral("90"))};
-}
-
-// Runs f from the event loop's next turn, so that a closed drop-down is
-// repainted away before a long refresh blocks the window.
-template <typename F> auto nextTurn(QObject *context, F f)
-{
-    return [context, f] { QTimer::singleShot(0, context, f); };
+            label(QStringLiteral("l") + p + QStringLiteral("_Szukseges90Uj"))};
 }
 
 } // namespace
 
 TfrmReszletek::TfrmReszletek(QWidget *parent)
-    : QDialog(parent), ui(new Ui::TfrmReszletek), tmrRefresh(new QTimer(this)), tmrTimer(new QTimer(this))
+    : QDialog(parent), ui(new Ui::TfrmReszletek), tmrTimer(new QTimer(this)), m_refresher(new Refresher(this))
 {
     ui->setupUi(this);
     setFont(programFont(15));
@@ -120,15 +103,30 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-    tmrRefresh->setInterval(30000);
     tmrTimer->setInterval(100);
     tmrTimer->setSingleShot(true);
-    connect(tmrRefresh, &QTimer::timeout, this, &TfrmReszletek::tmrRefreshTick);
-    connect(tmrTimer, &QTimer::timeout, this, [this] { runReportingErrors([this] { tmrTimerTimer(); }); });
-    auto doRefresh = [this] { runReportingErrors([this] { DoRefresh(); }); };
-    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, nextTurn(this, doRefresh));
-    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, nextTurn(this, doRefresh));
-    connect(ui->imgFrissites, &TClickLabel::clicked, this, doRefresh);
+    connect(tmrTimer, &QTimer::timeout, this, &TfrmReszletek::tmrTimerTimer);
+    // A year or month picked here is the selection's; the refresher follows it.
+    const auto periodPicked = [this] {
+        if (ui->cbEv->currentIndex() >= 0 && ui->cbHonap->currentIndex() >= 0)
+            Selection::current().setPeriod(ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
+    };
+    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, periodPicked);
+    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, periodPicked);
+    connect(ui->imgFrissites, &TClickLabel::clicked, this, &TfrmReszletek::DoRefresh);
+    const Selection &sel = Selection::current();
+    connect(&sel, &Selection::periodChanged, this, &TfrmReszletek::showPeriod);
+    connect(&sel, &Selection::groupChanged, this,
+            [this] { ApplyGroupType(Selection::current().GroupType()); });
+
+    connect(m_refresher, &Refresher::summariesStarted, this, &TfrmReszletek::hideWarnings);
+    connect(m_refresher, &Refresher::summariesReady, this, &TfrmReszletek::showSummaries);
+    connect(m_refresher, &Refresher::cleared, this, &TfrmReszletek::clearFigures);
+    connect(m_refresher, &Refresher::listReady, this, &TfrmReszletek::showList);
+    connect(m_refresher, &Refresher::busyChanged, this,
+            [this] { showPleaseWait(m_refresher->isBusy() || m_refresher->isListBusy()); });
+    connect(m_refresher, &Refresher::listBusyChanged, this,
+            [this] { showPleaseWait(m_refresher->isBusy() || m_refresher->isListBusy()); });
 
     ui->imgFrissites->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(22, 22));
     ui->imgWarning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(44, 44));
@@ -169,7 +167,10 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
     }
     ui->lvReszletek->setSortingEnabled(true);
     ui->dbgReszletek->setSortingEnabled(true);
+    for (QHeaderView *h : {ui->lvReszletek->header(), ui->dbgReszletek->horizontalHeader()})
+        connect(h, &QHeaderView::sortIndicatorChanged, this, &TfrmReszletek::tellShownList);
     FillPeriodLists();
+    ApplyGroupType(sel.GroupType());
     connectLists();
     connectListActions();
 }
@@ -179,23 +180,25 @@ TfrmReszletek::~TfrmReszletek()
     delete ui;
 }
 
+void TfrmReszletek::setMainWindow(MainWindowLink *main)
+{
+    m_main = main;
+    if (m_main)
+        m_main->listenTo(m_refresher);
+}
+
 void TfrmReszletek::FillPeriodLists()
 {
     ::FillPeriodLists(ui->cbEv, ui->cbHonap);
+    showPeriod();
 }
 
-Period TfrmReszletek::GetPeriodRange(int span) const
+void TfrmReszletek::showPeriod()
 {
-    return periodRange(ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1, span);
-}
-
-IndicatorContext TfrmReszletek::context() const
-{
-    IndicatorContext ctx;
-    ctx.groupCodeList = GroupCodeList.isEmpty() ? QStringLiteral("''") : GroupCodeList;
-    ctx.groupType = GroupType;
-    ctx.dateFormatMode = DateFormatMode;
-    return ctx;
+    const Selection &sel = Selection::current();
+    const QSignalBlocker by(ui->cbEv), bm(ui->cbHonap);
+    ui->cbEv->setCurrentIndex(ui->cbEv->findText(QString::number(sel.year())));
+    ui->cbHonap->setCurrentIndex(sel.month() - 1);
 }
 
 void TfrmReszletek::ApplyGroupType(int groupType)
@@ -213,102 +216,95 @@ void TfrmReszletek::ApplyGroupType(int groupType)
 
 // ---------------------------------------------------------------- summaries
 
-void TfrmReszletek::GetOsszesites_Indikator12()
+void TfrmReszletek::GetOsszesites_Indikator12(const Indikator12Figures &f)
 {
-    QLabel *mainRootCanal = mainCell(QStringLiteral("lRendelo_Gyoker"));
-    QLabel *mainExtraction = mainCell(QStringLiteral("lRendelo_Huzas"));
-    setLabel(mainRootCanal, QString());
-    setLabel(mainExtraction, QString());
-    setBar(ui->pbIndikator12_Gyoker, 0);
-    setBar(ui->pbIndikator12_Huzas, 0);
-    for (QLabel *l : {ui->lIndikator12_CelcsoportDb, ui->lIndikator12_GyokerDb, ui->lIndikator12_HuzasDb,
-                      ui->lIndikator12_GyokerSzazalek, ui->lIndikator12_HuzasSzazalek})
-        setLabel(l, QString());
-
-    const Indikator12Figures f = computeIndikator12(
-        dmAdat->UniQuery, context(), ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
     setLabel(ui->lIndikator12_CelcsoportDb, QString::number(f.N));
     setLabel(ui->lIndikator12_GyokerDb, QString::number(f.R));
     setLabel(ui->lIndikator12_HuzasDb, QString::number(f.E));
-
     setPercent(ui->lIndikator12_GyokerSzazalek, shownPercent(f.R, f.N));
     setBar(ui->pbIndikator12_Gyoker, f.rootCanalBar);
-    setLabel(mainRootCanal, withPercentSign(ui->lIndikator12_GyokerSzazalek->text()));
-
     setPercent(ui->lIndikator12_HuzasSzazalek, shownPercent(f.E, f.N));
     setBar(ui->pbIndikator12_Huzas, f.extractionBar);
-    setLabel(mainExtraction, withPercentSign(ui->lIndikator12_HuzasSzazalek->text()));
 }
 
-void TfrmReszletek::GetOsszesites_Fogko()
+void TfrmReszletek::GetOsszesites_Szures(const CareFigures &f, int miscoded)
 {
-    GetOsszesites_Care(CareKind::Fogko);
-}
-void TfrmReszletek::GetOsszesites_Barazda()
-{
-    GetOsszesites_Care(CareKind::Barazda);
-}
-void TfrmReszletek::GetOsszesites_Szures2()
-{
-    GetOsszesites_Care(CareKind::Szures2);
-}
-
-void TfrmReszletek::GetOsszesites_Szures()
-{
-    GetOsszesites_Care(CareKind::Szures);
-
-    const int h = countMiscodedScreenings(dmAdat->UniQuery, context(), ui->cbEv->currentText().toInt(),
-                                          ui->cbHonap->currentIndex() + 1);
-    const bool warn = h > 0;
-    const QString hint = miscodedWarningHint(h);
+    GetOsszesites_Care(f);
+    const bool warn = miscoded > 0;
     ui->imgWarning->setVisible(warn);
     ui->rbSzuresHibas->setEnabled(warn);
     ui->lSzuresHibasCimke->setEnabled(warn);
-    ui->imgWarning->setToolTip(hint);
-    if (m_main)
-        m_main->showMiscodedWarning(warn, hint);
+    ui->imgWarning->setToolTip(miscodedWarningHint(miscoded));
 }
 
-void TfrmReszletek::GetOsszesites_Care(CareKind kind)
+void TfrmReszletek::GetOsszesites_Care(const CareFigures &f)
 {
-    const CareControls c = careControlsOf(this, m_main, kind);
+    const CareControls c = careControlsOf(this, f.kind);
+    setLabel(c.celcsoportDb, QString::number(f.N));
+    setLabel(c.careDb, QString::number(f.D));
+    setPercent(c.szazalek, shownPercent(f.D, f.N));
+    setBar(c.bar, f.bar);
+    const struct
+    {
+        int percent;
+        const TargetNeed &need;
+        QLabel *withoutNew, *withNew;
+    } targets[] = {{80, f.target80, c.szukseges80, c.szukseges80Uj},
+                   {90, f.target90, c.szukseges90, c.szukseges90Uj}};
+    for (const auto &t : targets) {
+        const NeededTexts texts = neededLabels(f.kind, t.percent, t.need);
+        setLabel(t.withoutNew, texts.withoutNewText);
+        setLabel(t.withNew, texts.withNewText);
+    }
+}
 
-    setLabel(c.main, QString());
-    setLabel(c.main80, QString());
-    setLabel(c.main90, QString());
+// The part of the summaries where a refresh failed shows what it showed while
+// its queries ran: empty figures (and the "???" of the targets).
+void TfrmReszletek::clearSummary(int part)
+{
+    const int groupType = Selection::current().GroupType();
+    if (part == 0) {
+        for (QLabel *l : {ui->lIndikator12_CelcsoportDb, ui->lIndikator12_GyokerDb, ui->lIndikator12_HuzasDb})
+            setLabel(l, QString());
+        setPercent(ui->lIndikator12_GyokerSzazalek, QString());
+        setPercent(ui->lIndikator12_HuzasSzazalek, QString());
+        setBar(ui->pbIndikator12_Gyoker, 0);
+        setBar(ui->pbIndikator12_Huzas, 0);
+        return;
+    }
+    const CareKind kind = part == 1 ? i03Member(groupType) : i04Member(groupType);
+    const CareControls c = careControlsOf(this, kind);
     setBar(c.bar, 0);
-    setLabel(c.celcsoportDb, QString());
-    setLabel(c.careDb, QString());
-    setLabel(c.szazalek, QString());
+    for (QLabel *l : {c.celcsoportDb, c.careDb})
+        setLabel(l, QString());
+    setPercent(c.szazalek, QString());
     const NeededTexts waiting = waitingLabels(kind);
     setLabel(c.szukseges80, waiting.withoutNewText);
     setLabel(c.szukseges90, waiting.withoutNewText);
     setLabel(c.szukseges80Uj, waiting.withNewText);
     setLabel(c.szukseges90Uj, waiting.withNewText);
+}
 
-    const CareFigures f = computeCareMember(dmAdat->UniQuery, kind, context(),
-                                            ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1,
-                                            [&c](int n) { setLabel(c.celcsoportDb, QString::number(n)); });
-    setLabel(c.careDb, QString::number(f.D));
-    setPercent(c.szazalek, shownPercent(f.D, f.N));
-    setBar(c.bar, f.bar);
-    setLabel(c.main, withPercentSign(c.szazalek->text()));
-
-    const struct
-    {
-        int percent;
-        const TargetNeed &need;
-        QLabel *withoutNew, *withNew, *cell;
-    } targets[] = {{80, f.target80, c.szukseges80, c.szukseges80Uj, c.main80},
-                   {90, f.target90, c.szukseges90, c.szukseges90Uj, c.main90}};
-    for (const auto &t : targets) {
-        const NeededTexts texts = neededLabels(kind, t.percent, t.need);
-        setLabel(t.withoutNew, texts.withoutNewText);
-        setLabel(t.withNew, texts.withNewText);
-        setLabel(t.cell, texts.mainCellText);
-        if (t.cell)
-            t.cell->setToolTip(texts.mainCellHint);
+void TfrmReszletek::showSummaries(const SummaryResult &r)
+{
+    if (r.parts < 1) {
+        clearSummary(0);
+        return;
     }
+    GetOsszesites_Indikator12(r.figures.i12);
+    if (r.parts < 2) {
+        clearSummary(1);
+        return;
+    }
+    GetOsszesites_Care(r.figures.i03);
+    if (r.parts < 3) {
+        clearSummary(2);
+        return;
+    }
+    if (r.figures.groupType == 1)
+        GetOsszesites_Szures(r.figures.i04, r.figures.miscoded);
+    else
+        GetOsszesites_Care(r.figures.i04);
 }
 
 // ---------------------------------------------------------------- refresh cycle
@@ -318,123 +314,106 @@ void TfrmReszletek::hideWarnings()
     ui->imgWarning->setVisible(false);
     ui->rbSzuresHibas->setEnabled(false);
     ui->lSzuresHibasCimke->setEnabled(false);
-    if (m_main)
-        m_main->showMiscodedWarning(false, QString());
-}
-
-QLabel *TfrmReszletek::mainCell(const QString &name) const
-{
-    return m_main ? m_main->summaryCell(name) : nullptr;
-}
-
-bool TfrmReszletek::groupCurrent() const
-{
-    return m_main && m_main->groupSelected();
 }
 
 void TfrmReszletek::clearFigures()
 {
     hideWarnings();
-    for (QLabel *l : std::initializer_list<QLabel *>{
-             mainCell(QStringLiteral("lRendelo_Gyoker")), mainCell(QStringLiteral("lRendelo_Huzas")),
-             ui->lIndikator12_CelcsoportDb, ui->lIndikator12_GyokerDb, ui->lIndikator12_HuzasDb,
-             ui->lIndikator12_GyokerSzazalek, ui->lIndikator12_HuzasSzazalek})
-        setLabel(l, QString());
-    setBar(ui->pbIndikator12_Gyoker, 0);
-    setBar(ui->pbIndikator12_Huzas, 0);
+    for (int part : {0})
+        clearSummary(part);
     for (CareKind kind : {CareKind::Fogko, CareKind::Szures, CareKind::Barazda, CareKind::Szures2}) {
-        const CareControls c = careControlsOf(this, m_main, kind);
+        const CareControls c = careControlsOf(this, kind);
         for (QLabel *l : {c.celcsoportDb, c.careDb, c.szazalek, c.szukseges80, c.szukseges80Uj, c.szukseges90,
-                          c.szukseges90Uj, c.main, c.main80, c.main90})
+                          c.szukseges90Uj})
             setLabel(l, QString());
         setBar(c.bar, 0);
     }
 }
 
-void TfrmReszletek::runSummaries()
+void TfrmReszletek::showPleaseWait(bool visible)
 {
-    emit summariesStarted();
-    GetOsszesites_Indikator12();
-    if (GroupType == 1) {
-        GetOsszesites_Fogko();
-        GetOsszesites_Szures();
-    } else {
-        GetOsszesites_Barazda();
-        GetOsszesites_Szures2();
+    ui->pKeremVarjon->setVisible(visible && isVisible());
+    if (visible)
+        ui->pKeremVarjon->raise();
+}
+
+std::optional<ListRequest> TfrmReszletek::activeList() const
+{
+    switch (ui->pcReszletek->currentIndex()) {
+    case 0:
+        if (ui->rbIndikator12_Osszesites->isChecked())
+            return ListRequest{ListKind::Indikator12_Osszesites};
+        if (ui->rbIndikator12_Mind->isChecked())
+            return ListRequest{ListKind::Indikator12_Mind};
+        if (ui->rbIndikator12_Gyoker->isChecked())
+            return ListRequest{ListKind::Indikator12_Gyoker};
+        if (ui->rbIndikator12_Huzas->isChecked())
+            return ListRequest{ListKind::Indikator12_Huzas};
+        return std::nullopt;
+    case 1:
+        return ListRequest{ui->rbFogkoMind->isChecked()       ? ListKind::FogkoMind
+                           : ui->rbFogkoHianyzik->isChecked() ? ListKind::FogkoHianyzik
+                                                              : ListKind::FogkoFogko};
+    case 2:
+        return ListRequest{ui->rbSzuresHibas->isChecked()      ? ListKind::SzuresHibas
+                           : ui->rbSzuresSzures->isChecked()   ? ListKind::SzuresSzures
+                           : ui->rbSzuresHianyzik->isChecked() ? ListKind::SzuresHianyzik
+                                                               : ListKind::SzuresMind};
+    case 3:
+        return ListRequest{ui->rbBarazdaMind->isChecked()       ? ListKind::BarazdaMind
+                           : ui->rbBarazdaHianyzik->isChecked() ? ListKind::BarazdaHianyzik
+                                                                : ListKind::BarazdaBarazda};
+    case 4:
+        return ListRequest{ui->rbSzures2Mind->isChecked()       ? ListKind::Szures2Mind
+                           : ui->rbSzures2Hianyzik->isChecked() ? ListKind::Szures2Hianyzik
+                                                                : ListKind::Szures2Szures};
+    default:
+        return std::nullopt;
     }
 }
 
-void TfrmReszletek::tmrRefreshTimer()
+void TfrmReszletek::tellShownList()
 {
-    if (LoadForm)
-        return;
-    LoadForm = true;
-    tmrRefresh->stop();
-    // Whatever happens, the next tick must be able to refresh again.
-    const auto restore = qScopeGuard([this] {
-        if (m_main)
-            m_main->showPleaseWait(false);
-        tmrRefresh->start();
-        LoadForm = false;
-    });
-    hideWarnings();
-    for (const char *cell : {"lRendelo_Gyoker", "lRendelo_Huzas", "lRendelo_Fogko", "lRendelo_Fogko80",
-                             "lRendelo_Fogko90", "lRendelo_Szures", "lRendelo_Szures80", "lRendelo_Szures90"})
-        setLabel(mainCell(QLatin1String(cell)), QString());
-    // Figures of an empty code list would read as the practice's own.
-    if (!groupCurrent()) {
-        clearFigures();
-        return;
+    // Only a window on screen has a list for the refresh to rebuild.
+    std::optional<ListRequest> list = isVisible() ? activeList() : std::nullopt;
+    if (list && m_listShown && list->kind == m_listKind) {
+        QHeaderView *header =
+            DetailsGridMode ? ui->dbgReszletek->horizontalHeader() : ui->lvReszletek->header();
+        const TReszletekTable &columns = listColumns(m_listKind, m_listPhone);
+        const int section = header->sortIndicatorSection();
+        if (section >= 0 && section < columns.size()) {
+            list->sortField = columns[section].F;
+            list->sortOrder = header->sortIndicatorOrder();
+        }
     }
-    if (m_main)
-        m_main->showPleaseWait(true);
-    runSummaries();
-    pcReszletekChange();
-    if (m_main)
-        m_main->showRefreshTime();
-}
-
-void TfrmReszletek::tmrRefreshTick()
-{
-    runReportingErrors([this] { tmrRefreshTimer(); });
+    m_refresher->setShownList(list);
 }
 
 void TfrmReszletek::ReloadDetails()
 {
     hideWarnings();
-    for (TUniQuery *q : {dmAdat->UniQuery_Szures_Reszletes, dmAdat->UniQuery_Fogko_Reszletes,
-                         dmAdat->UniQuery_Indikator12_Osszesites, dmAdat->UniQuery_Indikator12_Reszletes})
-        q->close();
-    dmAdat->dsDataSource->setEnabled(false);
-    setLabel(ui->lRekordDb, QString());
-    if (!groupCurrent()) {
-        clearFigures();
-        return;
-    }
-    ui->pKeremVarjon->setVisible(true);
-    ui->pKeremVarjon->raise();
-    ui->pKeremVarjon->repaint();
-    runSummaries();
-    pcReszletekChange();
-    if (m_main)
-        m_main->showRefreshTime();
-    // A page with no list kind chosen builds nothing; the notice must not stay.
-    ui->pKeremVarjon->setVisible(false);
+    tellShownList();
+    m_refresher->refresh();
 }
 
 void TfrmReszletek::tmrTimerTimer()
 {
     tmrTimer->stop();
-    LoadForm = true;
-    const auto clear = qScopeGuard([this] { LoadForm = false; });
     ReloadDetails();
 }
 
 void TfrmReszletek::DoRefresh()
 {
-    if (m_main)
-        m_main->selectPeriod(ui->cbEv->currentIndex(), ui->cbHonap->currentIndex());
     ReloadDetails();
+}
+
+void TfrmReszletek::openOnPage(int page)
+{
+    {
+        const QSignalBlocker b(ui->pcReszletek);
+        ui->pcReszletek->setCurrentIndex(page);
+    }
+    showModal();
 }
 
 // ---------------------------------------------------------------- lists
@@ -555,41 +534,8 @@ void TfrmReszletek::listKindChosen(ListKind kind)
 
 void TfrmReszletek::pcReszletekChange()
 {
-    switch (ui->pcReszletek->currentIndex()) {
-    case 0:
-        if (ui->rbIndikator12_Osszesites->isChecked())
-            listKindChosen(ListKind::Indikator12_Osszesites);
-        else if (ui->rbIndikator12_Mind->isChecked())
-            listKindChosen(ListKind::Indikator12_Mind);
-        else if (ui->rbIndikator12_Gyoker->isChecked())
-            listKindChosen(ListKind::Indikator12_Gyoker);
-        else if (ui->rbIndikator12_Huzas->isChecked())
-            listKindChosen(ListKind::Indikator12_Huzas);
-        break;
-    case 1:
-        listKindChosen(ui->rbFogkoMind->isChecked()       ? ListKind::FogkoMind
-                       : ui->rbFogkoHianyzik->isChecked() ? ListKind::FogkoHianyzik
-                                                          : ListKind::FogkoFogko);
-        break;
-    case 2:
-        listKindChosen(ui->rbSzuresHibas->isChecked()      ? ListKind::SzuresHibas
-                       : ui->rbSzuresSzures->isChecked()   ? ListKind::SzuresSzures
-                       : ui->rbSzuresHianyzik->isChecked() ? ListKind::SzuresHianyzik
-                                                           : ListKind::SzuresMind);
-        break;
-    case 3:
-        listKindChosen(ui->rbBarazdaMind->isChecked()       ? ListKind::BarazdaMind
-                       : ui->rbBarazdaHianyzik->isChecked() ? ListKind::BarazdaHianyzik
-                                                            : ListKind::BarazdaBarazda);
-        break;
-    case 4:
-        listKindChosen(ui->rbSzures2Mind->isChecked()       ? ListKind::Szures2Mind
-                       : ui->rbSzures2Hianyzik->isChecked() ? ListKind::Szures2Hianyzik
-                                                            : ListKind::Szures2Szures);
-        break;
-    default:
-        break;
-    }
+    if (const std::optional<ListRequest> list = activeList())
+        listKindChosen(list->kind);
 }
 
 void TfrmReszletek::rbIndikator12_OsszesitesClick()
@@ -640,32 +586,43 @@ void TfrmReszletek::rbSzuresHibasClick()
 
 void TfrmReszletek::buildList(ListKind kind, const QString &screeningCodes)
 {
-    const QString page = ui->pcReszletek->tabText(ui->pcReszletek->currentIndex());
+    const QString page = ui->pcReszletek->tabText(listPage(kind));
     const QString suffix =
         isStatusList(kind) ? QStringLiteral(" - összesítés") : QStringLiteral(" - részletek");
     ui->lEredmenyCim->setText(page + suffix);
-    const Period period = GetPeriodRange(listSpan(kind));
-    ShowIdoszak(listPeriodText(kind, period));
-    m_listKind = kind;
-    m_listShown = false;
-    m_listSubtitle.clear();
-    QString phone;
-    if (isMissingList(kind)) {
-        // The title says how many of the listed patients the targets still need.
-        const CareFigures f =
-            computeCareMember(dmAdat->UniQuery, missingListCare(kind), context(),
-                              ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
-        m_listSubtitle = missingListTitle(f.target80, f.target90);
-        ui->lEredmenyCim->setText(QStringLiteral("Hiányzik: ") + m_listSubtitle);
-        phone = recallPhoneColumn(dmAdat->UniQuery).column;
-    }
-    m_listPhone = !phone.isEmpty();
-    TUniQuery *slot = listSlot(kind, dmAdat);
-    slot->close();
-    slot->sql = listQuery(kind, context(), period, screeningCodes, phone);
-    OpenReszletes(slot, listColumns(kind, m_listPhone));
-    m_listShown = true;
+    ShowIdoszak(listPeriodText(kind, Selection::current().GetPeriodRange(listSpan(kind))));
+    m_listShown = false; // nothing leaves the window until the new list is there
+    m_refresher->requestList({kind, screeningCodes});
 }
+
+namespace {
+// Where the user stands in a list: found again after the list is rebuilt.
+struct ListPlace
+{
+    int sortColumn = -1;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    int scroll = 0;
+    QList<QStringList> selected; // patient and tooth of each selected row
+    QStringList current;
+};
+
+QVector<int> keyColumns(const TReszletekTable &columns)
+{
+    QVector<int> keys;
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].F == QLatin1String("taj1") || columns[c].F == QLatin1String("fog_tomes1"))
+            keys << c;
+    return keys;
+}
+
+QStringList rowKey(const TDataSource *model, int row, const QVector<int> &keys)
+{
+    QStringList key;
+    for (int c : keys)
+        key << TUniQuery::valueText(model->value(row, c));
+    return key;
+}
+} // namespace
 
 void TfrmReszletek::ClearLista()
 {
@@ -700,29 +657,110 @@ void TfrmReszletek::SetOszlopok(const TReszletekTable &columns)
         ui->lvReszletek->setColumnWidth(i, fittedWidth(ui->lvReszletek->header(), i, columns[i]));
 }
 
-void TfrmReszletek::OpenReszletes(TUniQuery *slot, const TReszletekTable &columns)
+void TfrmReszletek::OpenReszletes(TUniQuery *slot, const TReszletekTable &columns, const ListResult &built)
 {
     ClearLista();
-    ui->pKeremVarjon->setVisible(true);
-    ui->pKeremVarjon->raise();
-    ui->pKeremVarjon->repaint();
     if (slot == dmAdat->UniQuery_Indikator12_Osszesites || slot == dmAdat->UniQuery_Indikator12_Reszletes) {
         dmAdat->UniQuery_Indikator12_Osszesites->close();
         dmAdat->UniQuery_Indikator12_Reszletes->close();
     }
     dmAdat->dsDataSource->setDataSet(slot);
     SetOszlopok(columns);
-    slot->open();
+    slot->setResult(built.sql, built.rows);
     dmAdat->dsDataSource->setEnabled(true);
     ShowRekordDb(slot);
     FillLista(slot);
-    ui->pKeremVarjon->setVisible(false);
     ui->dbgReszletek->setModel(dmAdat->dsDataSource);
     for (int i = 0; i < columns.size(); ++i)
         ui->dbgReszletek->setColumnWidth(i, fittedWidth(ui->dbgReszletek->horizontalHeader(), i, columns[i]));
     if (!DetailsGridMode)
         for (int i = 0; i < columns.size(); ++i)
             ui->lvReszletek->setColumnWidth(i, columns[i].W);
+}
+
+void TfrmReszletek::showList(const ListResult &built)
+{
+    // The periodic refresh of the list the user is working in keeps her place.
+    const bool keepPlace = built.byTimer && m_listShown && built.kind == m_listKind &&
+                           built.year == m_listYear && built.month == m_listMonth &&
+                           built.group == m_listGroup;
+    ListPlace place;
+    QAbstractItemView *view = listView();
+    QHeaderView *header = DetailsGridMode ? ui->dbgReszletek->horizontalHeader() : ui->lvReszletek->header();
+    const QVector<int> keys = keyColumns(listColumns(built.kind, built.phone));
+    if (keepPlace) {
+        place.sortColumn = header->sortIndicatorSection();
+        place.sortOrder = header->sortIndicatorOrder();
+        place.scroll = view->verticalScrollBar()->value();
+        for (int r : selectedRows())
+            place.selected << rowKey(listModel(), r, keys);
+        if (view->currentIndex().isValid())
+            place.current = rowKey(listModel(), view->currentIndex().row(), keys);
+    }
+
+    const QString page = ui->pcReszletek->tabText(listPage(built.kind));
+    ui->lEredmenyCim->setText(
+        page + (isStatusList(built.kind) ? QStringLiteral(" - összesítés") : QStringLiteral(" - részletek")));
+    ShowIdoszak(listPeriodText(built.kind, periodRange(built.year, built.month, listSpan(built.kind))));
+    m_listKind = built.kind;
+    m_listYear = built.year;
+    m_listMonth = built.month;
+    m_listGroup = built.group;
+    m_listPhone = built.phone;
+    m_listSubtitle = built.subtitle;
+    if (isMissingList(built.kind))
+        ui->lEredmenyCim->setText(QStringLiteral("Hiányzik: ") + m_listSubtitle);
+    OpenReszletes(listSlot(built.kind, dmAdat), listColumns(built.kind, m_listPhone), built);
+    m_listShown = true;
+    if (!keepPlace) {
+        tellShownList();
+        return;
+    }
+
+    TDataSource *model = listModel();
+    if (place.sortColumn >= 0) {
+        const TReszletekTable &columns = listColumns(built.kind, built.phone);
+        const bool sortedAlready = !built.order.isEmpty() && place.sortColumn < columns.size() &&
+                                   columns[place.sortColumn].F == built.sortField &&
+                                   place.sortOrder == built.sortOrder;
+        if (sortedAlready) {
+            // Sorted on the refresher's thread: only the indicator and the order are set here.
+            const QSignalBlocker b(header);
+            header->setSortIndicator(place.sortColumn, place.sortOrder);
+            header->viewport()->update();
+            model->setOrder(built.order);
+        } else {
+            header->setSortIndicator(place.sortColumn, place.sortOrder); // sorts the model again
+        }
+    }
+    const auto fetchTo = [model](int row) {
+        while (row >= model->rowCount() && model->canFetchMore({}))
+            model->fetchMore({});
+    };
+    if (!place.selected.isEmpty() || !place.current.isEmpty()) {
+        QItemSelection found;
+        int currentRow = -1;
+        const int rows = model->totalRows();
+        QSet<QStringList> wanted(place.selected.cbegin(), place.selected.cend());
+        for (int r = 0; r < rows && (!wanted.isEmpty() || currentRow < 0); ++r) {
+            const QStringList key = rowKey(model, r, keys);
+            if (wanted.remove(key)) {
+                fetchTo(r);
+                found.select(model->index(r, 0), model->index(r, model->columnCount() - 1));
+            }
+            if (currentRow < 0 && !place.current.isEmpty() && key == place.current)
+                currentRow = r;
+        }
+        if (currentRow >= 0) {
+            fetchTo(currentRow);
+            view->selectionModel()->setCurrentIndex(model->index(currentRow, 0),
+                                                    QItemSelectionModel::NoUpdate);
+        }
+        view->selectionModel()->select(found, QItemSelectionModel::ClearAndSelect);
+    }
+    fetchTo(place.scroll + view->viewport()->height() / 16 + 1);
+    view->doItemsLayout(); // the scroll range of the rows just handed over
+    view->verticalScrollBar()->setValue(place.scroll);
 }
 
 // The list view keeps a copy of the rows as they were when the list was built;
@@ -752,11 +790,18 @@ void TfrmReszletek::ShowIdoszak(const QString &text)
 void TfrmReszletek::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    LoadForm = true;
     tmrTimer->start();
-    tmrRefresh->start();
     ui->dbgReszletek->setVisible(DetailsGridMode);
     ui->lvReszletek->setVisible(!DetailsGridMode);
+    tellShownList();
+}
+
+void TfrmReszletek::hideEvent(QHideEvent *e)
+{
+    QDialog::hideEvent(e);
+    // A list nobody sees is not rebuilt by the timer.
+    m_refresher->setShownList(std::nullopt);
+    ui->pKeremVarjon->setVisible(false);
 }
 
 void TfrmReszletek::keyPressEvent(QKeyEvent *e)
@@ -799,36 +844,68 @@ QList<int> TfrmReszletek::selectedRows() const
     return rows;
 }
 
-TableExport::Table TfrmReszletek::currentTable() const
+TableExport::Table TfrmReszletek::currentHeading() const
 {
-    TableExport::Table t = listTable(listColumns(m_listKind, m_listPhone), listModel());
+    TableExport::Table t;
     const QString page = ui->pcReszletek->tabText(listPage(m_listKind));
     t.title = isMissingList(m_listKind) ? page + QStringLiteral(" - hiányzik") : ui->lEredmenyCim->text();
-    const QString group = m_main ? m_main->groupName() : QString();
-    t.subtitle << QStringLiteral("Csoport: ") + group
+    t.subtitle << QStringLiteral("Csoport: ") + m_listGroup
                << QStringLiteral("Időszak: %1. %2 (%3)")
-                      .arg(ui->cbEv->currentText(), ui->cbHonap->currentText(), ui->lIdoszak->text());
+                      .arg(QString::number(m_listYear), monthName(m_listMonth), ui->lIdoszak->text());
     if (!m_listSubtitle.isEmpty())
         t.subtitle << m_listSubtitle;
     return t;
 }
 
+TableExport::Table TfrmReszletek::currentTable() const
+{
+    TableExport::Table t = listTable(listColumns(m_listKind, m_listPhone), listModel());
+    const TableExport::Table heading = currentHeading();
+    t.title = heading.title;
+    t.subtitle = heading.subtitle;
+    return t;
+}
+
 QString TfrmReszletek::currentFileStem() const
 {
-    return listFileStem(m_listKind, ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
+    return listFileStem(m_listKind, m_listYear, m_listMonth);
+}
+
+std::function<TableExport::Table()> TfrmReszletek::tableMaker() const
+{
+    // What the list shows now, made into a table on the thread that writes it.
+    TableExport::Table heading = currentHeading();
+    const TReszletekTable columns = listColumns(m_listKind, m_listPhone);
+    const QueryResult rows = listModel()->shownResult();
+    const QVector<int> order = listModel()->shownOrder();
+    return [heading, columns, rows, order] {
+        QueryResult shown = rows;
+        if (!order.isEmpty()) {
+            const qsizetype width = rows.columns.size();
+            shown.cells.clear();
+            shown.cells.reserve(rows.cells.size());
+            for (int r : order)
+                for (qsizetype c = 0; c < width; ++c)
+                    shown.cells << rows.cells[r * width + c];
+        }
+        TableExport::Table t = listTable(columns, shown);
+        t.title = heading.title;
+        t.subtitle = heading.subtitle;
+        return t;
+    };
 }
 
 void TfrmReszletek::exportList(ExportFormat format)
 {
     if (!m_listShown)
         return;
-    ListExport::saveAs(this, currentTable(), format, currentFileStem());
+    ListExport::saveInBackground(this, tableMaker(), format, currentFileStem());
 }
 
 void TfrmReszletek::printList()
 {
     if (m_listShown)
-        ListExport::print(this, currentTable());
+        ListExport::printInBackground(this, currentHeading().title, tableMaker());
 }
 
 void TfrmReszletek::copySelectedRows()

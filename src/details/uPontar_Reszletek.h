@@ -4,6 +4,7 @@
 #include "details/DetailLists.h"
 #include "details/ListExport.h"
 #include "details/MainWindowLink.h"
+#include "details/Refresher.h"
 #include "indicators/QueryBlocks.h"
 
 #include <QDialog>
@@ -15,8 +16,9 @@ class TfrmReszletek;
 }
 
 // The details window: one page per indicator with its summary and the list
-// behind it. Created at start-up, hidden until the main window opens it; it
-// owns the indicator summaries and the refresh timers.
+// behind it. Created at start-up, hidden until the main window opens it. It
+// owns the refresher, whose figures and lists it writes to its own controls;
+// its period is the selection's.
 class QAbstractItemView;
 class QLabel;
 class TDataSource;
@@ -29,36 +31,32 @@ public:
     ~TfrmReszletek() override;
 
     Ui::TfrmReszletek *ui;
-    bool LoadForm = false; // busy flag: a load or refresh is running
-    QTimer *tmrRefresh;    // periodic refresh
-    QTimer *tmrTimer;      // first load after showing
+    QTimer *tmrTimer; // first load after showing
 
-    // The main window whose "Rendelő" page shares this window's figures; none in a bare test.
-    void setMainWindow(MainWindowLink *main) { m_main = main; }
+    // The refresh cycle: its timer, its busy state, its results.
+    Refresher *refresher() const { return m_refresher; }
+    // The main window, which hears the refresher itself; none in a bare test.
+    void setMainWindow(MainWindowLink *main);
 
-    // The period of every indicator and list query, from this window's lists.
-    Period GetPeriodRange(int span) const;
-    IndicatorContext context() const;
+    // Writing what the refresher hands back.
+    void GetOsszesites_Indikator12(const Indikator12Figures &f);
+    void GetOsszesites_Care(const CareFigures &f);
+    void GetOsszesites_Szures(const CareFigures &f, int miscoded);
+    void showSummaries(const SummaryResult &r);
 
-    void GetOsszesites_Indikator12();
-    void GetOsszesites_Fogko();
-    void GetOsszesites_Barazda();
-    void GetOsszesites_Szures();
-    void GetOsszesites_Szures2();
-
-    // Refresh cycle. Errors of the summaries reach the callers of these as
-    // DatabaseError; the entry points catch and report them.
-    void tmrRefreshTimer();
-    void tmrRefreshTick(); // the timer's entry point: reports errors itself
+    // Refresh cycle entry points of this window: all of them ask the refresher.
     void ReloadDetails();
     void tmrTimerTimer();
     void DoRefresh();
     void pcReszletekChange();
+    // Opens the window modally on a page (the main window's figures).
+    void openOnPage(int page);
 
     // List machinery
     void ClearLista();
     void SetOszlopok(const TReszletekTable &columns);
-    void OpenReszletes(TUniQuery *slot, const TReszletekTable &columns);
+    void OpenReszletes(TUniQuery *slot, const TReszletekTable &columns, const ListResult &built);
+    void showList(const ListResult &built);
     void FillLista(TUniQuery *query);
     void ShowRekordDb(TUniQuery *query);
     void ShowIdoszak(const QString &text);
@@ -77,11 +75,13 @@ public:
     // Empties every figure cell of both windows: with no group current there
     // are no figures to show.
     void clearFigures();
-    bool groupCurrent() const;
     // The list on screen, leaving the window.
     TDataSource *lvModel;           // the list view's copy of the list
     TDataSource *listModel() const; // the model of the list on screen
     TableExport::Table currentTable() const;
+    TableExport::Table currentHeading() const; // title and subtitle lines, no rows
+    // Makes the list on screen a table later, on another thread.
+    std::function<TableExport::Table()> tableMaker() const;
     QString currentFileStem() const;
     void exportList(ExportFormat format);
     void printList();
@@ -93,25 +93,26 @@ public:
     void ApplyGroupType(int groupType);
 
     void FillPeriodLists();
+    // The selection's period in the year and month lists.
+    void showPeriod();
 
     // Shows the window modally. Tests replace the runner so that nothing waits.
     void showModal();
     static std::function<void(QDialog *)> ModalRunner;
 
-signals:
-    // One full run of the summaries has started (a refresh, whatever its trigger).
-    void summariesStarted();
-
 protected:
     void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
     MainWindowLink *m_main = nullptr;
-    QLabel *mainCell(const QString &name) const;
-    void runSummaries();
-    void GetOsszesites_Care(CareKind kind);
+    Refresher *m_refresher;
     void hideWarnings();
+    void clearSummary(int part);
+    void showPleaseWait(bool visible);
+    std::optional<ListRequest> activeList() const;
+    void tellShownList(); // the list on screen, with its sort, to the refresher
     void listKindChosen(ListKind kind);
     void connectLists();
     void connectListActions();
@@ -119,6 +120,8 @@ private:
     QList<int> selectedRows() const;
 
     ListKind m_listKind = ListKind::Indikator12_Osszesites;
+    int m_listYear = 0, m_listMonth = 0;
+    QString m_listGroup;
     bool m_listShown = false;
     bool m_listPhone = false;
     QString m_listSubtitle; // the 80/90 % line of a missing list

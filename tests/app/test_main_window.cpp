@@ -9,6 +9,7 @@
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "details/uPontar_Reszletek.h"
+#include "indicators/Selection.h"
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
 
@@ -81,6 +82,17 @@ private:
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
+    Refresher *refresher() const { return frmReszletek->refresher(); }
+
+    // Lets the refresher finish what was asked of it.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(!refresher()->isBusy() && !refresher()->isListBusy(), 20000);
+        QCoreApplication::processEvents();
+    }
+
+    // Logs in and waits for the first figures.
     void login(const QString &user = QStringLiteral("Anna"), const QString &password = QStringLiteral("pw"))
     {
         m->cbBejelentkezesNev->setCurrentText(user);
@@ -88,6 +100,7 @@ private:
         if (!m->chbBejelentkezes->isChecked())
             QTest::mouseClick(m->chbBejelentkezes, Qt::LeftButton);
         QTest::mouseClick(m->btnBejelentkezes, Qt::LeftButton);
+        settle();
     }
 
     bool workingTabsVisible() const
@@ -159,7 +172,7 @@ private slots:
         QCOMPARE(MessageBox::shown().first().title, title);
         QCOMPARE(MessageBox::shown().first().icon, MessageBox::Warning);
         QVERIFY(!workingTabsVisible());
-        QVERIFY(!frmReszletek->tmrRefresh->isActive());
+        QVERIFY(!refresher()->tmrRefresh->isActive());
     }
 
     void passwordWithQuoteLogsIn()
@@ -173,18 +186,18 @@ private slots:
     void loginWithStoredDefaults()
     {
         start();
-        DetailsGridMode = false;
+        Selection::current().setDetailsGridMode(false);
         login();
         QVERIFY(MessageBox::shown().isEmpty());
         QVERIFY(workingTabsVisible());
         QCOMPARE(m->pcPontar->currentIndex(), 1);
-        QCOMPARE(frmReszletek->tmrRefresh->interval(), 300000);
-        QVERIFY(frmReszletek->tmrRefresh->isActive());
+        QCOMPARE(refresher()->tmrRefresh->interval(), 300000);
+        QVERIFY(refresher()->tmrRefresh->isActive());
         QCOMPARE(m->cbIdozito->currentText(), QStringLiteral("5 perc"));
         QCOMPARE(m->cbReszletekMod->currentText(), QStringLiteral("Lista 1."));
         QVERIFY(DetailsGridMode);
         QCOMPARE(QuadrantOrder, 0);
-        QVERIFY(!frmReszletek->LoadForm);
+        QVERIFY(!refresher()->isBusy());
         QCOMPARE(m->clbRendelesek->count(), 2);
         QVERIFY(!m->cbTipus->isEnabled());
         // The first save wrote the defaults into the user's own section.
@@ -219,7 +232,7 @@ private slots:
         QVERIFY(workingTabsVisible());
         QTest::keyClick(m->eBejelentkezesJelszo, Qt::Key_X);
         QVERIFY(!workingTabsVisible());
-        QVERIFY(frmReszletek->tmrRefresh->isActive());
+        QVERIFY(refresher()->tmrRefresh->isActive());
         QCOMPARE(SettingsSection, QStringLiteral("Anna"));
     }
 
@@ -296,8 +309,8 @@ private slots:
         start();
         login();
         m->cbIdozito->setCurrentText(QStringLiteral("2 óra"));
-        QCOMPARE(frmReszletek->tmrRefresh->interval(), 7200000);
-        QVERIFY(frmReszletek->tmrRefresh->isActive());
+        QCOMPARE(refresher()->tmrRefresh->interval(), 7200000);
+        QVERIFY(refresher()->tmrRefresh->isActive());
     }
 
     void refreshOncePerChangeInEitherWindow()
@@ -306,7 +319,7 @@ private slots:
         writeSettings(QStringLiteral("Anna"), {QStringLiteral("Felnőtt,Felnőtt,01")});
         login();
         QCOMPARE(m->cbCsoportok->currentIndex(), 0);
-        QSignalSpy spy(frmReszletek, &TfrmReszletek::summariesStarted);
+        QSignalSpy spy(refresher(), &Refresher::summariesStarted);
         // Each refresh starts on the event loop's next turn, so that the
         // closed list is repainted away first, and runs once.
         const auto refreshedOnce = [&spy] {
@@ -346,6 +359,7 @@ private slots:
 
         Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(9, 5)));
         QTest::mouseClick(m->imgRendeloFrissites, Qt::LeftButton);
+        settle();
         QCOMPARE(m->lRendelo_Frissitve->text(), QStringLiteral("Frissítve: 09:05"));
 
         // The details window's own refresh recomputes the same figures.
@@ -355,7 +369,8 @@ private slots:
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
-    void noGroupNoCopyNoRefresh()
+    // Both windows show the one period; without a group it starts nothing.
+    void noGroupNoRefresh()
     {
         start();
         writeSettings(QStringLiteral("Anna"),
@@ -363,13 +378,14 @@ private slots:
         login();
         QCOMPARE(m->cbCsoportok->currentIndex(), -1);
         QCOMPARE(GroupCodeList, QStringLiteral("''"));
-        QSignalSpy spy(frmReszletek, &TfrmReszletek::summariesStarted);
+        QSignalSpy spy(refresher(), &Refresher::summariesStarted);
         const int before = d->cbHonap->currentIndex();
         m->cbHonap->setCurrentIndex((before + 5) % 12);
         QTest::mouseClick(m->imgRendeloFrissites, Qt::LeftButton);
         QTest::qWait(20);
         QCOMPARE(spy.size(), 0);
-        QCOMPARE(d->cbHonap->currentIndex(), before);
+        QCOMPARE(d->cbHonap->currentIndex(), (before + 5) % 12);
+        QCOMPARE(Selection::current().month(), (before + 5) % 12 + 1);
     }
 
     // Figures of no group read like the practice's own: with no group current
@@ -397,14 +413,15 @@ private slots:
         QVERIFY(!d->lFogko_CelcsoportDb->text().isEmpty());
 
         // Any change on the settings page reloads the groups: none is current.
-        QSignalSpy spy(frmReszletek, &TfrmReszletek::summariesStarted);
+        QSignalSpy spy(refresher(), &Refresher::summariesStarted);
         m->cbDatumFormatum->setCurrentIndex(1 - m->cbDatumFormatum->currentIndex());
         QCOMPARE(m->cbCsoportok->currentIndex(), -1);
         allEmpty();
-        frmReszletek->tmrRefreshTick();
+        refresher()->tmrRefreshTimer();
+        QTest::qWait(20);
         QCOMPARE(spy.size(), 0);
         allEmpty();
-        QVERIFY(frmReszletek->tmrRefresh->isActive());
+        QVERIFY(refresher()->tmrRefresh->isActive());
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
@@ -433,14 +450,18 @@ private slots:
         start();
         writeSettings(QStringLiteral("Anna"), {QStringLiteral("Felnőtt,Felnőtt,01")});
         login();
-        QSignalSpy spy(frmReszletek, &TfrmReszletek::summariesStarted);
-        frmReszletek->LoadForm = true;
-        frmReszletek->tmrRefreshTimer();
-        QCOMPARE(spy.size(), 0);
-        QVERIFY(frmReszletek->tmrRefresh->isActive());
-        frmReszletek->LoadForm = false;
-        frmReszletek->tmrRefreshTimer();
+        QSignalSpy spy(refresher(), &Refresher::summariesStarted);
+        // A refresh under way: the tick starts nothing and leaves the timer alone.
+        QTest::mouseClick(m->imgRendeloFrissites, Qt::LeftButton);
         QCOMPARE(spy.size(), 1);
+        QVERIFY(refresher()->isBusy());
+        refresher()->tmrRefreshTimer();
+        QCOMPARE(spy.size(), 1);
+        settle();
+        QVERIFY(refresher()->tmrRefresh->isActive());
+        refresher()->tmrRefreshTimer();
+        QCOMPARE(spy.size(), 2);
+        settle();
     }
 
     void errorInFirstQueryRestoresState()
@@ -455,7 +476,8 @@ private slots:
         QCOMPARE(m->lRendelo_Frissitve->text(), QString());
         m->lRendelo_Frissitve->setText(QStringLiteral("Frissítve: 08:15"));
 
-        frmReszletek->tmrRefreshTick();
+        refresher()->tmrRefreshTimer();
+        settle();
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().first().icon, MessageBox::Error);
         for (QLabel *l : std::initializer_list<QLabel *>{
@@ -466,8 +488,18 @@ private slots:
         // A failed refresh leaves the time of the last one that worked.
         QCOMPARE(m->lRendelo_Frissitve->text(), QStringLiteral("Frissítve: 08:15"));
         QVERIFY(!m->pKeremVarjon->isVisible());
-        QVERIFY(frmReszletek->tmrRefresh->isActive());
-        QVERIFY(!frmReszletek->LoadForm);
+        QVERIFY(refresher()->tmrRefresh->isActive());
+        QVERIFY(!refresher()->isBusy());
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        // The failure came as a value: the error's own text, and the cycle runs again.
+        const QString first = MessageBox::shown().first().text;
+        QVERIFY2(first.contains(QStringLiteral("fogszam")), qPrintable(first));
+        QSignalSpy again(refresher(), &Refresher::summariesStarted);
+        refresher()->tmrRefreshTimer();
+        settle();
+        QCOMPARE(again.size(), 1);
+        QCOMPARE(MessageBox::shown().size(), 2);
+        QCOMPARE(MessageBox::shown().last().text, first);
     }
 
     void periodLists_data()

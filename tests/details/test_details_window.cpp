@@ -6,6 +6,7 @@
 #include "data/uPontar_Global.h"
 #include "details/DetailLists.h"
 #include "details/uPontar_Reszletek.h"
+#include "indicators/Selection.h"
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
 
@@ -18,6 +19,8 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeView>
@@ -77,6 +80,29 @@ private:
         return out;
     }
 
+    Refresher *refresher() const { return frmReszletek->refresher(); }
+
+    // Lets the refresher finish whatever was asked of it (a refresh asked for
+    // the next turn included).
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(!refresher()->isBusy() && !refresher()->isListBusy(), 20000);
+        QCoreApplication::processEvents();
+    }
+    void build(ListKind kind)
+    {
+        frmReszletek->buildList(kind);
+        settle();
+    }
+    // Shown as the main window shows it, with its first load done.
+    void showDetails()
+    {
+        frmReszletek->show();
+        QTRY_VERIFY(!frmReszletek->tmrTimer->isActive());
+        settle();
+    }
+
 private slots:
     void init()
     {
@@ -92,11 +118,9 @@ private slots:
             frmMain->ui->cbCsoportok->addItem(QStringLiteral("Felnőtt"));
             frmMain->ui->cbCsoportok->setCurrentIndex(0);
         }
-        GroupType = 1;
-        GroupCodeList = QStringLiteral("'01'");
-        const QSignalBlocker be(d->cbEv), bh(d->cbHonap);
-        d->cbEv->setCurrentText(QStringLiteral("2023"));
-        d->cbHonap->setCurrentIndex(3); // április
+        Selection::current().setGroup(QStringLiteral("Felnőtt"), 1, QStringLiteral("'01'"));
+        Selection::current().setPeriod(2023, 4);
+        settle();
     }
     void cleanup()
     {
@@ -147,14 +171,14 @@ private slots:
     void everyListShowsItsQueryRows()
     {
         QFETCH(bool, grid);
-        DetailsGridMode = grid;
+        Selection::current().setDetailsGridMode(grid);
         for (int k = 0; k <= int(ListKind::Szures2Hianyzik); ++k) {
             const auto kind = ListKind(k);
             {
                 const QSignalBlocker b(d->pcReszletek);
                 d->pcReszletek->setCurrentIndex(listPage(kind));
             }
-            frmReszletek->buildList(kind);
+            build(kind);
             TUniQuery *slot = listSlot(kind, dmAdat);
             const QString rows = QString::number(slot->recordCount());
             QCOMPARE(d->lRekordDb->text(), rows + QStringLiteral(" rekord"));
@@ -174,81 +198,88 @@ private slots:
 
     void listContents()
     {
-        DetailsGridMode = false;
-        frmReszletek->buildList(ListKind::Indikator12_Mind);
+        Selection::current().setDetailsGridMode(false);
+        build(ListKind::Indikator12_Mind);
         QCOMPARE(column(QStringLiteral("Fog")), (QStringList{"11", "12"}));
         QCOMPARE(column(QStringLiteral("Gyökérkezelés")), (QStringList{"", "2022.08.01."}));
         QCOMPARE(d->lIdoszak->text(), QStringLiteral("2021.05. - 2023.04. időszakban betömött fogak"));
-        frmReszletek->buildList(ListKind::Indikator12_Gyoker);
+        build(ListKind::Indikator12_Gyoker);
         QCOMPARE(column(QStringLiteral("Fog")), QStringList{"12"});
-        frmReszletek->buildList(ListKind::Indikator12_Huzas);
+        build(ListKind::Indikator12_Huzas);
         QCOMPARE(column(QStringLiteral("Fog")), QStringList{});
-        frmReszletek->buildList(ListKind::Indikator12_Osszesites);
+        build(ListKind::Indikator12_Osszesites);
         QCOMPARE(column(QStringLiteral("Státusz")), QStringList{"2-1-0"});
 
         {
             const QSignalBlocker b(d->pcReszletek);
             d->pcReszletek->setCurrentIndex(1);
         }
-        frmReszletek->buildList(ListKind::FogkoMind);
+        build(ListKind::FogkoMind);
         QCOMPARE(column(QStringLiteral("TAJ szám")),
                  (QStringList{"111111110", "111111110", "222222220", "333333330"}));
         QCOMPARE(column(QStringLiteral("Dátum")), (QStringList{"2023.02.01.", "2023.04.10.", "", ""}));
         QCOMPARE(d->lEredmenyCim->text(), QStringLiteral("I03 - Fogkő-eltávolítás - részletek"));
-        frmReszletek->buildList(ListKind::FogkoFogko);
+        build(ListKind::FogkoFogko);
         QCOMPARE(column(QStringLiteral("TAJ szám")), (QStringList{"111111110", "111111110"}));
         QCOMPARE(d->lRekordDb->text(), QStringLiteral("2 rekord"));
-        frmReszletek->buildList(ListKind::SzuresHibas);
+        build(ListKind::SzuresHibas);
         QCOMPARE(column(QStringLiteral("Név")), QStringList{"Tóth Éva"});
         QCOMPARE(column(QStringLiteral("Tevékenység")), QStringList{"szűrés"});
     }
 
     void radiosAndCaptions()
     {
-        DetailsGridMode = false;
+        Selection::current().setDetailsGridMode(false);
         {
             const QSignalBlocker b(d->pcReszletek);
             d->pcReszletek->setCurrentIndex(0);
         }
-        frmReszletek->show();
+        showDetails();
         QVERIFY(d->rbIndikator12_Osszesites->isChecked());
         // Clicking the checked radio builds nothing.
         d->lRekordDb->setText(QStringLiteral("marker"));
         QTest::mouseClick(d->rbIndikator12_Osszesites, Qt::LeftButton);
+        settle();
         QCOMPARE(d->lRekordDb->text(), QStringLiteral("marker"));
         // Another radio's caption checks it and builds its list.
         QTest::mouseClick(d->lIndikator12_MindCimke, Qt::LeftButton);
+        settle();
         QVERIFY(d->rbIndikator12_Mind->isChecked());
         QCOMPARE(d->lRekordDb->text(), QStringLiteral("2 rekord"));
         // The status caption toggles: on builds, off keeps the list and chooses nothing.
         QTest::mouseClick(d->lIndikator12_OsszesitesCimke, Qt::LeftButton);
+        settle();
         QVERIFY(d->rbIndikator12_Osszesites->isChecked());
         QCOMPARE(d->lRekordDb->text(), QStringLiteral("1 rekord"));
         QTest::mouseClick(d->lIndikator12_OsszesitesCimke, Qt::LeftButton);
+        settle();
         QVERIFY(!d->rbIndikator12_Osszesites->isChecked());
         QVERIFY(!d->rbIndikator12_Mind->isChecked());
         QCOMPARE(d->lRekordDb->text(), QStringLiteral("1 rekord"));
         d->lRekordDb->setText(QStringLiteral("marker"));
         frmReszletek->pcReszletekChange();
+        settle();
         QCOMPARE(d->lRekordDb->text(), QStringLiteral("marker"));
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
     void refreshRebuildsTheErroneousItemsList()
     {
-        DetailsGridMode = false;
+        Selection::current().setDetailsGridMode(false);
         {
             const QSignalBlocker b(d->pcReszletek);
             d->pcReszletek->setCurrentIndex(2);
         }
-        frmReszletek->ReloadDetails();
+        showDetails();
         QVERIFY(d->imgWarning->isVisibleTo(frmReszletek));
         QVERIFY(d->rbSzuresHibas->isEnabled());
         QTest::mouseClick(d->imgWarning, Qt::LeftButton);
+        settle();
         QVERIFY(d->rbSzuresHibas->isChecked());
         QCOMPARE(dmAdat->UniQuery_Szures_Reszletes->recordCount(), 1);
         dmAdat->UniQuery_Szures_Reszletes->close();
-        frmReszletek->tmrRefreshTimer();
+        refresher()->tmrRefreshTimer();
+        settle();
         QVERIFY(dmAdat->UniQuery_Szures_Reszletes->isActive());
         QCOMPARE(d->lRekordDb->text(), QStringLiteral("1 rekord"));
         QCOMPARE(column(QStringLiteral("Név")), QStringList{"Tóth Éva"});
@@ -282,13 +313,14 @@ private slots:
     void missingListSortsWithoutAQuery()
     {
         QFETCH(bool, grid);
-        DetailsGridMode = grid;
+        Selection::current().setDetailsGridMode(grid);
         {
             const QSignalBlocker b(d->pcReszletek);
             d->pcReszletek->setCurrentIndex(1);
         }
-        frmReszletek->show();
+        showDetails();
         QTest::mouseClick(d->lFogkoHianyzikCimke, Qt::LeftButton);
+        settle();
         QVERIFY(d->rbFogkoHianyzik->isChecked());
         // Kiss Anna had her tartar removal; the other two still need it: 2 more for 80 % and for 90 %.
         QCOMPARE(d->lEredmenyCim->text(), QStringLiteral("Hiányzik: 80%-hoz még 2 kell, 90%-hoz 2"));
@@ -309,6 +341,7 @@ private slots:
         QCOMPARE(reopened.count(), 0);
         // Rebuilding starts again in the query's order.
         frmReszletek->pcReszletekChange();
+        settle();
         QCOMPARE(column(QStringLiteral("Név")), (QStringList{"Tóth Éva", "Nagy Béla"}));
     }
 
@@ -364,7 +397,7 @@ private slots:
 
     void rowOpensThePatientPage()
     {
-        DetailsGridMode = false;
+        Selection::current().setDetailsGridMode(false);
         {
             const QSignalBlocker b(d->pcReszletek);
             d->pcReszletek->setCurrentIndex(1);
@@ -374,8 +407,8 @@ private slots:
             frmMain->ui->cbCsoportok->addItem(QStringLiteral("Teszt"));
             frmMain->ui->cbCsoportok->setCurrentIndex(0);
         }
-        frmReszletek->show();
-        frmReszletek->buildList(ListKind::FogkoHianyzik);
+        showDetails();
+        build(ListKind::FogkoHianyzik);
         QTreeView *lv = d->lvReszletek;
         lv->setFocus();
         lv->setCurrentIndex(lv->model()->index(1, 0));
@@ -389,13 +422,13 @@ private slots:
 
     void copyExportAndPrint()
     {
-        DetailsGridMode = true;
+        Selection::current().setDetailsGridMode(true);
         {
             const QSignalBlocker b(d->pcReszletek);
             d->pcReszletek->setCurrentIndex(1);
         }
-        frmReszletek->show();
-        frmReszletek->buildList(ListKind::FogkoHianyzik);
+        showDetails();
+        build(ListKind::FogkoHianyzik);
         d->dbgReszletek->selectRow(1);
         frmReszletek->findChild<QAction *>(QStringLiteral("actMasolas"))->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(),
@@ -408,6 +441,7 @@ private slots:
         if (!shots.isEmpty()) {
             d->rbFogkoHianyzik->setChecked(true);
             frmReszletek->ReloadDetails();
+            settle();
             frmReszletek->grab().save(shots + QStringLiteral("/reszletek_fogko_hianyzik.png"));
             QMenu *menu = d->btnExport->menu();
             menu->popup(d->btnExport->mapToGlobal(QPoint(0, d->btnExport->height())));
@@ -423,6 +457,8 @@ private slots:
             return xlsx;
         };
         frmReszletek->findChild<QAction *>(QStringLiteral("actXlsx"))->trigger();
+        // Written beside the window; the progress window goes when it is done.
+        QTRY_VERIFY(frmReszletek->findChildren<QProgressDialog *>().isEmpty());
         QCOMPARE(QFileInfo(proposed).fileName(), QStringLiteral("Fogko_hianyzik_2023_04.xlsx"));
         QVERIFY(QFileInfo(xlsx).size() > 0);
 
@@ -433,6 +469,7 @@ private slots:
             return true;
         };
         frmReszletek->findChild<QAction *>(QStringLiteral("actNyomtatas"))->trigger();
+        QTRY_VERIFY(frmReszletek->findChildren<QProgressDialog *>().isEmpty());
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         QVERIFY(p.waitForFinished(60000));
@@ -455,9 +492,9 @@ private slots:
         frmReszletek->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmReszletek));
         for (int i = 0; i < refreshes; ++i) {
-            frmReszletek->LoadForm = false;
-            frmReszletek->tmrRefreshTimer();
+            refresher()->tmrRefreshTimer();
             frmReszletek->ReloadDetails();
+            settle();
         }
         frmReszletek->activateWindow();
         d->cbHonap->setFocus();
@@ -495,15 +532,15 @@ private slots:
                 QStringLiteral("11"));
         db.close();
         ConnectTestDatabase(path);
-        DetailsGridMode = false;
+        Selection::current().setDetailsGridMode(false);
         {
             const QSignalBlocker b(d->pcReszletek);
             d->pcReszletek->setCurrentIndex(0);
         }
         frmReszletek->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmReszletek));
-        frmReszletek->LoadForm = false;
         frmReszletek->ReloadDetails();
+        settle();
         QCOMPARE(d->lIndikator12_GyokerSzazalek->text(), QStringLiteral("4,00"));
         QCOMPARE(d->pbIndikator12_Gyoker->value(), 4);
         QCoreApplication::processEvents();
@@ -519,19 +556,23 @@ private slots:
     // leaves every cell empty, whatever was there.
     void noGroupNoFigures()
     {
-        DetailsGridMode = false;
-        frmReszletek->LoadForm = false;
-        frmReszletek->tmrRefreshTimer();
+        Selection::current().setDetailsGridMode(false);
+        refresher()->tmrRefreshTimer();
+        settle();
         QVERIFY(!d->lFogko_CelcsoportDb->text().isEmpty());
         QVERIFY(!frmMain->ui->lRendelo_Fogko->text().isEmpty());
         {
             const QSignalBlocker b(frmMain->ui->cbCsoportok);
             frmMain->ui->cbCsoportok->setCurrentIndex(-1);
         }
-        QSignalSpy spy(frmReszletek, &TfrmReszletek::summariesStarted);
-        for (auto refresh : {&TfrmReszletek::tmrRefreshTimer, &TfrmReszletek::ReloadDetails}) {
-            frmReszletek->LoadForm = false;
-            (frmReszletek->*refresh)();
+        Selection::current().setGroup(QString(), 1, QStringLiteral("''"));
+        QSignalSpy spy(refresher(), &Refresher::summariesStarted);
+        for (bool tick : {true, false}) {
+            if (tick)
+                refresher()->tmrRefreshTimer();
+            else
+                frmReszletek->ReloadDetails();
+            QTest::qWait(20);
             QCOMPARE(spy.size(), 0);
             const QList<QLabel *> cells{frmMain->ui->lRendelo_Gyoker,  frmMain->ui->lRendelo_Fogko,
                                         frmMain->ui->lRendelo_Fogko80, frmMain->ui->lRendelo_Szures90,
@@ -545,8 +586,8 @@ private slots:
             for (QProgressBar *bar : {d->pbIndikator12_Gyoker, d->pbFogko, d->pbSzures})
                 QCOMPARE(bar->value(), 0);
             QVERIFY(!d->imgWarning->isVisibleTo(frmReszletek));
-            QVERIFY(frmReszletek->tmrRefresh->isActive() || refresh == &TfrmReszletek::ReloadDetails);
-            QVERIFY(!frmReszletek->LoadForm || refresh == &TfrmReszletek::ReloadDetails);
+            QVERIFY(refresher()->tmrRefresh->isActive());
+            QVERIFY(!refresher()->isBusy());
         }
         QVERIFY(MessageBox::shown().isEmpty());
     }
@@ -555,14 +596,11 @@ private slots:
     // nothing: empty cells, "nincs adat" where a text stands, no lone "%".
     void emptyMonthShowsNoFigures()
     {
-        DetailsGridMode = false;
-        {
-            const QSignalBlocker b(d->cbEv);
-            d->cbEv->setCurrentText(QStringLiteral("2022"));
-        }
-        frmReszletek->show();
-        frmReszletek->LoadForm = false;
-        frmReszletek->tmrRefreshTimer();
+        Selection::current().setDetailsGridMode(false);
+        showDetails();
+        Selection::current().setPeriod(2022, 4);
+        refresher()->refresh();
+        settle();
         QCOMPARE(d->lFogko_CelcsoportDb->text(), QStringLiteral("0"));
         QCOMPARE(d->lIndikator12_CelcsoportDb->text(), QStringLiteral("0"));
         for (QLabel *l : std::initializer_list<QLabel *>{
@@ -578,13 +616,120 @@ private slots:
         QVERIFY(d->lIndikator12_GyokerSzazalekJel->isHidden());
 
         // April has its figures, and its percent sign back.
-        {
-            const QSignalBlocker b(d->cbEv);
-            d->cbEv->setCurrentText(QStringLiteral("2023"));
-        }
-        frmReszletek->tmrRefreshTimer();
+        Selection::current().setPeriod(2023, 4);
+        refresher()->refresh();
+        settle();
         QCOMPARE(frmMain->ui->lRendelo_Fogko->text(), QStringLiteral("33,33%"));
         QVERIFY(!d->lFogko_FogkoSzazalekJel->isHidden());
+    }
+
+    // Month after month asked before the first has come back: only the newest
+    // month's figures and list reach the window.
+    void onlyTheNewestRefreshIsShown()
+    {
+        showDetails(); // page 0 with its status list
+        QList<int> shownMonths;
+        connect(refresher(), &Refresher::summariesReady, this,
+                [&shownMonths](const SummaryResult &r) { shownMonths << r.figures.month; });
+        QSignalSpy built(dmAdat->UniQuery_Indikator12_Osszesites, &TUniQuery::opened);
+        for (int month : {2, 3, 4}) {
+            Selection::current().setPeriod(2023, month);
+            refresher()->refresh();
+        }
+        QVERIFY(refresher()->isBusy());
+        settle();
+        QCOMPARE(shownMonths, QList<int>{4});
+        QCOMPARE(built.size(), 1);
+        QCOMPARE(d->lIdoszak->text(), QStringLiteral("2021.05. - 2023.04. időszakban betömött fogak"));
+        QCOMPARE(d->lIndikator12_CelcsoportDb->text(), QStringLiteral("2"));
+        QCOMPARE(frmMain->ui->lRendelo_Fogko->text(), QStringLiteral("33,33%"));
+        QCOMPARE(d->cbHonap->currentIndex(), 3);
+        QCOMPARE(frmMain->ui->cbHonap->currentIndex(), 3);
+        QVERIFY(!d->pKeremVarjon->isVisible());
+        QVERIFY(!frmMain->ui->pKeremVarjon->isVisible());
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    // The timer rebuilds no list that is not on screen.
+    void tickBuildsNoHiddenList()
+    {
+        showDetails();
+        frmReszletek->hide();
+        QSignalSpy started(refresher(), &Refresher::summariesStarted);
+        QSignalSpy built(dmAdat->UniQuery_Indikator12_Osszesites, &TUniQuery::opened);
+        refresher()->tmrRefreshTimer();
+        settle();
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(built.size(), 0);
+    }
+
+    // The periodic refresh of the open list keeps the user's place: sort
+    // order, scroll position and the selected row, found by its patient.
+    void timerKeepsThePlaceInTheList_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("list view") << false;
+        QTest::newRow("grid") << true;
+    }
+    void timerKeepsThePlaceInTheList()
+    {
+        QFETCH(bool, grid);
+        DisconnectTestDatabase();
+        const QString path = seams->dir() + QStringLiteral("many.db");
+        {
+            FixtureDb db(path);
+            db.surgery(QStringLiteral("01"));
+            // 80 adults seen in April: more rows than the list shows at once.
+            for (int i = 0; i < 80; ++i) {
+                const int p = db.patient(QString::number(100000000 + i),
+                                         QStringLiteral("Páciens %1").arg(i, 2, 10, QLatin1Char('0')),
+                                         QStringLiteral("1980.01.01."));
+                db.visit(p, QStringLiteral("2023.04.%1.").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("01"));
+            }
+            db.close();
+        }
+        ConnectTestDatabase(path);
+        Selection::current().setDetailsGridMode(grid);
+        {
+            const QSignalBlocker b(d->pcReszletek);
+            d->pcReszletek->setCurrentIndex(1); // "Részletek" of I03
+        }
+        showDetails();
+        QCOMPARE(d->lRekordDb->text(), QStringLiteral("80 rekord"));
+        QAbstractItemView *view = grid ? static_cast<QAbstractItemView *>(d->dbgReszletek)
+                                       : static_cast<QAbstractItemView *>(d->lvReszletek);
+        QHeaderView *header = grid ? d->dbgReszletek->horizontalHeader() : d->lvReszletek->header();
+        TDataSource *model = grid ? dmAdat->dsDataSource : frmReszletek->lvModel;
+        header->setSortIndicator(1, Qt::DescendingOrder); // Név, as a click on its title does
+        QCOMPARE(model->value(0, 1).toString(), QStringLiteral("Páciens 79"));
+        while (model->canFetchMore({}))
+            model->fetchMore({});
+        view->scrollTo(model->index(60, 0), QAbstractItemView::PositionAtTop);
+        view->selectionModel()->setCurrentIndex(model->index(60, 0), QItemSelectionModel::ClearAndSelect |
+                                                                         QItemSelectionModel::Rows);
+        const int scroll = view->verticalScrollBar()->value();
+        QVERIFY(scroll > 0);
+        QCOMPARE(model->value(60, 1).toString(), QStringLiteral("Páciens 19"));
+
+        QSignalSpy rebuilt(dmAdat->UniQuery_Fogko_Reszletes, &TUniQuery::opened);
+        refresher()->tmrRefreshTimer();
+        settle();
+        QCOMPARE(rebuilt.size(), 1);
+        QCOMPARE(header->sortIndicatorSection(), 1);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(model->value(0, 1).toString(), QStringLiteral("Páciens 79"));
+        QCOMPARE(view->verticalScrollBar()->value(), scroll);
+        const QModelIndexList selected = view->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(model->value(selected.first().row(), 0).toString(), QStringLiteral("100000019"));
+        QCOMPARE(view->currentIndex().row(), selected.first().row());
+
+        // A list chosen again starts afresh, in its query's order.
+        frmReszletek->pcReszletekChange();
+        settle();
+        QCOMPARE(header->sortIndicatorSection(), -1);
+        QVERIFY(view->selectionModel()->selectedRows().isEmpty());
     }
 
     // A year or month chosen in the list starts its refresh on the event
@@ -598,7 +743,7 @@ private slots:
     void periodChangeRefreshesOnTheNextTurn()
     {
         QFETCH(bool, year);
-        QSignalSpy spy(frmReszletek, &TfrmReszletek::summariesStarted);
+        QSignalSpy spy(refresher(), &Refresher::summariesStarted);
         QComboBox *cb = year ? d->cbEv : d->cbHonap;
         cb->setCurrentIndex((cb->currentIndex() + 1) % cb->count());
         QCOMPARE(spy.size(), 0);

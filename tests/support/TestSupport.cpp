@@ -10,6 +10,7 @@
 #include "data/settings/Registry.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
+#include "indicators/Selection.h"
 
 #include <QSettings>
 #include <sqlite3.h>
@@ -27,6 +28,7 @@ TestSeams::TestSeams(const QDateTime &now)
     // The per-user registry key lives in the temporary folder too.
     Registry::setStandIn(m_dir.path() + QStringLiteral("/registry.ini"));
     resetGlobals();
+    Selection::current().reset();
 }
 
 TestSeams::~TestSeams()

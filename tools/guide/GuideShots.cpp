@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -50,6 +52,13 @@ void settle()
         QApplication::processEvents();
         QTest::qWait(25);
     }
+    // Figures and lists arrive from the refresher's thread.
+    QElapsedTimer waited;
+    waited.start();
+    while (frmReszletek && (frmReszletek->refresher()->isBusy() || frmReszletek->refresher()->isListBusy()) &&
+           waited.elapsed() < 120000)
+        QTest::qWait(25);
+    QApplication::processEvents();
 }
 
 void save(QWidget *w, const QString &name)
@@ -114,6 +123,11 @@ void monthReportShot(const QString &name)
     const auto ask = ListExport::AskSaveFileName;
     ListExport::AskSaveFileName = [pdf](QWidget *, const QString &, const QString &) { return pdf; };
     frmMain->saveMonthReport();
+    // The report's queries run beside the window; the file is asked for when they are done.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(pdf) && waited.elapsed() < 120000)
+        QTest::qWait(50);
     ListExport::AskSaveFileName = ask;
     // A4 at 120 dpi is 992 × 1403 pixels; the figures fill the upper half.
     QProcess p;

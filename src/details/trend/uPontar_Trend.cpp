@@ -5,6 +5,7 @@
 #include "details/ListExport.h"
 #include "details/TableExport.h"
 #include "details/trend/TrendExport.h"
+#include "indicators/Selection.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -450,27 +451,19 @@ TfrmTrend *attachedTrendWindow()
     return trendWindow.data();
 }
 
-void attachTrend(QWidget *mainWindow)
+void attachTrend(QWidget *mainWindow, QPushButton *button)
 {
-    auto *button = mainWindow->findChild<QPushButton *>(QStringLiteral("btnTrend"));
-    auto *cbEv = mainWindow->findChild<QComboBox *>(QStringLiteral("cbEv"));
-    auto *cbHonap = mainWindow->findChild<QComboBox *>(QStringLiteral("cbHonap"));
-    auto *cbCsoportok = mainWindow->findChild<QComboBox *>(QStringLiteral("cbCsoportok"));
-    if (!button || !cbEv || !cbHonap || !cbCsoportok)
-        qFatal("The main window lacks the trend's controls");
-
-    const auto current = [=] {
+    const auto current = [] {
+        const Selection &sel = Selection::current();
         TfrmTrend::Request r;
         r.connectString = dmAdat->UniConnection->connectString;
-        r.ctx.groupCodeList = GroupCodeList;
-        r.ctx.groupType = GroupType;
-        r.ctx.dateFormatMode = DateFormatMode;
-        r.year = cbEv->currentText().toInt();
-        r.month = cbHonap->currentIndex() + 1;
+        r.ctx = sel.context();
+        r.year = sel.year();
+        r.month = sel.month();
         return r;
     };
     QObject::connect(button, &QPushButton::clicked, mainWindow, [=] {
-        if (cbCsoportok->currentIndex() < 0)
+        if (!Selection::current().hasGroup())
             return;
         if (!trendWindow) {
             trendWindow = new TfrmTrend;
@@ -481,11 +474,11 @@ void attachTrend(QWidget *mainWindow)
         trendWindow->raise();
         trendWindow->activateWindow();
     });
-    // Connected after the main window's own handlers, so the group is already chosen.
     const auto follow = [=] {
-        if (trendWindow && trendWindow->isVisible() && cbCsoportok->currentIndex() >= 0)
+        if (trendWindow && trendWindow->isVisible() && Selection::current().hasGroup())
             trendWindow->setRequest(current());
     };
-    for (QComboBox *cb : {cbEv, cbHonap, cbCsoportok})
-        QObject::connect(cb, &QComboBox::currentIndexChanged, mainWindow, follow);
+    const Selection *sel = &Selection::current();
+    QObject::connect(sel, &Selection::periodChanged, mainWindow, follow);
+    QObject::connect(sel, &Selection::groupChanged, mainWindow, follow);
 }

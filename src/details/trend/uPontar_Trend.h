@@ -104,7 +104,8 @@ private:
 };
 
 // Puts the main window's "Trend" button to work: it opens the trend of the
-// current group and month, and the window follows the main window's group,
-// year and month while it is open.
-void attachTrend(QWidget *mainWindow);
+// selection's group and month, and the window follows the selection's group
+// and period while it is open.
+class QPushButton;
+void attachTrend(QWidget *mainWindow, QPushButton *button);
 TfrmTrend *attachedTrendWindow(); // the window attachTrend made, or nullptr

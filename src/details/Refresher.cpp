@@ -1,0 +1,295 @@
+#include "details/Refresher.h"
+
+#include "data/DatabaseError.h"
+#include "data/host/ConnectionString.h"
+#include "data/uPontar_Adat.h"
+#include "data/ui/ReportErrors.h"
+#include "indicators/Selection.h"
+#include "indicators/trend/TrendFigures.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QThread>
+
+// The refresher's side of its thread: one read-only connection of its own,
+// opened from the program's connection string and opened afresh when that
+// string or the host file changes, or after a failure.
+class RefreshWorker : public QObject
+{
+public:
+    ~RefreshWorker() override { delete m_connection; }
+
+    TUniQuery *slot(const QString &connectString)
+    {
+        if (connectString.isEmpty())
+            throw DatabaseError(QStringLiteral("No connection to the database."));
+        const HostStamp stamp = hostStampOf(connectStringValue(connectString, QStringLiteral("Database")));
+        if (!m_connection || connectString != m_connectString || stamp != m_stamp) {
+            drop();
+            auto *connection = new TUniConnection;
+            connection->connectString = connectString;
+            m_slot = new TUniQuery(connection, QStringLiteral("UniQuery"), connection);
+            m_connection = connection;
+            m_connectString = connectString;
+            m_stamp = stamp;
+            m_connection->open();
+        }
+        return m_slot;
+    }
+
+    void drop()
+    {
+        delete m_connection;
+        m_connection = nullptr;
+        m_slot = nullptr;
+    }
+
+private:
+    TUniConnection *m_connection = nullptr;
+    TUniQuery *m_slot = nullptr;
+    QString m_connectString;
+    HostStamp m_stamp;
+};
+
+struct Refresher::Outcome
+{
+    bool summaries = false; // asked for
+    SummaryResult summary;
+    bool list = false; // asked for
+    bool listBuilt = false;
+    ListResult listResult;
+    QString error;
+};
+
+namespace {
+QString programConnectString()
+{
+    return dmAdat && dmAdat->UniConnection->isConnected() ? dmAdat->UniConnection->connectString : QString();
+}
+
+// Runs work on the worker's slot; whatever it throws comes back as text.
+QString runOn(RefreshWorker *worker, const QString &connectString,
+              const std::function<void(TUniQuery *)> &work)
+{
+    try {
+        work(worker->slot(connectString));
+        return {};
+    } catch (const DatabaseError &e) {
+        worker->drop(); // the next request starts on a fresh connection
+        return e.message();
+    } catch (const std::exception &e) {
+        worker->drop();
+        return QString::fromLocal8Bit(e.what());
+    }
+}
+} // namespace
+
+Refresher::Refresher(QObject *parent)
+    : QObject(parent), tmrRefresh(new QTimer(this)), m_thread(new QThread(this)), m_worker(new RefreshWorker),
+      m_summaryGeneration(std::make_shared<std::atomic<int>>(0)),
+      m_listGeneration(std::make_shared<std::atomic<int>>(0)), m_scheduled(new QTimer(this))
+{
+    m_thread->setObjectName(QStringLiteral("refresh"));
+    m_worker->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start();
+
+    const Selection &sel = Selection::current();
+    tmrRefresh->setInterval(sel.refreshInterval());
+    connect(tmrRefresh, &QTimer::timeout, this, &Refresher::tmrRefreshTimer);
+    m_scheduled->setSingleShot(true);
+    m_scheduled->setInterval(0);
+    connect(m_scheduled, &QTimer::timeout, this, [this] { refresh(); });
+
+    connect(&sel, &Selection::periodChanged, this, [this] {
+        if (Selection::current().hasGroup())
+            scheduleRefresh();
+    });
+    connect(&sel, &Selection::groupChanged, this, [this] {
+        // Figures of a group that is gone must not stay a moment longer.
+        if (Selection::current().hasGroup())
+            scheduleRefresh();
+        else
+            refresh();
+    });
+    connect(&sel, &Selection::refreshIntervalChanged, this,
+            [this](int ms) { tmrRefresh->setInterval(ms); }); // restarts a running countdown
+}
+
+Refresher::~Refresher()
+{
+    ++*m_summaryGeneration;
+    ++*m_listGeneration;
+    m_thread->quit();
+    m_thread->wait();
+    if (m_cursor)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void Refresher::tmrRefreshTimer()
+{
+    if (m_busy)
+        return;
+    refresh(true);
+}
+
+void Refresher::scheduleRefresh()
+{
+    m_scheduled->start();
+}
+
+void Refresher::refresh(bool byTimer)
+{
+    m_scheduled->stop();
+    if (!Selection::current().hasGroup()) {
+        ++*m_summaryGeneration; // nothing under way may arrive any more
+        setBusy(false, m_listBusy);
+        emit cleared();
+        tmrRefresh->start();
+        return;
+    }
+    tmrRefresh->stop();
+    emit summariesStarted();
+    start(true, m_shownList, byTimer);
+}
+
+void Refresher::requestList(const ListRequest &list)
+{
+    m_shownList = list;
+    start(false, list, false);
+}
+
+void Refresher::setBusy(bool summaries, bool list)
+{
+    const bool was = m_busy, wasList = m_listBusy;
+    m_busy = summaries;
+    m_listBusy = list;
+    const bool any = m_busy || m_listBusy;
+    if (any != m_cursor) {
+        m_cursor = any;
+        if (any)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+        else
+            QGuiApplication::restoreOverrideCursor();
+    }
+    if (was != m_busy)
+        emit busyChanged(m_busy);
+    if (wasList != m_listBusy)
+        emit listBusyChanged(m_listBusy);
+}
+
+void Refresher::start(bool summaries, const std::optional<ListRequest> &list, bool byTimer)
+{
+    const Selection &sel = Selection::current();
+    const IndicatorContext ctx = sel.context();
+    const int year = sel.year(), month = sel.month();
+    const QString group = sel.groupName();
+    const int sg = summaries ? ++*m_summaryGeneration : int(*m_summaryGeneration);
+    const int lg = list ? ++*m_listGeneration : int(*m_listGeneration);
+    if (list)
+        emit listStarted(*list);
+    setBusy(m_busy || summaries, m_listBusy || bool(list));
+
+    auto outcome = std::make_shared<Outcome>();
+    outcome->summaries = summaries;
+    outcome->list = bool(list);
+    const auto sgen = m_summaryGeneration, lgen = m_listGeneration;
+    const auto computeSummaries = [=](TUniQuery *slot) {
+        MonthFigures &f = outcome->summary.figures;
+        f.year = year;
+        f.month = month;
+        f.groupType = ctx.groupType;
+        f.i12 = computeIndikator12(slot, ctx, year, month);
+        outcome->summary.parts = 1;
+        if (*sgen != sg)
+            return;
+        f.i03 = computeCareMember(slot, i03Member(ctx.groupType), ctx, year, month);
+        outcome->summary.parts = 2;
+        if (*sgen != sg)
+            return;
+        f.i04 = computeCareMember(slot, i04Member(ctx.groupType), ctx, year, month);
+        if (ctx.groupType == 1)
+            f.miscoded = countMiscodedScreenings(slot, ctx, year, month);
+        outcome->summary.parts = 3;
+    };
+    const auto work = [=](TUniQuery *slot) {
+        if (summaries && *sgen == sg)
+            computeSummaries(slot);
+        if (list && *lgen == lg) {
+            ListResult &r = outcome->listResult;
+            r.kind = list->kind;
+            r.year = year;
+            r.month = month;
+            r.group = group;
+            r.byTimer = byTimer;
+            const Period period = periodRange(year, month, listSpan(r.kind));
+            QString phone;
+            if (isMissingList(r.kind)) {
+                // The title says how many of the listed patients the targets still need.
+                const CareFigures f = computeCareMember(slot, missingListCare(r.kind), ctx, year, month);
+                r.subtitle = missingListTitle(f.target80, f.target90);
+                phone = recallPhoneColumn(slot).column;
+            }
+            r.phone = !phone.isEmpty();
+            r.sql = listQuery(r.kind, ctx, period, list->screeningCodes, phone);
+            slot->sql = r.sql;
+            slot->open();
+            r.rows = slot->result();
+            slot->close();
+            if (!list->sortField.isEmpty()) {
+                r.sortField = list->sortField;
+                r.sortOrder = list->sortOrder;
+                r.order =
+                    TDataSource::sortedOrder(r.rows, int(r.rows.columns.indexOf(r.sortField)), r.sortOrder);
+            }
+            outcome->listBuilt = true;
+        }
+    };
+    const QString connectString = programConnectString();
+    RefreshWorker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this, worker, connectString, work, outcome, sg, lg] {
+            outcome->error = runOn(worker, connectString, work);
+            QMetaObject::invokeMethod(
+                this, [this, outcome, sg, lg] { arrived(sg, lg, outcome); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void Refresher::arrived(int summaryGeneration, int listGeneration, const std::shared_ptr<Outcome> &outcome)
+{
+    const bool summariesCurrent = outcome->summaries && summaryGeneration == *m_summaryGeneration;
+    const bool listCurrent = outcome->list && listGeneration == *m_listGeneration;
+    if (!summariesCurrent && !listCurrent)
+        return; // a newer request is under way
+    if (summariesCurrent) {
+        tmrRefresh->start(); // the next tick one whole interval after this refresh
+        emit summariesReady(outcome->summary);
+    }
+    if (listCurrent && outcome->listBuilt)
+        emit listReady(outcome->listResult);
+    setBusy(summariesCurrent ? false : m_busy, listCurrent ? false : m_listBusy);
+    if (outcome->error.isEmpty()) {
+        if (summariesCurrent)
+            emit refreshed();
+        return;
+    }
+    emit failed(outcome->error);
+    showException(outcome->error);
+}
+
+void Refresher::runJob(const std::function<void(TUniQuery *)> &work,
+                       const std::function<void(const QString &)> &done)
+{
+    const QString connectString = programConnectString();
+    RefreshWorker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this, worker, connectString, work, done] {
+            const QString error = runOn(worker, connectString, work);
+            QMetaObject::invokeMethod(
+                this, [done, error] { done(error); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}

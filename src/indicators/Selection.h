@@ -1,0 +1,67 @@
+#pragma once
+
+// What every figure depends on, held in one place: the logged-in user, the
+// current group, the period and the options of the settings page. Windows and
+// the refresh cycle read it and listen to its signals; only its setters change
+// these values. The shared globals of the same names (GroupType, GroupCodeList,
+// DateFormatMode, …) are kept equal to it for the code that still reads them.
+
+#include "indicators/QueryBlocks.h"
+
+#include <QObject>
+#include <QString>
+
+class Selection : public QObject
+{
+    Q_OBJECT
+public:
+    // The program's one selection.
+    static Selection &current();
+
+    QString user() const; // SettingsSection
+    void setUser(const QString &user);
+
+    // The current group; without one the figures are empty.
+    bool hasGroup() const { return m_hasGroup; }
+    QString groupName() const { return m_groupName; }
+    int GroupType() const;
+    QString GroupCodeList() const;
+    // name empty: no group is chosen (type and codes as the group rules give them).
+    void setGroup(const QString &name, int groupType, const QString &groupCodeList);
+
+    int year() const { return m_year; }
+    int month() const { return m_month; } // 1..12
+    void setPeriod(int year, int month);
+    Period GetPeriodRange(int span) const;
+
+    // Options of the settings page.
+    int refreshInterval() const { return m_refreshInterval; } // ms of the periodic refresh
+    void setRefreshInterval(int ms);
+    bool DetailsGridMode() const;
+    void setDetailsGridMode(bool grid);
+    int DateFormatMode() const;
+    void setDateFormatMode(int mode);
+    int QuadrantOrder() const;
+    void setQuadrantOrder(int order);
+
+    // What a query of the current group and options needs.
+    IndicatorContext context() const;
+
+    // Back to the program's start: no user, no group, this month (tests).
+    void reset();
+
+signals:
+    void userChanged();
+    void groupChanged();
+    void periodChanged();
+    void refreshIntervalChanged(int ms);
+    void optionsChanged();
+
+private:
+    Selection();
+    bool m_hasGroup = false;
+    QString m_groupName;
+    int m_year = 0;
+    int m_month = 0;
+    int m_refreshInterval = 30000;
+};
