@@ -1,0 +1,700 @@
+#include "indicators/DirectFigures.h"
+
+#include "data/DatabaseError.h"
+#include "data/access/AccessCollation.h"
+#include "data/access/AccessFunctions.h"
+#include "data/host/MdbHost.h"
+#include "data/host/SqliteHost.h"
+#include "data/uPontar_Adat.h"
+
+#include <QHash>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <sqlite3.h>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> g_enabled{true};
+
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const QByteArray &sql) : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
+            fail();
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void bind(int i, const QByteArray &text)
+    {
+        sqlite3_bind_text(m_stmt, i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int i, sqlite3_int64 v) { sqlite3_bind_int64(m_stmt, i, v); }
+    void reset() { sqlite3_reset(m_stmt); }
+
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            fail();
+        return false;
+    }
+
+    bool isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
+    bool isInteger(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_INTEGER; }
+    sqlite3_int64 integer(int col) const { return sqlite3_column_int64(m_stmt, col); }
+    std::string_view text(int col) const
+    {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
+        return p ? std::string_view(p, size_t(sqlite3_column_bytes(m_stmt, col))) : std::string_view();
+    }
+
+private:
+    [[noreturn]] void fail() const { throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// The declared types the host schema gives the columns read here: the
+// computation relies on the integer keys and the text columns' affinity.
+bool hasHostColumnTypes(sqlite3 *db)
+{
+    struct Column
+    {
+        const char *table;
+        const char *column;
+        const char *type;
+        bool key;
+    };
+    static const Column columns[] = {
+        {"betegtorzs", "azonosito", "integer", true}, {"betegtorzs", "tajtip", "text", false},
+        {"eset", "esetid", "integer", true},          {"eset", "betegid", "integer", false},
+        {"eset", "felvdatum", "text", false},         {"eset", "rendelokod", "text", false},
+        {"vegzettbeav", "esetid", "integer", false},  {"vegzettbeav", "beavkod", "text", false},
+        {"vegzettbeav", "fogszam", "text", false},
+    };
+    for (const Column &c : columns) {
+        const char *type = nullptr;
+        int notNull = 0, key = 0;
+        if (sqlite3_table_column_metadata(db, "main", c.table, c.column, &type, nullptr, &notNull, &key,
+                                          nullptr) != SQLITE_OK)
+            return false;
+        if (!type || qstricmp(type, c.type) != 0 || bool(key) != c.key)
+            return false;
+    }
+    return true;
+}
+
+QByteArray unquotedMonth(const QString &quoted)
+{
+    return quoted.mid(1, quoted.size() - 2).toUtf8();
+}
+
+// The first n characters (code points), as Left counts them.
+std::string_view leftChars(std::string_view s, int n)
+{
+    size_t i = 0;
+    for (int chars = 0; i < s.size() && chars < n; ++chars) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    return s.substr(0, i);
+}
+
+// ASCII case-insensitive equality, as the code index's NOCASE compares.
+bool sameCode(std::string_view stored, const char *code)
+{
+    const size_t n = std::strlen(code);
+    if (stored.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = stored[i];
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+        if (c != code[i])
+            return false;
+    }
+    return true;
+}
+
+enum class CodeClass { None, Filling, RootCanal, Extraction };
+
+// Every code here is plain ASCII without k or s, the letters whose capitals
+// fold from other characters too; for such codes the NOCASE test of the code
+// index is the access collation's equality.
+const char *const FillingCodeList[] = {"TA100", "TA101", "TA102", "TA103"};
+const char *const ExtractionCodeList[] = {"TA130", "TB131"};
+
+struct Visit
+{
+    sqlite3_int64 patient = 0;
+    int dateRank = -1; // -1: the visit does not count
+    bool inFillingWindow = false;
+};
+
+// Visits by id: a vector over the ids' range when they are dense (Dentora
+// numbers visits as it records them), a hash otherwise.
+class VisitTable
+{
+public:
+    void build(std::vector<std::pair<sqlite3_int64, Visit>> &&visits)
+    {
+        if (visits.empty())
+            return;
+        sqlite3_int64 lo = visits.front().first, hi = lo;
+        for (const auto &v : visits) {
+            lo = std::min(lo, v.first);
+            hi = std::max(hi, v.first);
+        }
+        m_lo = lo;
+        m_hi = hi;
+        if (hi - lo < sqlite3_int64(visits.size()) * 4 + 4096) {
+            m_dense.assign(size_t(hi - lo + 1), Visit{});
+            for (const auto &v : visits)
+                m_dense[size_t(v.first - lo)] = v.second;
+        } else {
+            m_sparse.reserve(visits.size());
+            for (const auto &v : visits)
+                m_sparse.emplace(v.first, v.second);
+        }
+    }
+    bool empty() const { return m_dense.empty() && m_sparse.empty(); }
+    sqlite3_int64 lo() const { return m_lo; }
+    sqlite3_int64 hi() const { return m_hi; }
+    const Visit *find(sqlite3_int64 id) const
+    {
+        if (!m_dense.empty()) {
+            if (id < m_lo || id > m_hi)
+                return nullptr;
+            const Visit &v = m_dense[size_t(id - m_lo)];
+            return v.dateRank >= 0 ? &v : nullptr;
+        }
+        const auto it = m_sparse.find(id);
+        return it == m_sparse.end() ? nullptr : &it->second;
+    }
+
+private:
+    sqlite3_int64 m_lo = 0, m_hi = -1;
+    std::vector<Visit> m_dense;
+    std::unordered_map<sqlite3_int64, Visit> m_sparse;
+};
+
+// The patients whose TAJ type is '1', by id.
+class PatientSet
+{
+public:
+    void read(sqlite3 *db)
+    {
+        Statement s(db, "select azonosito from betegtorzs where tajtip = '1'");
+        std::vector<sqlite3_int64> ids;
+        while (s.step())
+            ids.push_back(s.integer(0));
+        if (ids.empty())
+            return;
+        const auto [mn, mx] = std::minmax_element(ids.begin(), ids.end());
+        if (*mn >= 0 && *mx < sqlite3_int64(ids.size()) * 8 + (1 << 20)) {
+            m_bits.assign(size_t(*mx + 1), false);
+            for (const sqlite3_int64 id : ids)
+                m_bits[size_t(id)] = true;
+        } else {
+            m_sorted = std::move(ids);
+            std::sort(m_sorted.begin(), m_sorted.end());
+        }
+    }
+    bool contains(sqlite3_int64 id) const
+    {
+        if (!m_bits.empty())
+            return id >= 0 && id < sqlite3_int64(m_bits.size()) && m_bits[size_t(id)];
+        return std::binary_search(m_sorted.begin(), m_sorted.end(), id);
+    }
+
+private:
+    std::vector<bool> m_bits;
+    std::vector<sqlite3_int64> m_sorted;
+};
+
+// A filled tooth: patient and tooth as the text's grouping tells them apart
+// (teeth by the access collation, a missing tooth a group of its own).
+std::string toothKey(sqlite3_int64 patient, bool noTooth, std::string_view tooth)
+{
+    std::string key(sizeof patient + 1, '\0');
+    std::memcpy(key.data(), &patient, sizeof patient);
+    key[sizeof patient] = noTooth ? '\1' : '\0';
+    if (!noTooth)
+        key += accsql::equalityKey(tooth);
+    return key;
+}
+
+struct FilledTooth
+{
+    int lastFilling = -1; // date rank
+    bool rootCanal = false;
+    bool extraction = false;
+};
+
+struct Care
+{
+    std::string key;
+    int dateRank;
+};
+
+} // namespace
+
+void setDirectFiguresEnabled(bool enabled)
+{
+    g_enabled = enabled;
+}
+
+bool directFiguresEnabled()
+{
+    return g_enabled;
+}
+
+sqlite3 *directConnection(TUniQuery *slot)
+{
+    if (!g_enabled || !slot || !slot->connection())
+        return nullptr;
+    HostBackend *backend = slot->connection()->backend();
+    if (auto *host = dynamic_cast<SqliteHost *>(backend))
+        return host->handle();
+    if (auto *mdb = dynamic_cast<MdbHost *>(backend)) {
+        mdb->refreshIfChanged();
+        return mdb->handle();
+    }
+    return nullptr;
+}
+
+std::optional<QStringList> quotedListValues(const QString &list)
+{
+    QStringList values;
+    qsizetype i = 0;
+    const qsizetype n = list.size();
+    auto skipBlanks = [&] {
+        while (i < n && list[i].isSpace())
+            ++i;
+    };
+    skipBlanks();
+    while (i < n) {
+        if (list[i] != u'\'')
+            return std::nullopt;
+        ++i;
+        QString value;
+        for (;;) {
+            if (i >= n)
+                return std::nullopt;
+            if (list[i] == u'\'') {
+                if (i + 1 < n && list[i + 1] == u'\'') {
+                    value += u'\'';
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            value += list[i++];
+        }
+        values << value;
+        skipBlanks();
+        if (i < n) {
+            if (list[i] != u',')
+                return std::nullopt;
+            ++i;
+            skipBlanks();
+            if (i >= n)
+                return std::nullopt;
+        }
+    }
+    if (values.isEmpty())
+        return std::nullopt;
+    return values;
+}
+
+std::optional<Indikator12Counts> directIndikator12(sqlite3 *db, const IndicatorContext &ctx,
+                                                   const Period &period)
+{
+    const std::optional<QStringList> surgeries = quotedListValues(ctx.groupCodeList);
+    if (!db || !surgeries || !hasHostColumnTypes(db))
+        return std::nullopt;
+    std::vector<std::string> surgeryKeys;
+    for (const QString &s : *surgeries)
+        surgeryKeys.push_back(accsql::equalityKey(s.toUtf8().toStdString()));
+
+    const FillingWindow filling = fillingWindowOf(period);
+    const QByteArray first = unquotedMonth(period.FirstMonth);
+    const QByteArray last = unquotedMonth(period.LastMonth);
+    const QByteArray fillFrom = unquotedMonth(filling.from);
+    const QByteArray fillTo = unquotedMonth(filling.to);
+    auto view = [](const QByteArray &b) { return std::string_view(b.constData(), size_t(b.size())); };
+    // The month texts hold no letters; a date whose first eight characters lie
+    // between two of them under the collation lies between them as bytes, the
+    // range the translation adds too, so the date index serves the span.
+    QByteArray afterLast = last;
+    afterLast.back() = char(afterLast.back() + 1);
+
+    PatientSet patients;
+    patients.read(db);
+
+    // The period's visits, each once, with its patient and the rank of its
+    // date in the collation's order (equal dates share a rank).
+    std::vector<std::pair<sqlite3_int64, Visit>> visits;
+    std::vector<std::string> dates;
+    std::unordered_map<std::string, int> dateIndex;
+    struct DateTest
+    {
+        bool inPeriod;
+        bool inFilling;
+    };
+    std::vector<DateTest> dateTests;
+    std::unordered_map<std::string, bool> surgeryTest;
+    {
+        Statement s(db, "select esetid, betegid, felvdatum, rendelokod from eset "
+                        "where felvdatum >= ?1 and felvdatum < ?2");
+        s.bind(1, first);
+        s.bind(2, afterLast);
+        while (s.step()) {
+            if (!s.isInteger(0) || !s.isInteger(1) || s.isNull(3))
+                continue;
+            const sqlite3_int64 patient = s.integer(1);
+            if (!patients.contains(patient))
+                continue;
+            const std::string_view code = s.text(3);
+            auto sit = surgeryTest.find(std::string(code));
+            if (sit == surgeryTest.end()) {
+                const std::string key = accsql::equalityKey(code);
+                const bool in = std::find(surgeryKeys.begin(), surgeryKeys.end(), key) != surgeryKeys.end();
+                sit = surgeryTest.emplace(std::string(code), in).first;
+            }
+            if (!sit->second)
+                continue;
+            const std::string_view date = s.text(2);
+            auto dit = dateIndex.find(std::string(date));
+            if (dit == dateIndex.end()) {
+                const std::string_view month = leftChars(date, 8);
+                const bool inPeriod = accsql::compareText(month, view(first)) >= 0 &&
+                                      accsql::compareText(month, view(last)) <= 0;
+                const bool inFilling = accsql::compareText(month, view(fillFrom)) >= 0 &&
+                                       accsql::compareText(month, view(fillTo)) <= 0;
+                dit = dateIndex.emplace(std::string(date), int(dates.size())).first;
+                dates.emplace_back(date);
+                dateTests.push_back({inPeriod, inFilling});
+            }
+            const DateTest &t = dateTests[size_t(dit->second)];
+            if (!t.inPeriod)
+                continue;
+            visits.push_back({s.integer(0), Visit{patient, dit->second, t.inFilling}});
+        }
+    }
+    Indikator12Counts counts;
+    if (visits.empty())
+        return counts;
+
+    // Date ranks: the position in the collation's order.
+    std::vector<int> order(dates.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return accsql::compareText(dates[size_t(a)], dates[size_t(b)]) < 0; });
+    std::vector<int> rank(dates.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const bool same =
+            i > 0 && accsql::compareText(dates[size_t(order[i - 1])], dates[size_t(order[i])]) == 0;
+        rank[size_t(order[i])] = same ? rank[size_t(order[i - 1])] : int(i);
+    }
+    for (auto &v : visits)
+        v.second.dateRank = rank[size_t(v.second.dateRank)];
+
+    VisitTable table;
+    table.build(std::move(visits));
+
+    // The codes' entries of the visits' id range, from the code index.
+    const QString rootCanal = RootCanalCodes(ctx.groupType);
+    const std::optional<QStringList> rootCanalValues = quotedListValues(rootCanal);
+    if (!rootCanalValues)
+        return std::nullopt;
+    std::vector<QByteArray> rootCanalCodes;
+    for (const QString &c : *rootCanalValues)
+        rootCanalCodes.push_back(c.toUtf8());
+    QByteArray list;
+    auto addCode = [&list](const QByteArray &c) {
+        if (!list.isEmpty())
+            list += ", ";
+        list += '\'' + c + '\'';
+    };
+    for (const char *c : FillingCodeList)
+        addCode(c);
+    for (const QByteArray &c : rootCanalCodes)
+        addCode(c);
+    for (const char *c : ExtractionCodeList)
+        addCode(c);
+
+    std::unordered_map<std::string, FilledTooth> teeth;
+    std::vector<Care> rootCanals, extractions;
+    {
+        Statement s(db, "select esetid, beavkod, fogszam from vegzettbeav where beavkod collate nocase in (" +
+                            list + ") and esetid >= ?1 and esetid <= ?2");
+        s.bind(1, table.lo());
+        s.bind(2, table.hi());
+        while (s.step()) {
+            if (!s.isInteger(0))
+                continue;
+            const Visit *v = table.find(s.integer(0));
+            if (!v)
+                continue;
+            const std::string_view code = s.text(1);
+            CodeClass kind = CodeClass::None;
+            for (const char *c : FillingCodeList)
+                if (sameCode(code, c))
+                    kind = CodeClass::Filling;
+            for (const QByteArray &c : rootCanalCodes)
+                if (sameCode(code, c.constData()))
+                    kind = CodeClass::RootCanal;
+            for (const char *c : ExtractionCodeList)
+                if (sameCode(code, c))
+                    kind = CodeClass::Extraction;
+            const bool noTooth = s.isNull(2);
+            switch (kind) {
+            case CodeClass::Filling:
+                if (v->inFillingWindow) {
+                    FilledTooth &t = teeth[toothKey(v->patient, noTooth, s.text(2))];
+                    t.lastFilling = std::max(t.lastFilling, v->dateRank);
+                }
+                break;
+            case CodeClass::RootCanal:
+                if (!noTooth)
+                    rootCanals.push_back({toothKey(v->patient, false, s.text(2)), v->dateRank});
+                break;
+            case CodeClass::Extraction:
+                if (!noTooth)
+                    extractions.push_back({toothKey(v->patient, false, s.text(2)), v->dateRank});
+                break;
+            case CodeClass::None:
+                break;
+            }
+        }
+    }
+    // A root-canal treatment counts after the tooth's last filling (the same
+    // day does not); an extraction anywhere in the period.
+    for (const Care &c : rootCanals) {
+        const auto it = teeth.find(c.key);
+        if (it != teeth.end() && c.dateRank > it->second.lastFilling)
+            it->second.rootCanal = true;
+    }
+    for (const Care &c : extractions) {
+        const auto it = teeth.find(c.key);
+        if (it != teeth.end())
+            it->second.extraction = true;
+    }
+    counts.N = int(teeth.size());
+    for (const auto &t : teeth) {
+        counts.R += t.second.rootCanal;
+        counts.E += t.second.extraction;
+    }
+    return counts;
+}
+
+namespace {
+
+// Codes the NOCASE tests compare exactly as the access collation does: plain
+// ASCII without k or s.
+bool nocaseIsExact(const QStringList &codes)
+{
+    for (const QString &c : codes)
+        for (const QChar ch : c)
+            if (ch.unicode() >= 0x80 || ch.toLower() == u'k' || ch.toLower() == u's' || ch.unicode() == 0)
+                return false;
+    return true;
+}
+
+QByteArray sqlList(const QStringList &codes)
+{
+    QByteArray list;
+    for (const QString &c : codes) {
+        if (!list.isEmpty())
+            list += ", ";
+        list += '\'' + c.toUtf8().replace('\'', "''") + '\'';
+    }
+    return list;
+}
+
+// A date as DateExpr gives it to dateadd: the first ten characters read as a
+// date in mode 0, the whole text otherwise.
+bool visitDay(std::string_view text, int dateFormatMode, double &serial)
+{
+    if (dateFormatMode == 0) {
+        if (!accsql::dates::parseText(leftChars(text, 10), serial))
+            return false;
+        serial = std::floor(serial);
+        return true;
+    }
+    return accsql::dates::parseText(text, serial);
+}
+
+struct MonthVisit
+{
+    std::string date;
+    bool onSide = false; // on the member's age side (block xa)
+    double bound = 0;    // the window's first excluded day
+    int boundState = 0;  // 0 not yet, 1 read, -1 not a date
+};
+
+} // namespace
+
+std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const IndicatorContext &ctx,
+                                           const QString &lastMonth)
+{
+    sqlite3 *db = directConnection(slot);
+    const std::optional<QStringList> surgeries = quotedListValues(ctx.groupCodeList);
+    if (!db || !surgeries || !hasHostColumnTypes(db))
+        return std::nullopt;
+    const CareInstance &care = careOf(kind);
+    QString codeText = care.codeList.mid(1, care.codeList.size() - 2);
+    if (codeText == QLatin1String("%s"))
+        codeText = AdultScreeningCodes();
+    const std::optional<QStringList> codes = quotedListValues(codeText);
+    if (!codes || !nocaseIsExact(*codes))
+        return std::nullopt;
+    std::vector<std::string> surgeryKeys;
+    for (const QString &s : *surgeries)
+        surgeryKeys.push_back(accsql::equalityKey(s.toUtf8().toStdString()));
+
+    // The month's visits of the group, each marked whether it is on the age
+    // side (block xa) and whether the target group's further conditions hold
+    // for it too (block ja). Those on the other side are kept for the dates of
+    // their patients' visits only: the text may read those before it tests
+    // the age.
+    SqlText visits(QStringLiteral("select a.esetid, a.betegid, a.taj, a.felvdatum, iif("));
+    visits << AgeAtVisit(care.side, ctx.dateFormatMode)
+           << QStringLiteral(
+                  ", 1, 0) as korcsoport, iif(a.terites <> '7S' and not b.torolve, 1, 0) as celcsoport")
+           << QStringLiteral("from eset a")
+           << QStringLiteral("left join betegtorzs b on a.betegid = b.azonosito")
+           << SqlText(QStringLiteral("where a.rendelokod in (%s) and left(a.felvdatum, 8) = %s"),
+                      {ctx.groupCodeList, lastMonth});
+    slot->close();
+    slot->sql = visits.text();
+    slot->open();
+    const QueryResult &rows = slot->result();
+
+    std::unordered_map<sqlite3_int64, std::vector<MonthVisit>> byPatient;
+    struct Target
+    {
+        sqlite3_int64 patient;
+        bool hasPatient;
+        bool noTaj;
+        std::string taj;
+    };
+    std::vector<Target> targets;
+    for (int r = 0; r < rows.rows; ++r) {
+        const QVariant &patient = rows.at(r, 1);
+        const QVariant &taj = rows.at(r, 2);
+        const bool onSide = rows.at(r, 4).toInt() == 1;
+        const bool isTarget = onSide && rows.at(r, 5).toInt() == 1;
+        const bool hasPatient = !patient.isNull();
+        if (isTarget)
+            targets.push_back({hasPatient ? patient.toLongLong() : 0, hasPatient, taj.isNull(),
+                               taj.isNull() ? std::string() : taj.toString().toStdString()});
+        if (hasPatient && !rows.at(r, 3).isNull())
+            byPatient[patient.toLongLong()].push_back({rows.at(r, 3).toString().toStdString(), onSide});
+    }
+
+    // The cares: each patient's visits up to the month (a care dated on or
+    // before a visit of the month is before the text just past the month, also
+    // as bytes), those of the group's surgeries, inside a month visit's window,
+    // with one of the codes.
+    QByteArray past = lastMonth.mid(1, lastMonth.size() - 2).toUtf8();
+    past.back() = char(past.back() + 1);
+    Statement history(db,
+                      "select esetid, felvdatum, rendelokod from eset where betegid = ?1 and felvdatum < ?2");
+    Statement hasCode(db, "select 1 from vegzettbeav where esetid = ?1 and beavkod collate nocase in (" +
+                              sqlList(*codes) + ") limit 1");
+    std::unordered_map<std::string, bool> surgeryTest;
+    std::unordered_map<sqlite3_int64, bool> done;
+    for (auto &[patient, monthVisits] : byPatient) {
+        history.reset();
+        history.bind(1, patient);
+        history.bind(2, past);
+        bool found = false;
+        while (history.step()) {
+            // The text reads the dates of a patient's visits before it knows
+            // whether they hold a care, so a date that is none may fail it:
+            // let the text decide then.
+            const std::string_view date = history.text(1);
+            double day = 0;
+            if (!accsql::dates::parseText(date, day))
+                return std::nullopt;
+            if (found || history.isNull(2) || !history.isInteger(0))
+                continue;
+            const std::string_view code = history.text(2);
+            auto sit = surgeryTest.find(std::string(code));
+            if (sit == surgeryTest.end()) {
+                const std::string key = accsql::equalityKey(code);
+                sit = surgeryTest
+                          .emplace(std::string(code), std::find(surgeryKeys.begin(), surgeryKeys.end(),
+                                                                key) != surgeryKeys.end())
+                          .first;
+            }
+            if (!sit->second)
+                continue;
+            bool inWindow = false;
+            bool anyBefore = false;
+            for (MonthVisit &m : monthVisits) {
+                if (accsql::compareText(date, m.date) > 0)
+                    continue;
+                if (m.boundState == 0) {
+                    double d = 0;
+                    const bool ok = visitDay(m.date, ctx.dateFormatMode, d) &&
+                                    accsql::dates::inRange(d - double(care.days));
+                    m.boundState = ok ? 1 : -1;
+                    m.bound = d - double(care.days);
+                }
+                if (m.boundState < 0)
+                    return std::nullopt;
+                if (!m.onSide)
+                    continue;
+                anyBefore = true;
+                if (day > m.bound)
+                    inWindow = true;
+            }
+            if (!anyBefore || !inWindow)
+                continue;
+            hasCode.reset();
+            hasCode.bind(1, history.integer(0));
+            found = hasCode.step();
+        }
+        done[patient] = found;
+    }
+    history.reset();
+    hasCode.reset();
+
+    CareCounts counts;
+    std::unordered_map<std::string, bool> tajDone; // distinct TAJ (access collation) -> with the care
+    bool nullTaj = false, nullTajDone = false;
+    for (const Target &t : targets) {
+        const bool withCare = t.hasPatient && done.count(t.patient) && done[t.patient];
+        if (t.noTaj) {
+            nullTaj = true;
+            nullTajDone = nullTajDone || withCare;
+            continue;
+        }
+        bool &d = tajDone[accsql::equalityKey(t.taj)];
+        d = d || withCare;
+    }
+    counts.N = int(tajDone.size()) + (nullTaj ? 1 : 0);
+    for (const auto &t : tajDone)
+        counts.D += t.second;
+    counts.D += nullTajDone ? 1 : 0;
+    return counts;
+}
