@@ -2,7 +2,8 @@
 // program runs it: through the data module's query slots and the Access
 // translation. Prints one table and, last, a RESULT line for scripts.
 //
-//   refresh_bench [--quick] [--verbose] [--runs N] [--data DIR]
+//   refresh_bench [--quick] [--verbose] [--texts] [--runs N] [--data DIR]
+//   --texts: every figure through its Access text (the direct figures off)
 //   refresh_bench --explain FILE   the SQLite text and plan of each summary query
 //   refresh_bench --repeat FILE GROUPTYPE QUERY RUNS   one summary query (e.g. I01-I02), for a
 //                  profiler: median, CPU time and page-cache hits and misses per run
@@ -28,6 +29,7 @@
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "groups/GroupDefinition.h"
+#include "indicators/DirectFigures.h"
 #include "indicators/Indicators.h"
 
 #include "app/uPontar_Main.h"
@@ -369,8 +371,59 @@ struct SizeResult
 {
     double refresh = 0; // the slower of the two groups
     double floor = 0;
-    double emptyMonth = 0; // the slower of the two groups
+    double emptyMonth = 0;  // the slower of the two groups
+    double neededRatio = 0; // the higher of the two groups' refresh / needed rows
 };
+
+// The first month of a window of months ending with the measured one, and
+// the text just past the measured month ("2026.11/"), as bytes.
+std::pair<QByteArray, QByteArray> monthRange(int months)
+{
+    const QDate last(Year, Month, 1);
+    QByteArray past = last.toString(QStringLiteral("yyyy.MM.")).toUtf8();
+    past.back() = char(past.back() + 1);
+    return {last.addMonths(1 - months).toString(QStringLiteral("yyyy.MM.")).toUtf8(), past};
+}
+
+// Reads the rows the refresh's answer needs and nothing else: the period's
+// entries of the date index; the index entries of every code the refresh tests
+// in its window, with their visits (fillings, root-canal treatments and
+// extractions over 24 months; the care codes over their window, 183 days
+// within 7 months and 366 within 13; the mis-coded screening code in the
+// month); and every patient's TAJ type and birth date.
+void neededRows(sqlite3 *db, int groupType)
+{
+    auto run = [db](const QByteArray &sql) { runRaw(db, sql.constData()); };
+    auto codesInWindow = [db, &run](const QByteArray &codes, int months) {
+        const auto [first, past] = monthRange(months);
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray bounds = "select min(esetid), max(esetid) from eset where felvdatum >= '" + first +
+                                  "' and felvdatum < '" + past + "'";
+        sqlite3_prepare_v2(db, bounds.constData(), -1, &stmt, nullptr);
+        sqlite3_step(stmt);
+        const QByteArray lo = QByteArray::number(sqlite3_column_int64(stmt, 0));
+        const QByteArray hi = QByteArray::number(sqlite3_column_int64(stmt, 1));
+        sqlite3_finalize(stmt);
+        run("select count(*), max(e.felvdatum), max(e.betegid) from vegzettbeav v join eset e on e.esetid = "
+            "v.esetid where v.beavkod collate nocase in (" +
+            codes + ") and v.esetid >= " + lo + " and v.esetid <= " + hi);
+    };
+    const auto [first, past] = monthRange(24);
+    run("select count(*), max(felvdatum), max(betegid), max(rendelokod) from eset where felvdatum >= '" +
+        first + "' and felvdatum < '" + past + "'");
+    codesInWindow("'TA100', 'TA101', 'TA102', 'TA103', 'FA098', 'TA110', 'TA130', 'TB131'" +
+                      QByteArray(groupType == 1 ? ", 'TA107'" : ""),
+                  24);
+    if (groupType == 1) {
+        codesInWindow("'TA111', 'TA112'", 7);
+        codesInWindow("'TA184', 'TA186'", 13);
+        codesInWindow("'TA185'", 1);
+    } else {
+        codesInWindow("'TA190'", 13);
+        codesInWindow("'TA185'", 7);
+    }
+    run("select count(*), max(tajtip), max(szuldatum) from betegtorzs");
+}
 
 SizeResult measure(const Size &size, const QString &path, int runs, bool verbose)
 {
@@ -393,9 +446,13 @@ SizeResult measure(const Size &size, const QString &path, int runs, bool verbose
         const IndicatorContext ctx = groupContext(groupType);
         const QString group = groupType == 1 ? QStringLiteral("adult") : QStringLiteral("child");
 
+        const double needed = timeIt(runs, [db, groupType] { neededRows(db, groupType); });
+        add(name, group + QStringLiteral(" needed rows"), needed, result.floor);
         const double whole = timeIt(runs, [&ctx] { refresh(ctx); });
         result.refresh = std::max(result.refresh, whole);
+        result.neededRatio = std::max(result.neededRatio, whole / needed);
         add(name, group + QStringLiteral(" refresh"), whole, result.floor);
+        add(name, group + QStringLiteral(" refresh / needed rows"), whole, needed);
         const double empty = timeIt(runs, [&ctx] { refresh(ctx, EmptyYear, EmptyMonth); });
         result.emptyMonth = std::max(result.emptyMonth, empty);
         add(name, group + QStringLiteral(" refresh, empty month"), empty, result.floor);
@@ -586,15 +643,16 @@ int main(int argc, char *argv[])
             quick = true;
         } else if (args[i] == QLatin1String("--verbose")) {
             verbose = true;
+        } else if (args[i] == QLatin1String("--texts")) {
+            setDirectFiguresEnabled(false); // every figure through its Access text, as before
         } else if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) {
             runs = std::max(1, args[++i].toInt());
         } else if (args[i] == QLatin1String("--data") && i + 1 < args.size()) {
             dataDir = args[++i];
         } else {
-            std::fprintf(
-                stderr,
-                "usage: refresh_bench [--quick] [--verbose] [--runs N] [--data DIR] | --explain FILE\n"
-                "       | --repeat FILE GROUPTYPE QUERY RUNS | --raw FILE SQLFILE RUNS\n");
+            std::fprintf(stderr, "usage: refresh_bench [--quick] [--verbose] [--texts] [--runs N] [--data "
+                                 "DIR] | --explain FILE\n"
+                                 "       | --repeat FILE GROUPTYPE QUERY RUNS | --raw FILE SQLFILE RUNS\n");
             return 2;
         }
     }
@@ -642,9 +700,11 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QByteArray largeRefresh = "na", largeRatio = "na", reportPeak = "na", largeList = "na", emptyMonth = "na";
+    QByteArray largeRefresh = "na", largeRatio = "na", reportPeak = "na", largeList = "na", emptyMonth = "na",
+               largeNeeded = "na";
     if (!largePath.isEmpty()) {
         largeRefresh = QByteArray::number(large.refresh, 'f', 3);
+        largeNeeded = QByteArray::number(large.neededRatio, 'f', 3);
         emptyMonth = QByteArray::number(large.emptyMonth, 'f', 3);
         largeRatio = QByteArray::number(large.refresh / large.floor, 'f', 3);
         const QString report =
@@ -703,11 +763,12 @@ int main(int argc, char *argv[])
         std::printf("%-8s %-28s %12s %9s %9s\n", "large", "pontar-report mdb peak", "-", "-",
                     mdbPeak.constData());
     }
-    std::printf("RESULT typical_refresh_s=%.3f large_refresh_s=%s large_floor_ratio=%s report_peak_mb=%s "
-                "empty_month_s=%s large_list_s=%s mdb_typical_unchanged_ratio=%s mdb_typical_changed_s=%s "
-                "mdb_large_changed_s=%s mdb_report_peak_mb=%s\n",
-                typical.refresh, largeRefresh.constData(), largeRatio.constData(), reportPeak.constData(),
-                emptyMonth.constData(), largeList.constData(), mdbRatio.constData(), mdbChanged.constData(),
-                mdbLargeChanged.constData(), mdbPeak.constData());
+    std::printf(
+        "RESULT typical_refresh_s=%.3f large_refresh_s=%s large_floor_ratio=%s report_peak_mb=%s "
+        "empty_month_s=%s large_list_s=%s mdb_typical_unchanged_ratio=%s mdb_typical_changed_s=%s "
+        "mdb_large_changed_s=%s mdb_report_peak_mb=%s needed_ratio_typical=%.3f needed_ratio_large=%s\n",
+        typical.refresh, largeRefresh.constData(), largeRatio.constData(), reportPeak.constData(),
+        emptyMonth.constData(), largeList.constData(), mdbRatio.constData(), mdbChanged.constData(),
+        mdbLargeChanged.constData(), mdbPeak.constData(), typical.neededRatio, largeNeeded.constData());
     return 0;
 }
