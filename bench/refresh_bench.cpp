@@ -453,6 +453,17 @@ SizeResult measure(const Size &size, const QString &path, int runs, bool verbose
         result.neededRatio = std::max(result.neededRatio, whole / needed);
         add(name, group + QStringLiteral(" refresh"), whole, result.floor);
         add(name, group + QStringLiteral(" refresh / needed rows"), whole, needed);
+        // The refresh's parts as it computes them (directly where it can).
+        add(name, group + QStringLiteral(" refresh's I01-I02"),
+            timeIt(runs, [&ctx] { computeIndikator12(dmAdat->UniQuery, ctx, Year, Month); }), needed);
+        for (const CareKind kind : {i03Member(ctx.groupType), i04Member(ctx.groupType)})
+            add(name, group + QStringLiteral(" refresh's ") + careOf(kind).suffix,
+                timeIt(runs, [&ctx, kind] { computeCareMember(dmAdat->UniQuery, kind, ctx, Year, Month); }),
+                needed);
+        if (groupType == 1)
+            add(name, group + QStringLiteral(" refresh's miscoded"),
+                timeIt(runs, [&ctx] { countMiscodedScreenings(dmAdat->UniQuery, ctx, Year, Month); }),
+                needed);
         const double empty = timeIt(runs, [&ctx] { refresh(ctx, EmptyYear, EmptyMonth); });
         result.emptyMonth = std::max(result.emptyMonth, empty);
         add(name, group + QStringLiteral(" refresh, empty month"), empty, result.floor);

@@ -67,6 +67,30 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
+// One read transaction for all the statements of a computation: each
+// statement on its own would take and drop the file's lock and read its
+// header again, once per patient looked up.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(sqlite3 *db) : m_db(db), m_own(sqlite3_get_autocommit(db) != 0)
+    {
+        if (m_own && sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
+            m_own = false;
+    }
+    ~ReadTransaction()
+    {
+        if (m_own)
+            sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr);
+    }
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+private:
+    sqlite3 *m_db;
+    bool m_own;
+};
+
 // The declared types the host schema gives the columns read here: the
 // computation relies on the integer keys and the text columns' affinity.
 bool hasHostColumnTypes(sqlite3 *db)
@@ -331,6 +355,7 @@ std::optional<Indikator12Counts> directIndikator12(sqlite3 *db, const IndicatorC
     std::vector<std::string> surgeryKeys;
     for (const QString &s : *surgeries)
         surgeryKeys.push_back(accsql::equalityKey(s.toUtf8().toStdString()));
+    const ReadTransaction transaction(db);
 
     const FillingWindow filling = fillingWindowOf(period);
     const QByteArray first = unquotedMonth(period.FirstMonth);
@@ -518,17 +543,6 @@ bool nocaseIsExact(const QStringList &codes)
     return true;
 }
 
-QByteArray sqlList(const QStringList &codes)
-{
-    QByteArray list;
-    for (const QString &c : codes) {
-        if (!list.isEmpty())
-            list += ", ";
-        list += '\'' + c.toUtf8().replace('\'', "''") + '\'';
-    }
-    return list;
-}
-
 // A date as DateExpr gives it to dateadd: the first ten characters read as a
 // date in mode 0, the whole text otherwise.
 bool visitDay(std::string_view text, int dateFormatMode, double &serial)
@@ -569,6 +583,8 @@ std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const
     std::vector<std::string> surgeryKeys;
     for (const QString &s : *surgeries)
         surgeryKeys.push_back(accsql::equalityKey(s.toUtf8().toStdString()));
+
+    const ReadTransaction transaction(db);
 
     // The month's visits of the group, each marked whether it is on the age
     // side (block xa) and whether the target group's further conditions hold
@@ -618,8 +634,21 @@ std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const
     past.back() = char(past.back() + 1);
     Statement history(db,
                       "select esetid, felvdatum, rendelokod from eset where betegid = ?1 and felvdatum < ?2");
-    Statement hasCode(db, "select 1 from vegzettbeav where esetid = ?1 and beavkod collate nocase in (" +
-                              sqlList(*codes) + ") limit 1");
+    // The visit's codes compared here: an IN list would build its table again
+    // at every run of the statement.
+    Statement visitCodes(db, "select beavkod from vegzettbeav where esetid = ?1");
+    std::vector<QByteArray> careCodes;
+    for (const QString &c : *codes)
+        careCodes.push_back(c.toUpper().toUtf8());
+    auto hasCare = [&](sqlite3_int64 visit) {
+        visitCodes.reset();
+        visitCodes.bind(1, visit);
+        while (visitCodes.step())
+            for (const QByteArray &c : careCodes)
+                if (sameCode(visitCodes.text(0), c.constData()))
+                    return true;
+        return false;
+    };
     std::unordered_map<std::string, bool> surgeryTest;
     std::unordered_map<sqlite3_int64, bool> done;
     for (auto &[patient, monthVisits] : byPatient) {
@@ -670,14 +699,12 @@ std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const
             }
             if (!anyBefore || !inWindow)
                 continue;
-            hasCode.reset();
-            hasCode.bind(1, history.integer(0));
-            found = hasCode.step();
+            found = hasCare(history.integer(0));
         }
         done[patient] = found;
     }
     history.reset();
-    hasCode.reset();
+    visitCodes.reset();
 
     CareCounts counts;
     std::unordered_map<std::string, bool> tajDone; // distinct TAJ (access collation) -> with the care
