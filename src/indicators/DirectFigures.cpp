@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -369,9 +370,6 @@ std::optional<Indikator12Counts> directIndikator12(sqlite3 *db, const IndicatorC
     QByteArray afterLast = last;
     afterLast.back() = char(afterLast.back() + 1);
 
-    PatientSet patients;
-    patients.read(db);
-
     // The period's visits, each once, with its patient and the rank of its
     // date in the collation's order (equal dates share a rank).
     std::vector<std::pair<sqlite3_int64, Visit>> visits;
@@ -393,8 +391,6 @@ std::optional<Indikator12Counts> directIndikator12(sqlite3 *db, const IndicatorC
             if (!s.isInteger(0) || !s.isInteger(1) || s.isNull(3))
                 continue;
             const sqlite3_int64 patient = s.integer(1);
-            if (!patients.contains(patient))
-                continue;
             const std::string_view code = s.text(3);
             auto sit = surgeryTest.find(std::string(code));
             if (sit == surgeryTest.end()) {
@@ -423,6 +419,14 @@ std::optional<Indikator12Counts> directIndikator12(sqlite3 *db, const IndicatorC
         }
     }
     Indikator12Counts counts;
+    if (visits.empty())
+        return counts;
+    // Only now the patients, so that a month without visits reads none.
+    PatientSet patients;
+    patients.read(db);
+    visits.erase(std::remove_if(visits.begin(), visits.end(),
+                                [&patients](const auto &v) { return !patients.contains(v.second.patient); }),
+                 visits.end());
     if (visits.empty())
         return counts;
 
@@ -559,10 +563,50 @@ bool visitDay(std::string_view text, int dateFormatMode, double &serial)
 struct MonthVisit
 {
     std::string date;
-    bool onSide = false; // on the member's age side (block xa)
-    double bound = 0;    // the window's first excluded day
-    int boundState = 0;  // 0 not yet, 1 read, -1 not a date
+    bool onSide = false; // on the members' age side (block xa)
+    double day = 0;      // the visit's day as DateExpr reads it
+    int dayState = 0;    // 0 not yet, 1 read, -1 not a date
 };
+
+// The I03 and I04 members of one age side share the month's visits and the
+// patients' visits before them, so both are counted in one pass; the second
+// is kept for the call that asks for it next on the same connection, as long
+// as the database has not changed.
+struct KeptCounts
+{
+    sqlite3 *db = nullptr;
+    qint64 generation = -1;
+    IndicatorContext ctx;
+    QString lastMonth;
+    CareKind kind = CareKind::Fogko;
+    CareCounts counts;
+};
+thread_local std::optional<KeptCounts> t_kept;
+
+// Changes whenever what the connection reads may have: another connection's
+// commit to the file, or a new snapshot of the Access file.
+qint64 generationOf(TUniQuery *slot, sqlite3 *db)
+{
+    if (auto *mdb = dynamic_cast<MdbHost *>(slot->connection()->backend()))
+        return mdb->readCount();
+    Statement s(db, "pragma data_version");
+    return s.step() ? s.integer(0) : -1;
+}
+
+CareKind siblingOf(CareKind kind)
+{
+    switch (kind) {
+    case CareKind::Fogko:
+        return CareKind::Szures;
+    case CareKind::Szures:
+        return CareKind::Fogko;
+    case CareKind::Barazda:
+        return CareKind::Szures2;
+    case CareKind::Szures2:
+        break;
+    }
+    return CareKind::Barazda;
+}
 
 } // namespace
 
@@ -573,13 +617,32 @@ std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const
     const std::optional<QStringList> surgeries = quotedListValues(ctx.groupCodeList);
     if (!db || !surgeries || !hasHostColumnTypes(db))
         return std::nullopt;
-    const CareInstance &care = careOf(kind);
-    QString codeText = care.codeList.mid(1, care.codeList.size() - 2);
-    if (codeText == QLatin1String("%s"))
-        codeText = AdultScreeningCodes();
-    const std::optional<QStringList> codes = quotedListValues(codeText);
-    if (!codes || !nocaseIsExact(*codes))
-        return std::nullopt;
+    const qint64 generation = generationOf(slot, db);
+    if (t_kept && t_kept->db == db && t_kept->generation == generation && t_kept->kind == kind &&
+        t_kept->lastMonth == lastMonth && t_kept->ctx.groupCodeList == ctx.groupCodeList &&
+        t_kept->ctx.groupType == ctx.groupType && t_kept->ctx.dateFormatMode == ctx.dateFormatMode) {
+        const CareCounts kept = t_kept->counts;
+        t_kept.reset();
+        return kept;
+    }
+    t_kept.reset();
+
+    const CareKind kinds[2] = {kind, siblingOf(kind)};
+    std::vector<QByteArray> careCodes[2];
+    double days[2];
+    for (int k = 0; k < 2; ++k) {
+        const CareInstance &care = careOf(kinds[k]);
+        QString codeText = care.codeList.mid(1, care.codeList.size() - 2);
+        if (codeText == QLatin1String("%s"))
+            codeText = AdultScreeningCodes();
+        const std::optional<QStringList> codes = quotedListValues(codeText);
+        if (!codes || !nocaseIsExact(*codes))
+            return std::nullopt;
+        for (const QString &c : *codes)
+            careCodes[k].push_back(c.toUpper().toUtf8());
+        days[k] = care.days;
+    }
+    const AgeSide side = careOf(kind).side;
     std::vector<std::string> surgeryKeys;
     for (const QString &s : *surgeries)
         surgeryKeys.push_back(accsql::equalityKey(s.toUtf8().toStdString()));
@@ -592,7 +655,7 @@ std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const
     // their patients' visits only: the text may read those before it tests
     // the age.
     SqlText visits(QStringLiteral("select a.esetid, a.betegid, a.taj, a.felvdatum, iif("));
-    visits << AgeAtVisit(care.side, ctx.dateFormatMode)
+    visits << AgeAtVisit(side, ctx.dateFormatMode)
            << QStringLiteral(
                   ", 1, 0) as korcsoport, iif(a.terites <> '7S' and not b.torolve, 1, 0) as celcsoport")
            << QStringLiteral("from eset a")
@@ -637,25 +700,22 @@ std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const
     // The visit's codes compared here: an IN list would build its table again
     // at every run of the statement.
     Statement visitCodes(db, "select beavkod from vegzettbeav where esetid = ?1");
-    std::vector<QByteArray> careCodes;
-    for (const QString &c : *codes)
-        careCodes.push_back(c.toUpper().toUtf8());
-    auto hasCare = [&](sqlite3_int64 visit) {
+    auto caresOf = [&](sqlite3_int64 visit, bool found[2]) {
         visitCodes.reset();
         visitCodes.bind(1, visit);
         while (visitCodes.step())
-            for (const QByteArray &c : careCodes)
-                if (sameCode(visitCodes.text(0), c.constData()))
-                    return true;
-        return false;
+            for (int k = 0; k < 2; ++k)
+                for (const QByteArray &c : careCodes[k])
+                    if (sameCode(visitCodes.text(0), c.constData()))
+                        found[k] = true;
     };
     std::unordered_map<std::string, bool> surgeryTest;
-    std::unordered_map<sqlite3_int64, bool> done;
+    std::unordered_map<sqlite3_int64, std::array<bool, 2>> done;
     for (auto &[patient, monthVisits] : byPatient) {
         history.reset();
         history.bind(1, patient);
         history.bind(2, past);
-        bool found = false;
+        bool found[2] = {false, false};
         while (history.step()) {
             // The text reads the dates of a patient's visits before it knows
             // whether they hold a care, so a date that is none may fail it:
@@ -664,7 +724,7 @@ std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const
             double day = 0;
             if (!accsql::dates::parseText(date, day))
                 return std::nullopt;
-            if (found || history.isNull(2) || !history.isInteger(0))
+            if ((found[0] && found[1]) || history.isNull(2) || !history.isInteger(0))
                 continue;
             const std::string_view code = history.text(2);
             auto sit = surgeryTest.find(std::string(code));
@@ -677,51 +737,56 @@ std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const
             }
             if (!sit->second)
                 continue;
-            bool inWindow = false;
-            bool anyBefore = false;
+            bool inWindow[2] = {false, false};
             for (MonthVisit &m : monthVisits) {
                 if (accsql::compareText(date, m.date) > 0)
                     continue;
-                if (m.boundState == 0) {
-                    double d = 0;
-                    const bool ok = visitDay(m.date, ctx.dateFormatMode, d) &&
-                                    accsql::dates::inRange(d - double(care.days));
-                    m.boundState = ok ? 1 : -1;
-                    m.bound = d - double(care.days);
+                if (m.dayState == 0) {
+                    const bool ok = visitDay(m.date, ctx.dateFormatMode, m.day) &&
+                                    accsql::dates::inRange(m.day - days[0]) &&
+                                    accsql::dates::inRange(m.day - days[1]);
+                    m.dayState = ok ? 1 : -1;
                 }
-                if (m.boundState < 0)
+                if (m.dayState < 0)
                     return std::nullopt;
                 if (!m.onSide)
                     continue;
-                anyBefore = true;
-                if (day > m.bound)
-                    inWindow = true;
+                for (int k = 0; k < 2; ++k)
+                    if (day > m.day - days[k])
+                        inWindow[k] = true;
             }
-            if (!anyBefore || !inWindow)
+            if ((!inWindow[0] || found[0]) && (!inWindow[1] || found[1]))
                 continue;
-            found = hasCare(history.integer(0));
+            bool cares[2] = {false, false};
+            caresOf(history.integer(0), cares);
+            for (int k = 0; k < 2; ++k)
+                found[k] = found[k] || (inWindow[k] && cares[k]);
         }
-        done[patient] = found;
+        done[patient] = {found[0], found[1]};
     }
     history.reset();
     visitCodes.reset();
 
-    CareCounts counts;
-    std::unordered_map<std::string, bool> tajDone; // distinct TAJ (access collation) -> with the care
-    bool nullTaj = false, nullTajDone = false;
-    for (const Target &t : targets) {
-        const bool withCare = t.hasPatient && done.count(t.patient) && done[t.patient];
-        if (t.noTaj) {
-            nullTaj = true;
-            nullTajDone = nullTajDone || withCare;
-            continue;
+    CareCounts counts[2];
+    for (int k = 0; k < 2; ++k) {
+        std::unordered_map<std::string, bool> tajDone; // distinct TAJ (access collation) -> with the care
+        bool nullTaj = false, nullTajDone = false;
+        for (const Target &t : targets) {
+            const auto it = t.hasPatient ? done.find(t.patient) : done.end();
+            const bool withCare = it != done.end() && it->second[size_t(k)];
+            if (t.noTaj) {
+                nullTaj = true;
+                nullTajDone = nullTajDone || withCare;
+                continue;
+            }
+            bool &d = tajDone[accsql::equalityKey(t.taj)];
+            d = d || withCare;
         }
-        bool &d = tajDone[accsql::equalityKey(t.taj)];
-        d = d || withCare;
+        counts[k].N = int(tajDone.size()) + (nullTaj ? 1 : 0);
+        for (const auto &t : tajDone)
+            counts[k].D += t.second;
+        counts[k].D += nullTajDone ? 1 : 0;
     }
-    counts.N = int(tajDone.size()) + (nullTaj ? 1 : 0);
-    for (const auto &t : tajDone)
-        counts.D += t.second;
-    counts.D += nullTajDone ? 1 : 0;
-    return counts;
+    t_kept = KeptCounts{db, generation, ctx, lastMonth, kinds[1], counts[1]};
+    return counts[0];
 }
