@@ -166,8 +166,7 @@ const char *const ExtractionCodeList[] = {"TA130", "TB131"};
 struct Visit
 {
     sqlite3_int64 patient = 0;
-    int dateRank = -1; // -1: the visit does not count
-    bool inFillingWindow = false;
+    int dateRank = -1; // the date's index; -1: the visit does not count
 };
 
 // Visits by id: a vector over the ids' range when they are dense (Dentora
@@ -263,19 +262,6 @@ std::string toothKey(sqlite3_int64 patient, bool noTooth, std::string_view tooth
     return key;
 }
 
-struct FilledTooth
-{
-    int lastFilling = -1; // date rank
-    bool rootCanal = false;
-    bool extraction = false;
-};
-
-struct Care
-{
-    std::string key;
-    int dateRank;
-};
-
 } // namespace
 
 void setDirectFiguresEnabled(bool enabled)
@@ -350,19 +336,40 @@ std::optional<QStringList> quotedListValues(const QString &list)
 std::optional<Indikator12Counts> directIndikator12(sqlite3 *db, const IndicatorContext &ctx,
                                                    const Period &period)
 {
+    const auto counts = directIndikator12Months(db, ctx, {period});
+    if (!counts)
+        return std::nullopt;
+    return counts->front();
+}
+
+std::optional<std::vector<Indikator12Counts>>
+directIndikator12Months(sqlite3 *db, const IndicatorContext &ctx, const std::vector<Period> &periods)
+{
     const std::optional<QStringList> surgeries = quotedListValues(ctx.groupCodeList);
-    if (!db || !surgeries || !hasHostColumnTypes(db))
+    const std::optional<QStringList> rootCanalValues = quotedListValues(RootCanalCodes(ctx.groupType));
+    if (!db || periods.empty() || !surgeries || !rootCanalValues || !hasHostColumnTypes(db))
         return std::nullopt;
     std::vector<std::string> surgeryKeys;
     for (const QString &s : *surgeries)
         surgeryKeys.push_back(accsql::equalityKey(s.toUtf8().toStdString()));
     const ReadTransaction transaction(db);
 
-    const FillingWindow filling = fillingWindowOf(period);
-    const QByteArray first = unquotedMonth(period.FirstMonth);
-    const QByteArray last = unquotedMonth(period.LastMonth);
-    const QByteArray fillFrom = unquotedMonth(filling.from);
-    const QByteArray fillTo = unquotedMonth(filling.to);
+    // Every period's months: its span and its filling window, unquoted.
+    struct Months
+    {
+        QByteArray first, last, fillFrom, fillTo;
+    };
+    std::vector<Months> months;
+    QByteArray first, last;
+    for (const Period &p : periods) {
+        const FillingWindow filling = fillingWindowOf(p);
+        months.push_back({unquotedMonth(p.FirstMonth), unquotedMonth(p.LastMonth),
+                          unquotedMonth(filling.from), unquotedMonth(filling.to)});
+        if (first.isEmpty() || months.back().first < first)
+            first = months.back().first;
+        if (last.isEmpty() || months.back().last > last)
+            last = months.back().last;
+    }
     auto view = [](const QByteArray &b) { return std::string_view(b.constData(), size_t(b.size())); };
     // The month texts hold no letters; a date whose first eight characters lie
     // between two of them under the collation lies between them as bytes, the
@@ -370,17 +377,11 @@ std::optional<Indikator12Counts> directIndikator12(sqlite3 *db, const IndicatorC
     QByteArray afterLast = last;
     afterLast.back() = char(afterLast.back() + 1);
 
-    // The period's visits, each once, with its patient and the rank of its
-    // date in the collation's order (equal dates share a rank).
+    // The periods' visits of the group's surgeries, each once, with its
+    // patient and its date (each distinct date once).
     std::vector<std::pair<sqlite3_int64, Visit>> visits;
     std::vector<std::string> dates;
     std::unordered_map<std::string, int> dateIndex;
-    struct DateTest
-    {
-        bool inPeriod;
-        bool inFilling;
-    };
-    std::vector<DateTest> dateTests;
     std::unordered_map<std::string, bool> surgeryTest;
     {
         Statement s(db, "select esetid, betegid, felvdatum, rendelokod from eset "
@@ -390,7 +391,6 @@ std::optional<Indikator12Counts> directIndikator12(sqlite3 *db, const IndicatorC
         while (s.step()) {
             if (!s.isInteger(0) || !s.isInteger(1) || s.isNull(3))
                 continue;
-            const sqlite3_int64 patient = s.integer(1);
             const std::string_view code = s.text(3);
             auto sit = surgeryTest.find(std::string(code));
             if (sit == surgeryTest.end()) {
@@ -403,24 +403,15 @@ std::optional<Indikator12Counts> directIndikator12(sqlite3 *db, const IndicatorC
             const std::string_view date = s.text(2);
             auto dit = dateIndex.find(std::string(date));
             if (dit == dateIndex.end()) {
-                const std::string_view month = leftChars(date, 8);
-                const bool inPeriod = accsql::compareText(month, view(first)) >= 0 &&
-                                      accsql::compareText(month, view(last)) <= 0;
-                const bool inFilling = accsql::compareText(month, view(fillFrom)) >= 0 &&
-                                       accsql::compareText(month, view(fillTo)) <= 0;
                 dit = dateIndex.emplace(std::string(date), int(dates.size())).first;
                 dates.emplace_back(date);
-                dateTests.push_back({inPeriod, inFilling});
             }
-            const DateTest &t = dateTests[size_t(dit->second)];
-            if (!t.inPeriod)
-                continue;
-            visits.push_back({s.integer(0), Visit{patient, dit->second, t.inFilling}});
+            visits.push_back({s.integer(0), Visit{s.integer(1), dit->second}});
         }
     }
-    Indikator12Counts counts;
+    std::vector<Indikator12Counts> result(periods.size());
     if (visits.empty())
-        return counts;
+        return result;
     // Only now the patients, so that a month without visits reads none.
     PatientSet patients;
     patients.read(db);
@@ -428,9 +419,10 @@ std::optional<Indikator12Counts> directIndikator12(sqlite3 *db, const IndicatorC
                                 [&patients](const auto &v) { return !patients.contains(v.second.patient); }),
                  visits.end());
     if (visits.empty())
-        return counts;
+        return result;
 
-    // Date ranks: the position in the collation's order.
+    // Date ranks: the position in the collation's order (equal dates share
+    // one), and each date's month as Left reads it.
     std::vector<int> order(dates.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
@@ -442,17 +434,12 @@ std::optional<Indikator12Counts> directIndikator12(sqlite3 *db, const IndicatorC
             i > 0 && accsql::compareText(dates[size_t(order[i - 1])], dates[size_t(order[i])]) == 0;
         rank[size_t(order[i])] = same ? rank[size_t(order[i - 1])] : int(i);
     }
-    for (auto &v : visits)
-        v.second.dateRank = rank[size_t(v.second.dateRank)];
 
     VisitTable table;
     table.build(std::move(visits));
 
-    // The codes' entries of the visits' id range, from the code index.
-    const QString rootCanal = RootCanalCodes(ctx.groupType);
-    const std::optional<QStringList> rootCanalValues = quotedListValues(rootCanal);
-    if (!rootCanalValues)
-        return std::nullopt;
+    // The codes' entries of the visits' id range, from the code index: each
+    // filled, treated or extracted tooth once, as the texts group them.
     std::vector<QByteArray> rootCanalCodes;
     for (const QString &c : *rootCanalValues)
         rootCanalCodes.push_back(c.toUtf8());
@@ -469,8 +456,14 @@ std::optional<Indikator12Counts> directIndikator12(sqlite3 *db, const IndicatorC
     for (const char *c : ExtractionCodeList)
         addCode(c);
 
-    std::unordered_map<std::string, FilledTooth> teeth;
-    std::vector<Care> rootCanals, extractions;
+    struct Entry
+    {
+        int tooth;
+        int date; // index into dates
+        CodeClass kind;
+    };
+    std::vector<Entry> entries;
+    std::unordered_map<std::string, int> teeth;
     {
         Statement s(db, "select esetid, beavkod, fogszam from vegzettbeav where beavkod collate nocase in (" +
                             list + ") and esetid >= ?1 and esetid <= ?2");
@@ -494,44 +487,55 @@ std::optional<Indikator12Counts> directIndikator12(sqlite3 *db, const IndicatorC
                 if (sameCode(code, c))
                     kind = CodeClass::Extraction;
             const bool noTooth = s.isNull(2);
-            switch (kind) {
-            case CodeClass::Filling:
-                if (v->inFillingWindow) {
-                    FilledTooth &t = teeth[toothKey(v->patient, noTooth, s.text(2))];
-                    t.lastFilling = std::max(t.lastFilling, v->dateRank);
-                }
-                break;
-            case CodeClass::RootCanal:
-                if (!noTooth)
-                    rootCanals.push_back({toothKey(v->patient, false, s.text(2)), v->dateRank});
-                break;
-            case CodeClass::Extraction:
-                if (!noTooth)
-                    extractions.push_back({toothKey(v->patient, false, s.text(2)), v->dateRank});
-                break;
-            case CodeClass::None:
-                break;
-            }
+            // A treatment or extraction without a tooth matches no filled tooth.
+            if (kind == CodeClass::None || (noTooth && kind != CodeClass::Filling))
+                continue;
+            const auto [it, added] =
+                teeth.try_emplace(toothKey(v->patient, noTooth, s.text(2)), int(teeth.size()));
+            entries.push_back({it->second, v->dateRank, kind});
         }
     }
-    // A root-canal treatment counts after the tooth's last filling (the same
-    // day does not); an extraction anywhere in the period.
-    for (const Care &c : rootCanals) {
-        const auto it = teeth.find(c.key);
-        if (it != teeth.end() && c.dateRank > it->second.lastFilling)
-            it->second.rootCanal = true;
+
+    // Each period from the same entries: a filled tooth is one with a filling
+    // in the filling window; a root-canal treatment counts after its last
+    // filling (the same day does not), an extraction anywhere in the period.
+    std::vector<int> lastFilling(teeth.size());
+    std::vector<char> rootCanal(teeth.size()), extraction(teeth.size());
+    std::vector<char> inPeriod(dates.size()), inFilling(dates.size());
+    for (size_t p = 0; p < periods.size(); ++p) {
+        const Months &m = months[p];
+        for (size_t d = 0; d < dates.size(); ++d) {
+            const std::string_view month = leftChars(dates[d], 8);
+            inPeriod[d] = accsql::compareText(month, view(m.first)) >= 0 &&
+                          accsql::compareText(month, view(m.last)) <= 0;
+            inFilling[d] = inPeriod[d] && accsql::compareText(month, view(m.fillFrom)) >= 0 &&
+                           accsql::compareText(month, view(m.fillTo)) <= 0;
+        }
+        std::fill(lastFilling.begin(), lastFilling.end(), -1);
+        std::fill(rootCanal.begin(), rootCanal.end(), 0);
+        std::fill(extraction.begin(), extraction.end(), 0);
+        for (const Entry &e : entries)
+            if (e.kind == CodeClass::Filling && inFilling[size_t(e.date)])
+                lastFilling[size_t(e.tooth)] = std::max(lastFilling[size_t(e.tooth)], rank[size_t(e.date)]);
+        Indikator12Counts &c = result[p];
+        for (const Entry &e : entries) {
+            const int last = lastFilling[size_t(e.tooth)];
+            if (last < 0 || !inPeriod[size_t(e.date)])
+                continue;
+            if (e.kind == CodeClass::RootCanal && rank[size_t(e.date)] > last)
+                rootCanal[size_t(e.tooth)] = 1;
+            else if (e.kind == CodeClass::Extraction)
+                extraction[size_t(e.tooth)] = 1;
+        }
+        for (size_t t = 0; t < teeth.size(); ++t) {
+            if (lastFilling[t] < 0)
+                continue;
+            ++c.N;
+            c.R += rootCanal[t];
+            c.E += extraction[t];
+        }
     }
-    for (const Care &c : extractions) {
-        const auto it = teeth.find(c.key);
-        if (it != teeth.end())
-            it->second.extraction = true;
-    }
-    counts.N = int(teeth.size());
-    for (const auto &t : teeth) {
-        counts.R += t.second.rootCanal;
-        counts.E += t.second.extraction;
-    }
-    return counts;
+    return result;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "indicators/QueryBlocks.h"
 
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 class TUniQuery;
@@ -51,6 +52,11 @@ struct CareCounts
 };
 std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const IndicatorContext &ctx,
                                            const QString &lastMonth);
+
+// The same for several periods at once (a trend's months): their visits and
+// codes are read once, each period is counted from them.
+std::optional<std::vector<Indikator12Counts>>
+directIndikator12Months(sqlite3 *db, const IndicatorContext &ctx, const std::vector<Period> &periods);
 
 // The quoted texts of an Access list "'01','02'"; nothing when it holds
 // anything else.

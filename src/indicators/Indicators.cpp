@@ -95,20 +95,21 @@ const QString LineBreak = QStringLiteral("\r\n");
 Indikator12Figures computeIndikator12(TUniQuery *slot, const IndicatorContext &ctx, int year, int month)
 {
     const Period period = periodRange(year, month, 24);
-    Indikator12Figures f;
     std::optional<Indikator12Counts> direct;
     if (sqlite3 *db = directConnection(slot))
         direct = directIndikator12(db, ctx, period);
-    if (direct) {
-        f.N = direct->N;
-        f.R = direct->R;
-        f.E = direct->E;
-    } else {
-        TUniQuery *q = openSummary(slot, indikator12Query(ctx, period));
-        f.N = q->asInteger(0);
-        f.R = q->asInteger(1);
-        f.E = q->asInteger(2);
-    }
+    if (direct)
+        return indikator12FiguresOf(direct->N, direct->R, direct->E);
+    TUniQuery *q = openSummary(slot, indikator12Query(ctx, period));
+    return indikator12FiguresOf(q->asInteger(0), q->asInteger(1), q->asInteger(2));
+}
+
+Indikator12Figures indikator12FiguresOf(int N, int R, int E)
+{
+    Indikator12Figures f;
+    f.N = N;
+    f.R = R;
+    f.E = E;
     f.rootCanalPercent = percentText(f.R, f.N);
     f.extractionPercent = percentText(f.E, f.N);
     f.rootCanalBar = percentBar(f.R, f.N);

@@ -252,12 +252,22 @@ void TestDirectFigures::sameAsText()
     int nonEmpty = 0, careNonEmpty = 0, fallbacks = 0;
     for (const int groupType : {1, 2}) {
         const IndicatorContext ctx{codes, groupType, 0};
+        // All months at once, as the trend reads them.
+        std::vector<Period> periods;
+        for (int year = fromYear; year <= toYear; ++year)
+            for (int month = 1; month <= 12; ++month)
+                periods.push_back(periodRange(year, month, 24));
+        const std::optional<std::vector<Indikator12Counts>> together =
+            directIndikator12Months(connection, ctx, periods);
+        QVERIFY(together);
         for (int year = fromYear; year <= toYear; ++year) {
             for (int month = 1; month <= 12; ++month) {
                 const Period period = periodRange(year, month, 24);
                 const std::optional<Indikator12Counts> direct = directIndikator12(connection, ctx, period);
                 QVERIFY(direct);
                 const Indikator12Counts text = byText(ctx, period);
+                const Indikator12Counts &inTrend = (*together)[size_t((year - fromYear) * 12 + month - 1)];
+                QCOMPARE(describe(inTrend), describe(text));
                 QVERIFY2(describe(*direct) == describe(text),
                          qPrintable(QStringLiteral("%1.%2, group type %3: direct %4, text %5")
                                         .arg(year)
