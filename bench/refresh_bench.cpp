@@ -9,6 +9,8 @@
 //                  profiler: median, CPU time and page-cache hits and misses per run
 //   refresh_bench --raw FILE SQLFILE RUNS   a SQLite text on the program's connection (its
 //                  collation and functions): plan, rows and median
+//   refresh_bench --parts FILE GROUPTYPE RUNS   CPU time of the old floor, the rows the answer
+//                  needs, and the refresh and its parts through the Access texts and as now
 // REFRESH_BENCH_PRAGMA (e.g. "PRAGMA cache_size = -65536") is run on the
 // connection before --repeat times its query.
 //
@@ -78,6 +80,12 @@ struct Size
 };
 
 const Size Sizes[] = {{"small", 2000, 3}, {"typical", 8000, 10}, {"large", 100000, 10}};
+
+struct CpuTime
+{
+    double cpu;
+    double wall;
+};
 
 double median(std::vector<double> v)
 {
@@ -331,6 +339,110 @@ int rawRepeat(const QString &path, const QString &sqlFile, int runs)
     sqlite3_finalize(stmt);
     const double t = timeIt(runs, [host, &sql] { runRaw(host->handle(), sql.constData()); });
     std::printf("median %.3f ms\n", t * 1000.0);
+    return 0;
+}
+
+// The parts of one group's refresh, each in a function of its own so that
+// callgrind can count it alone (--toggle-collect='*partDirectI12*'), and their
+// CPU time: the old floor, the rows the answer needs, the refresh through
+// the Access texts and as it runs now, and I01–I02 and I03/I04 each way.
+CpuTime cpuTimeIt(int runs, void (*part)(const IndicatorContext &), const IndicatorContext &ctx);
+void neededRows(sqlite3 *db, int groupType);
+
+} // namespace
+
+// Outside the namespace, so that their names stay plain for callgrind.
+sqlite3 *g_partDb = nullptr;
+__attribute__((noinline)) void partOldFloor(const IndicatorContext &)
+{
+    runRaw(g_partDb,
+           "select count(*), max(e.felvdatum) from vegzettbeav v join eset e on e.esetid = v.esetid");
+}
+__attribute__((noinline)) void partNeededRows(const IndicatorContext &ctx)
+{
+    neededRows(g_partDb, ctx.groupType);
+}
+__attribute__((noinline)) void partTextRefresh(const IndicatorContext &ctx)
+{
+    setDirectFiguresEnabled(false);
+    refresh(ctx);
+    setDirectFiguresEnabled(true);
+}
+__attribute__((noinline)) void partDirectRefresh(const IndicatorContext &ctx)
+{
+    refresh(ctx);
+}
+__attribute__((noinline)) void partTextI12(const IndicatorContext &ctx)
+{
+    setDirectFiguresEnabled(false);
+    computeIndikator12(dmAdat->UniQuery, ctx, Year, Month);
+    setDirectFiguresEnabled(true);
+}
+__attribute__((noinline)) void partDirectI12(const IndicatorContext &ctx)
+{
+    computeIndikator12(dmAdat->UniQuery, ctx, Year, Month);
+}
+__attribute__((noinline)) void partTextCare(const IndicatorContext &ctx)
+{
+    setDirectFiguresEnabled(false);
+    computeCareMember(dmAdat->UniQuery, i03Member(ctx.groupType), ctx, Year, Month);
+    computeCareMember(dmAdat->UniQuery, i04Member(ctx.groupType), ctx, Year, Month);
+    setDirectFiguresEnabled(true);
+}
+__attribute__((noinline)) void partDirectCare(const IndicatorContext &ctx)
+{
+    computeCareMember(dmAdat->UniQuery, i03Member(ctx.groupType), ctx, Year, Month);
+    computeCareMember(dmAdat->UniQuery, i04Member(ctx.groupType), ctx, Year, Month);
+}
+
+namespace {
+
+CpuTime cpuTimeIt(int runs, void (*part)(const IndicatorContext &), const IndicatorContext &ctx)
+{
+    part(ctx); // warms the caches (and counts once more under callgrind)
+    std::vector<double> cpu, wall;
+    for (int i = 0; i < runs; ++i) {
+        rusage before{}, after{};
+        QElapsedTimer t;
+        getrusage(RUSAGE_SELF, &before);
+        t.start();
+        part(ctx);
+        getrusage(RUSAGE_SELF, &after);
+        wall.push_back(double(t.nsecsElapsed()) / 1e9);
+        auto secs = [](const timeval &v) { return double(v.tv_sec) + double(v.tv_usec) / 1e6; };
+        cpu.push_back(secs(after.ru_utime) + secs(after.ru_stime) - secs(before.ru_utime) -
+                      secs(before.ru_stime));
+    }
+    return {median(cpu), median(wall)};
+}
+
+int parts(const QString &path, int groupType, int runs)
+{
+    dmAdat->UniConnection->connectString = hostConnectString(Password, path);
+    dmAdat->UniConnection->open();
+    g_partDb = static_cast<SqliteHost *>(dmAdat->UniConnection->backend())->handle();
+    const IndicatorContext ctx = groupContext(groupType);
+    const struct
+    {
+        const char *name;
+        void (*part)(const IndicatorContext &);
+    } all[] = {{"old floor", partOldFloor},
+               {"needed rows", partNeededRows},
+               {"refresh, Access texts", partTextRefresh},
+               {"refresh, now", partDirectRefresh},
+               {"I01-I02, Access text", partTextI12},
+               {"I01-I02, now", partDirectI12},
+               {"I03+I04, Access texts", partTextCare},
+               {"I03+I04, now", partDirectCare}};
+    double needed = 0;
+    for (const auto &p : all) {
+        const CpuTime t = cpuTimeIt(runs, p.part, ctx);
+        if (p.part == partNeededRows)
+            needed = t.cpu;
+        std::printf("%-24s CPU %9.3f ms  wall %9.3f ms  CPU / needed rows %s\n", p.name, t.cpu * 1000.0,
+                    t.wall * 1000.0, needed > 0 ? qPrintable(QString::number(t.cpu / needed, 'f', 2)) : "-");
+        std::fflush(stdout);
+    }
     return 0;
 }
 
@@ -630,6 +742,15 @@ int main(int argc, char *argv[])
     if (args.size() == 5 && args[1] == QLatin1String("--generate"))
         return generate(args[2], args[3].toInt(), args[4].toInt());
 
+    if (args.size() == 5 && args[1] == QLatin1String("--parts")) {
+        dmAdat = new TdmAdat(&app);
+        try {
+            return parts(args[2], args[3].toInt(), std::max(1, args[4].toInt()));
+        } catch (const DatabaseError &e) {
+            std::fprintf(stderr, "refresh_bench: %s\n", qPrintable(e.message()));
+            return 1;
+        }
+    }
     const bool isRaw = args.size() == 5 && args[1] == QLatin1String("--raw");
     const bool isRepeat = args.size() == 6 && args[1] == QLatin1String("--repeat");
     if ((args.size() == 3 && args[1] == QLatin1String("--explain")) || isRepeat || isRaw) {

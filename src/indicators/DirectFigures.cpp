@@ -155,6 +155,14 @@ bool sameCode(std::string_view stored, const char *code)
     return true;
 }
 
+// Texts looked up by a view of the statement's row, without a copy.
+struct TextHash
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+template <typename T> using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+
 enum class CodeClass { None, Filling, RootCanal, Extraction };
 
 // Every code here is plain ASCII without k or s, the letters whose capitals
@@ -274,18 +282,28 @@ bool directFiguresEnabled()
     return g_enabled;
 }
 
-sqlite3 *directConnection(TUniQuery *slot)
+namespace {
+// The connection as it stands, without looking at the file again.
+sqlite3 *currentConnection(TUniQuery *slot)
 {
     if (!g_enabled || !slot || !slot->connection())
         return nullptr;
     HostBackend *backend = slot->connection()->backend();
     if (auto *host = dynamic_cast<SqliteHost *>(backend))
         return host->handle();
-    if (auto *mdb = dynamic_cast<MdbHost *>(backend)) {
-        mdb->refreshIfChanged();
+    if (auto *mdb = dynamic_cast<MdbHost *>(backend))
         return mdb->handle();
-    }
     return nullptr;
+}
+} // namespace
+
+sqlite3 *directConnection(TUniQuery *slot)
+{
+    if (!g_enabled || !slot || !slot->connection())
+        return nullptr;
+    if (auto *mdb = dynamic_cast<MdbHost *>(slot->connection()->backend()))
+        mdb->refreshIfChanged();
+    return currentConnection(slot);
 }
 
 std::optional<QStringList> quotedListValues(const QString &list)
@@ -381,8 +399,8 @@ directIndikator12Months(sqlite3 *db, const IndicatorContext &ctx, const std::vec
     // patient and its date (each distinct date once).
     std::vector<std::pair<sqlite3_int64, Visit>> visits;
     std::vector<std::string> dates;
-    std::unordered_map<std::string, int> dateIndex;
-    std::unordered_map<std::string, bool> surgeryTest;
+    TextMap<int> dateIndex;
+    TextMap<bool> surgeryTest;
     {
         Statement s(db, "select esetid, betegid, felvdatum, rendelokod from eset "
                         "where felvdatum >= ?1 and felvdatum < ?2");
@@ -392,7 +410,7 @@ directIndikator12Months(sqlite3 *db, const IndicatorContext &ctx, const std::vec
             if (!s.isInteger(0) || !s.isInteger(1) || s.isNull(3))
                 continue;
             const std::string_view code = s.text(3);
-            auto sit = surgeryTest.find(std::string(code));
+            auto sit = surgeryTest.find(code);
             if (sit == surgeryTest.end()) {
                 const std::string key = accsql::equalityKey(code);
                 const bool in = std::find(surgeryKeys.begin(), surgeryKeys.end(), key) != surgeryKeys.end();
@@ -401,7 +419,7 @@ directIndikator12Months(sqlite3 *db, const IndicatorContext &ctx, const std::vec
             if (!sit->second)
                 continue;
             const std::string_view date = s.text(2);
-            auto dit = dateIndex.find(std::string(date));
+            auto dit = dateIndex.find(date);
             if (dit == dateIndex.end()) {
                 dit = dateIndex.emplace(std::string(date), int(dates.size())).first;
                 dates.emplace_back(date);
@@ -651,8 +669,6 @@ std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const
     for (const QString &s : *surgeries)
         surgeryKeys.push_back(accsql::equalityKey(s.toUtf8().toStdString()));
 
-    const ReadTransaction transaction(db);
-
     // The month's visits of the group, each marked whether it is on the age
     // side (block xa) and whether the target group's further conditions hold
     // for it too (block ja). Those on the other side are kept for the dates of
@@ -670,6 +686,12 @@ std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const
     slot->sql = visits.text();
     slot->open();
     const QueryResult &rows = slot->result();
+    // The Access file may have been read again for that query: go on with
+    // the snapshot it ran on.
+    db = currentConnection(slot);
+    if (!db)
+        return std::nullopt;
+    const ReadTransaction transaction(db);
 
     std::unordered_map<sqlite3_int64, std::vector<MonthVisit>> byPatient;
     struct Target
@@ -713,8 +735,10 @@ std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const
                     if (sameCode(visitCodes.text(0), c.constData()))
                         found[k] = true;
     };
-    std::unordered_map<std::string, bool> surgeryTest;
+    TextMap<bool> surgeryTest;
     std::unordered_map<sqlite3_int64, std::array<bool, 2>> done;
+    constexpr double NotADay = -1e300;
+    TextMap<double> parsedDays;
     for (auto &[patient, monthVisits] : byPatient) {
         history.reset();
         history.bind(1, patient);
@@ -725,13 +749,19 @@ std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const
             // whether they hold a care, so a date that is none may fail it:
             // let the text decide then.
             const std::string_view date = history.text(1);
-            double day = 0;
-            if (!accsql::dates::parseText(date, day))
+            auto pit = parsedDays.find(date);
+            if (pit == parsedDays.end()) {
+                double d = 0;
+                pit = parsedDays.emplace(std::string(date), accsql::dates::parseText(date, d) ? d : NotADay)
+                          .first;
+            }
+            const double day = pit->second;
+            if (day == NotADay)
                 return std::nullopt;
             if ((found[0] && found[1]) || history.isNull(2) || !history.isInteger(0))
                 continue;
             const std::string_view code = history.text(2);
-            auto sit = surgeryTest.find(std::string(code));
+            auto sit = surgeryTest.find(code);
             if (sit == surgeryTest.end()) {
                 const std::string key = accsql::equalityKey(code);
                 sit = surgeryTest
