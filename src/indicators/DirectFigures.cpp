@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <sqlite3.h>
 #include <string>
@@ -260,6 +261,59 @@ private:
 
 // A filled tooth: patient and tooth as the text's grouping tells them apart
 // (teeth by the access collation, a missing tooth a group of its own).
+std::string toothKey(sqlite3_int64 patient, bool noTooth, std::string_view tooth);
+
+// A number for each (patient, tooth): short letter-free teeth ('11', '',
+// missing) packed into an integer, any other through its collation key.
+class ToothIds
+{
+public:
+    int idOf(sqlite3_int64 patient, bool noTooth, std::string_view tooth)
+    {
+        if (noTooth || (tooth.size() <= 6 && isLetterFree(tooth))) {
+            uint64_t packed = noTooth ? 0xFF : tooth.size();
+            for (size_t i = 0; i < tooth.size() && !noTooth; ++i)
+                packed |= uint64_t(static_cast<unsigned char>(tooth[i])) << (8 * (i + 1));
+            const auto [it, added] = m_packed.try_emplace(Packed{patient, packed}, m_count);
+            m_count += added;
+            return it->second;
+        }
+        const auto [it, added] = m_other.try_emplace(toothKey(patient, false, tooth), m_count);
+        m_count += added;
+        return it->second;
+    }
+    size_t size() const { return size_t(m_count); }
+
+private:
+    // Digits, blanks and punctuation: the collation's key of such a text is
+    // the text itself.
+    static bool isLetterFree(std::string_view s)
+    {
+        for (const char ch : s) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c == 0 || c >= 0x80 || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))
+                return false;
+        }
+        return true;
+    }
+    struct Packed
+    {
+        sqlite3_int64 patient;
+        uint64_t tooth;
+        bool operator==(const Packed &) const = default;
+    };
+    struct PackedHash
+    {
+        size_t operator()(const Packed &p) const
+        {
+            return std::hash<uint64_t>()(uint64_t(p.patient) * 0x9E3779B97F4A7C15ULL ^ p.tooth);
+        }
+    };
+    std::unordered_map<Packed, int, PackedHash> m_packed;
+    TextMap<int> m_other;
+    int m_count = 0;
+};
+
 std::string toothKey(sqlite3_int64 patient, bool noTooth, std::string_view tooth)
 {
     std::string key(sizeof patient + 1, '\0');
@@ -400,6 +454,7 @@ directIndikator12Months(sqlite3 *db, const IndicatorContext &ctx, const std::vec
     std::vector<std::pair<sqlite3_int64, Visit>> visits;
     std::vector<std::string> dates;
     TextMap<int> dateIndex;
+    int lastDate = -1;
     TextMap<bool> surgeryTest;
     {
         Statement s(db, "select esetid, betegid, felvdatum, rendelokod from eset "
@@ -418,13 +473,17 @@ directIndikator12Months(sqlite3 *db, const IndicatorContext &ctx, const std::vec
             }
             if (!sit->second)
                 continue;
+            // The rows come in date order: most have the date of the one before.
             const std::string_view date = s.text(2);
-            auto dit = dateIndex.find(date);
-            if (dit == dateIndex.end()) {
-                dit = dateIndex.emplace(std::string(date), int(dates.size())).first;
-                dates.emplace_back(date);
+            if (lastDate < 0 || date != dates[size_t(lastDate)]) {
+                auto dit = dateIndex.find(date);
+                if (dit == dateIndex.end()) {
+                    dit = dateIndex.emplace(std::string(date), int(dates.size())).first;
+                    dates.emplace_back(date);
+                }
+                lastDate = dit->second;
             }
-            visits.push_back({s.integer(0), Visit{s.integer(1), dit->second}});
+            visits.push_back({s.integer(0), Visit{s.integer(1), lastDate}});
         }
     }
     std::vector<Indikator12Counts> result(periods.size());
@@ -481,7 +540,7 @@ directIndikator12Months(sqlite3 *db, const IndicatorContext &ctx, const std::vec
         CodeClass kind;
     };
     std::vector<Entry> entries;
-    std::unordered_map<std::string, int> teeth;
+    ToothIds teeth;
     {
         Statement s(db, "select esetid, beavkod, fogszam from vegzettbeav where beavkod collate nocase in (" +
                             list + ") and esetid >= ?1 and esetid <= ?2");
@@ -508,9 +567,7 @@ directIndikator12Months(sqlite3 *db, const IndicatorContext &ctx, const std::vec
             // A treatment or extraction without a tooth matches no filled tooth.
             if (kind == CodeClass::None || (noTooth && kind != CodeClass::Filling))
                 continue;
-            const auto [it, added] =
-                teeth.try_emplace(toothKey(v->patient, noTooth, s.text(2)), int(teeth.size()));
-            entries.push_back({it->second, v->dateRank, kind});
+            entries.push_back({teeth.idOf(v->patient, noTooth, s.text(2)), v->dateRank, kind});
         }
     }
 
