@@ -2,12 +2,15 @@
 // program runs it: through the data module's query slots and the Access
 // translation. Prints one table and, last, a RESULT line for scripts.
 //
-//   refresh_bench [--quick] [--verbose] [--runs N] [--data DIR]
+//   refresh_bench [--quick] [--verbose] [--texts] [--runs N] [--data DIR]
+//   --texts: every figure through its Access text (the direct figures off)
 //   refresh_bench --explain FILE   the SQLite text and plan of each summary query
 //   refresh_bench --repeat FILE GROUPTYPE QUERY RUNS   one summary query (e.g. I01-I02), for a
 //                  profiler: median, CPU time and page-cache hits and misses per run
 //   refresh_bench --raw FILE SQLFILE RUNS   a SQLite text on the program's connection (its
 //                  collation and functions): plan, rows and median
+//   refresh_bench --parts FILE GROUPTYPE RUNS   CPU time of the old floor, the rows the answer
+//                  needs, and the refresh and its parts through the Access texts and as now
 // REFRESH_BENCH_PRAGMA (e.g. "PRAGMA cache_size = -65536") is run on the
 // connection before --repeat times its query.
 //
@@ -28,6 +31,7 @@
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "groups/GroupDefinition.h"
+#include "indicators/DirectFigures.h"
 #include "indicators/Indicators.h"
 
 #include "app/uPontar_Main.h"
@@ -77,6 +81,12 @@ struct Size
 };
 
 const Size Sizes[] = {{"small", 2000, 3}, {"typical", 8000, 10}, {"large", 100000, 10}};
+
+struct CpuTime
+{
+    double cpu;
+    double wall;
+};
 
 double median(std::vector<double> v)
 {
@@ -333,6 +343,110 @@ int rawRepeat(const QString &path, const QString &sqlFile, int runs)
     return 0;
 }
 
+// The parts of one group's refresh, each in a function of its own so that
+// callgrind can count it alone (--toggle-collect='*partDirectI12*'), and their
+// CPU time: the old floor, the rows the answer needs, the refresh through
+// the Access texts and as it runs now, and I01–I02 and I03/I04 each way.
+CpuTime cpuTimeIt(int runs, void (*part)(const IndicatorContext &), const IndicatorContext &ctx);
+void neededRows(sqlite3 *db, int groupType);
+
+} // namespace
+
+// Outside the namespace, so that their names stay plain for callgrind.
+sqlite3 *g_partDb = nullptr;
+__attribute__((noinline)) void partOldFloor(const IndicatorContext &)
+{
+    runRaw(g_partDb,
+           "select count(*), max(e.felvdatum) from vegzettbeav v join eset e on e.esetid = v.esetid");
+}
+__attribute__((noinline)) void partNeededRows(const IndicatorContext &ctx)
+{
+    neededRows(g_partDb, ctx.groupType);
+}
+__attribute__((noinline)) void partTextRefresh(const IndicatorContext &ctx)
+{
+    setDirectFiguresEnabled(false);
+    refresh(ctx);
+    setDirectFiguresEnabled(true);
+}
+__attribute__((noinline)) void partDirectRefresh(const IndicatorContext &ctx)
+{
+    refresh(ctx);
+}
+__attribute__((noinline)) void partTextI12(const IndicatorContext &ctx)
+{
+    setDirectFiguresEnabled(false);
+    computeIndikator12(dmAdat->UniQuery, ctx, Year, Month);
+    setDirectFiguresEnabled(true);
+}
+__attribute__((noinline)) void partDirectI12(const IndicatorContext &ctx)
+{
+    computeIndikator12(dmAdat->UniQuery, ctx, Year, Month);
+}
+__attribute__((noinline)) void partTextCare(const IndicatorContext &ctx)
+{
+    setDirectFiguresEnabled(false);
+    computeCareMember(dmAdat->UniQuery, i03Member(ctx.groupType), ctx, Year, Month);
+    computeCareMember(dmAdat->UniQuery, i04Member(ctx.groupType), ctx, Year, Month);
+    setDirectFiguresEnabled(true);
+}
+__attribute__((noinline)) void partDirectCare(const IndicatorContext &ctx)
+{
+    computeCareMember(dmAdat->UniQuery, i03Member(ctx.groupType), ctx, Year, Month);
+    computeCareMember(dmAdat->UniQuery, i04Member(ctx.groupType), ctx, Year, Month);
+}
+
+namespace {
+
+CpuTime cpuTimeIt(int runs, void (*part)(const IndicatorContext &), const IndicatorContext &ctx)
+{
+    part(ctx); // warms the caches (and counts once more under callgrind)
+    std::vector<double> cpu, wall;
+    for (int i = 0; i < runs; ++i) {
+        rusage before{}, after{};
+        QElapsedTimer t;
+        getrusage(RUSAGE_SELF, &before);
+        t.start();
+        part(ctx);
+        getrusage(RUSAGE_SELF, &after);
+        wall.push_back(double(t.nsecsElapsed()) / 1e9);
+        auto secs = [](const timeval &v) { return double(v.tv_sec) + double(v.tv_usec) / 1e6; };
+        cpu.push_back(secs(after.ru_utime) + secs(after.ru_stime) - secs(before.ru_utime) -
+                      secs(before.ru_stime));
+    }
+    return {median(cpu), median(wall)};
+}
+
+int parts(const QString &path, int groupType, int runs)
+{
+    dmAdat->UniConnection->connectString = hostConnectString(Password, path);
+    dmAdat->UniConnection->open();
+    g_partDb = static_cast<SqliteHost *>(dmAdat->UniConnection->backend())->handle();
+    const IndicatorContext ctx = groupContext(groupType);
+    const struct
+    {
+        const char *name;
+        void (*part)(const IndicatorContext &);
+    } all[] = {{"old floor", partOldFloor},
+               {"needed rows", partNeededRows},
+               {"refresh, Access texts", partTextRefresh},
+               {"refresh, now", partDirectRefresh},
+               {"I01-I02, Access text", partTextI12},
+               {"I01-I02, now", partDirectI12},
+               {"I03+I04, Access texts", partTextCare},
+               {"I03+I04, now", partDirectCare}};
+    double needed = 0;
+    for (const auto &p : all) {
+        const CpuTime t = cpuTimeIt(runs, p.part, ctx);
+        if (p.part == partNeededRows)
+            needed = t.cpu;
+        std::printf("%-24s CPU %9.3f ms  wall %9.3f ms  CPU / needed rows %s\n", p.name, t.cpu * 1000.0,
+                    t.wall * 1000.0, needed > 0 ? qPrintable(QString::number(t.cpu / needed, 'f', 2)) : "-");
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 int explain(const QString &path)
 {
     dmAdat->UniConnection->connectString = hostConnectString(Password, path);
@@ -370,8 +484,59 @@ struct SizeResult
 {
     double refresh = 0; // the slower of the two groups
     double floor = 0;
-    double emptyMonth = 0; // the slower of the two groups
+    double emptyMonth = 0;  // the slower of the two groups
+    double neededRatio = 0; // the higher of the two groups' refresh / needed rows
 };
+
+// The first month of a window of months ending with the measured one, and
+// the text just past the measured month ("2026.11/"), as bytes.
+std::pair<QByteArray, QByteArray> monthRange(int months)
+{
+    const QDate last(Year, Month, 1);
+    QByteArray past = last.toString(QStringLiteral("yyyy.MM.")).toUtf8();
+    past.back() = char(past.back() + 1);
+    return {last.addMonths(1 - months).toString(QStringLiteral("yyyy.MM.")).toUtf8(), past};
+}
+
+// Reads the rows the refresh's answer needs and nothing else: the period's
+// entries of the date index; the index entries of every code the refresh tests
+// in its window, with their visits (fillings, root-canal treatments and
+// extractions over 24 months; the care codes over their window, 183 days
+// within 7 months and 366 within 13; the mis-coded screening code in the
+// month); and every patient's TAJ type and birth date.
+void neededRows(sqlite3 *db, int groupType)
+{
+    auto run = [db](const QByteArray &sql) { runRaw(db, sql.constData()); };
+    auto codesInWindow = [db, &run](const QByteArray &codes, int months) {
+        const auto [first, past] = monthRange(months);
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray bounds = "select min(esetid), max(esetid) from eset where felvdatum >= '" + first +
+                                  "' and felvdatum < '" + past + "'";
+        sqlite3_prepare_v2(db, bounds.constData(), -1, &stmt, nullptr);
+        sqlite3_step(stmt);
+        const QByteArray lo = QByteArray::number(sqlite3_column_int64(stmt, 0));
+        const QByteArray hi = QByteArray::number(sqlite3_column_int64(stmt, 1));
+        sqlite3_finalize(stmt);
+        run("select count(*), max(e.felvdatum), max(e.betegid) from vegzettbeav v join eset e on e.esetid = "
+            "v.esetid where v.beavkod collate nocase in (" +
+            codes + ") and v.esetid >= " + lo + " and v.esetid <= " + hi);
+    };
+    const auto [first, past] = monthRange(24);
+    run("select count(*), max(felvdatum), max(betegid), max(rendelokod) from eset where felvdatum >= '" +
+        first + "' and felvdatum < '" + past + "'");
+    codesInWindow("'TA100', 'TA101', 'TA102', 'TA103', 'FA098', 'TA110', 'TA130', 'TB131'" +
+                      QByteArray(groupType == 1 ? ", 'TA107'" : ""),
+                  24);
+    if (groupType == 1) {
+        codesInWindow("'TA111', 'TA112'", 7);
+        codesInWindow("'TA184', 'TA186'", 13);
+        codesInWindow("'TA185'", 1);
+    } else {
+        codesInWindow("'TA190'", 13);
+        codesInWindow("'TA185'", 7);
+    }
+    run("select count(*), max(tajtip), max(szuldatum) from betegtorzs");
+}
 
 SizeResult measure(const Size &size, const QString &path, int runs, bool verbose)
 {
@@ -394,9 +559,24 @@ SizeResult measure(const Size &size, const QString &path, int runs, bool verbose
         const IndicatorContext ctx = groupContext(groupType);
         const QString group = groupType == 1 ? QStringLiteral("adult") : QStringLiteral("child");
 
+        const double needed = timeIt(runs, [db, groupType] { neededRows(db, groupType); });
+        add(name, group + QStringLiteral(" needed rows"), needed, result.floor);
         const double whole = timeIt(runs, [&ctx] { refresh(ctx); });
         result.refresh = std::max(result.refresh, whole);
+        result.neededRatio = std::max(result.neededRatio, whole / needed);
         add(name, group + QStringLiteral(" refresh"), whole, result.floor);
+        add(name, group + QStringLiteral(" refresh / needed rows"), whole, needed);
+        // The refresh's parts as it computes them (directly where it can).
+        add(name, group + QStringLiteral(" refresh's I01-I02"),
+            timeIt(runs, [&ctx] { computeIndikator12(dmAdat->UniQuery, ctx, Year, Month); }), needed);
+        for (const CareKind kind : {i03Member(ctx.groupType), i04Member(ctx.groupType)})
+            add(name, group + QStringLiteral(" refresh's ") + careOf(kind).suffix,
+                timeIt(runs, [&ctx, kind] { computeCareMember(dmAdat->UniQuery, kind, ctx, Year, Month); }),
+                needed);
+        if (groupType == 1)
+            add(name, group + QStringLiteral(" refresh's miscoded"),
+                timeIt(runs, [&ctx] { countMiscodedScreenings(dmAdat->UniQuery, ctx, Year, Month); }),
+                needed);
         const double empty = timeIt(runs, [&ctx] { refresh(ctx, EmptyYear, EmptyMonth); });
         result.emptyMonth = std::max(result.emptyMonth, empty);
         add(name, group + QStringLiteral(" refresh, empty month"), empty, result.floor);
@@ -565,6 +745,15 @@ int main(int argc, char *argv[])
     if (args.size() == 5 && args[1] == QLatin1String("--generate"))
         return generate(args[2], args[3].toInt(), args[4].toInt());
 
+    if (args.size() == 5 && args[1] == QLatin1String("--parts")) {
+        dmAdat = new TdmAdat(&app);
+        try {
+            return parts(args[2], args[3].toInt(), std::max(1, args[4].toInt()));
+        } catch (const DatabaseError &e) {
+            std::fprintf(stderr, "refresh_bench: %s\n", qPrintable(e.message()));
+            return 1;
+        }
+    }
     const bool isRaw = args.size() == 5 && args[1] == QLatin1String("--raw");
     const bool isRepeat = args.size() == 6 && args[1] == QLatin1String("--repeat");
     if ((args.size() == 3 && args[1] == QLatin1String("--explain")) || isRepeat || isRaw) {
@@ -589,15 +778,16 @@ int main(int argc, char *argv[])
             quick = true;
         } else if (args[i] == QLatin1String("--verbose")) {
             verbose = true;
+        } else if (args[i] == QLatin1String("--texts")) {
+            setDirectFiguresEnabled(false); // every figure through its Access text, as before
         } else if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) {
             runs = std::max(1, args[++i].toInt());
         } else if (args[i] == QLatin1String("--data") && i + 1 < args.size()) {
             dataDir = args[++i];
         } else {
-            std::fprintf(
-                stderr,
-                "usage: refresh_bench [--quick] [--verbose] [--runs N] [--data DIR] | --explain FILE\n"
-                "       | --repeat FILE GROUPTYPE QUERY RUNS | --raw FILE SQLFILE RUNS\n");
+            std::fprintf(stderr, "usage: refresh_bench [--quick] [--verbose] [--texts] [--runs N] [--data "
+                                 "DIR] | --explain FILE\n"
+                                 "       | --repeat FILE GROUPTYPE QUERY RUNS | --raw FILE SQLFILE RUNS\n");
             return 2;
         }
     }
@@ -645,9 +835,11 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QByteArray largeRefresh = "na", largeRatio = "na", reportPeak = "na", largeList = "na", emptyMonth = "na";
+    QByteArray largeRefresh = "na", largeRatio = "na", reportPeak = "na", largeList = "na", emptyMonth = "na",
+               largeNeeded = "na";
     if (!largePath.isEmpty()) {
         largeRefresh = QByteArray::number(large.refresh, 'f', 3);
+        largeNeeded = QByteArray::number(large.neededRatio, 'f', 3);
         emptyMonth = QByteArray::number(large.emptyMonth, 'f', 3);
         largeRatio = QByteArray::number(large.refresh / large.floor, 'f', 3);
         const QString report =
@@ -706,11 +898,12 @@ int main(int argc, char *argv[])
         std::printf("%-8s %-28s %12s %9s %9s\n", "large", "pontar-report mdb peak", "-", "-",
                     mdbPeak.constData());
     }
-    std::printf("RESULT typical_refresh_s=%.3f large_refresh_s=%s large_floor_ratio=%s report_peak_mb=%s "
-                "empty_month_s=%s large_list_s=%s mdb_typical_unchanged_ratio=%s mdb_typical_changed_s=%s "
-                "mdb_large_changed_s=%s mdb_report_peak_mb=%s\n",
-                typical.refresh, largeRefresh.constData(), largeRatio.constData(), reportPeak.constData(),
-                emptyMonth.constData(), largeList.constData(), mdbRatio.constData(), mdbChanged.constData(),
-                mdbLargeChanged.constData(), mdbPeak.constData());
+    std::printf(
+        "RESULT typical_refresh_s=%.3f large_refresh_s=%s large_floor_ratio=%s report_peak_mb=%s "
+        "empty_month_s=%s large_list_s=%s mdb_typical_unchanged_ratio=%s mdb_typical_changed_s=%s "
+        "mdb_large_changed_s=%s mdb_report_peak_mb=%s needed_ratio_typical=%.3f needed_ratio_large=%s\n",
+        typical.refresh, largeRefresh.constData(), largeRatio.constData(), reportPeak.constData(),
+        emptyMonth.constData(), largeList.constData(), mdbRatio.constData(), mdbChanged.constData(),
+        mdbLargeChanged.constData(), mdbPeak.constData(), typical.neededRatio, largeNeeded.constData());
     return 0;
 }

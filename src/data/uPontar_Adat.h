@@ -65,6 +65,7 @@ public:
     QString fieldByNameAsString(const QString &name) const;
 
     const QueryResult &result() const { return m_result; }
+    TUniConnection *connection() const { return m_connection; }
 
     // The text form of a value as the program shows it: Null as "", whole
     // numbers without decimals, a date as "yyyy.mm.dd.".

@@ -1,6 +1,7 @@
 #include "indicators/Indicators.h"
 
 #include "data/uPontar_Adat.h"
+#include "indicators/DirectFigures.h"
 
 namespace {
 // Runs one summary query on the slot and leaves it open on its row.
@@ -94,11 +95,21 @@ const QString LineBreak = QStringLiteral("\r\n");
 Indikator12Figures computeIndikator12(TUniQuery *slot, const IndicatorContext &ctx, int year, int month)
 {
     const Period period = periodRange(year, month, 24);
+    std::optional<Indikator12Counts> direct;
+    if (sqlite3 *db = directConnection(slot))
+        direct = directIndikator12(db, ctx, period);
+    if (direct)
+        return indikator12FiguresOf(direct->N, direct->R, direct->E);
     TUniQuery *q = openSummary(slot, indikator12Query(ctx, period));
+    return indikator12FiguresOf(q->asInteger(0), q->asInteger(1), q->asInteger(2));
+}
+
+Indikator12Figures indikator12FiguresOf(int N, int R, int E)
+{
     Indikator12Figures f;
-    f.N = q->asInteger(0);
-    f.R = q->asInteger(1);
-    f.E = q->asInteger(2);
+    f.N = N;
+    f.R = R;
+    f.E = E;
     f.rootCanalPercent = percentText(f.R, f.N);
     f.extractionPercent = percentText(f.E, f.N);
     f.rootCanalBar = percentBar(f.R, f.N);
@@ -121,10 +132,17 @@ CareFigures computeCareMember(TUniQuery *slot, CareKind kind, const IndicatorCon
     const QString lastMonth = periodRange(year, month, careOf(kind).span).LastMonth;
     CareFigures f;
     f.kind = kind;
-    f.N = countOf(slot, CareCountQuery(kind, ctx, lastMonth, QString()));
-    if (targetGroupCounted)
-        targetGroupCounted(f.N);
-    f.D = countOf(slot, CareCountQuery(kind, ctx, lastMonth, DoneFilter()));
+    if (const std::optional<CareCounts> direct = directCareCounts(slot, kind, ctx, lastMonth)) {
+        f.N = direct->N;
+        if (targetGroupCounted)
+            targetGroupCounted(f.N);
+        f.D = direct->D;
+    } else {
+        f.N = countOf(slot, CareCountQuery(kind, ctx, lastMonth, QString()));
+        if (targetGroupCounted)
+            targetGroupCounted(f.N);
+        f.D = countOf(slot, CareCountQuery(kind, ctx, lastMonth, DoneFilter()));
+    }
     f.percent = percentText(f.D, f.N);
     f.bar = percentBar(f.D, f.N);
     f.target80 = neededForTarget(f.N, f.D, 80);

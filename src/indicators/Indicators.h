@@ -29,6 +29,9 @@ struct Indikator12Figures
 
 Indikator12Figures computeIndikator12(TUniQuery *slot, const IndicatorContext &ctx, int year, int month);
 
+// The figures of the counts: percentages and bars.
+Indikator12Figures indikator12FiguresOf(int N, int R, int E);
+
 // ---- I03 and I04
 
 // The I03 and I04 members of a group type: Fogko and Szures for 1, Barazda and

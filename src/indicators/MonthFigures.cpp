@@ -1,5 +1,7 @@
 #include "indicators/MonthFigures.h"
 
+#include "indicators/DirectFigures.h"
+
 MonthFigures computeMonthFigures(TUniQuery *slot, const IndicatorContext &ctx, int year, int month)
 {
     MonthFigures f;
@@ -12,6 +14,33 @@ MonthFigures computeMonthFigures(TUniQuery *slot, const IndicatorContext &ctx, i
     if (ctx.groupType == 1)
         f.miscoded = countMiscodedScreenings(slot, ctx, year, month);
     return f;
+}
+
+void computeMonthsFigures(TUniQuery *slot, const IndicatorContext &ctx,
+                          const std::vector<std::pair<int, int>> &months,
+                          const std::function<bool(const MonthFigures &)> &ready)
+{
+    std::vector<Period> periods;
+    for (const auto &[year, month] : months)
+        periods.push_back(periodRange(year, month, 24));
+    std::optional<std::vector<Indikator12Counts>> i12;
+    if (sqlite3 *db = directConnection(slot))
+        i12 = directIndikator12Months(db, ctx, periods);
+    for (size_t i = 0; i < months.size(); ++i) {
+        const auto [year, month] = months[i];
+        MonthFigures f;
+        f.year = year;
+        f.month = month;
+        f.groupType = ctx.groupType;
+        f.i12 = i12 ? indikator12FiguresOf((*i12)[i].N, (*i12)[i].R, (*i12)[i].E)
+                    : computeIndikator12(slot, ctx, year, month);
+        f.i03 = computeCareMember(slot, i03Member(ctx.groupType), ctx, year, month);
+        f.i04 = computeCareMember(slot, i04Member(ctx.groupType), ctx, year, month);
+        if (ctx.groupType == 1)
+            f.miscoded = countMiscodedScreenings(slot, ctx, year, month);
+        if (!ready(f))
+            return;
+    }
 }
 
 QString monthName(int month)

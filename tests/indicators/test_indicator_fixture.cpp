@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
+#include "indicators/DirectFigures.h"
 #include "indicators/Indicators.h"
 
 #include <QtTest>
@@ -297,6 +298,16 @@ void TestIndicatorFixture::figures()
     QCOMPARE((QList<int>{c4.N, c4.D}), i04);
 
     QCOMPARE(countMiscodedScreenings(dmAdat->UniQuery, ctx, year, month), miscoded);
+
+    // The same figures through the Access texts alone.
+    setDirectFiguresEnabled(false);
+    const Indikator12Figures t = computeIndikator12(dmAdat->UniQuery, ctx, year, month);
+    const CareFigures t3 = computeCareMember(dmAdat->UniQuery, i03Member(groupType), ctx, year, month);
+    const CareFigures t4 = computeCareMember(dmAdat->UniQuery, i04Member(groupType), ctx, year, month);
+    setDirectFiguresEnabled(true);
+    QCOMPARE((QList<int>{t.N, t.R, t.E}), i12);
+    QCOMPARE((QList<int>{t3.N, t3.D}), i03);
+    QCOMPARE((QList<int>{t4.N, t4.D}), i04);
 }
 
 QTEST_GUILESS_MAIN(TestIndicatorFixture)

@@ -318,4 +318,34 @@ int compareText(std::string_view a, std::string_view b)
     }
 }
 
+std::string equalityKey(std::string_view s)
+{
+    if (letterFreeAscii(s))
+        return std::string(s);
+    // Each folded character as UTF-8, the stand-ins for NUL and malformed bytes
+    // included; a letter-free text encodes to its own bytes, so keys of the two
+    // kinds meet only where the texts are equal.
+    std::string key;
+    key.reserve(s.size());
+    Folded f(s);
+    while (const char32_t c = f.next()) {
+        if (c < 0x80) {
+            key += char(c);
+        } else if (c < 0x800) {
+            key += char(0xC0 | (c >> 6));
+            key += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            key += char(0xE0 | (c >> 12));
+            key += char(0x80 | ((c >> 6) & 0x3F));
+            key += char(0x80 | (c & 0x3F));
+        } else {
+            key += char(0xF0 | (c >> 18));
+            key += char(0x80 | ((c >> 12) & 0x3F));
+            key += char(0x80 | ((c >> 6) & 0x3F));
+            key += char(0x80 | (c & 0x3F));
+        }
+    }
+    return key;
+}
+
 } // namespace accsql

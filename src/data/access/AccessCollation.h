@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace accsql {
@@ -10,5 +11,9 @@ namespace accsql {
 // between otherwise equal texts. Two texts are equal exactly when they differ
 // in case alone. This is the "access" collation of the embedded database.
 int compareText(std::string_view a, std::string_view b);
+
+// A key that two texts share exactly when compareText holds them equal: their
+// case-folded characters (a letter-free text is its own key).
+std::string equalityKey(std::string_view s);
 
 } // namespace accsql

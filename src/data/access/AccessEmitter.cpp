@@ -1122,7 +1122,10 @@ private:
                     list.join(QStringLiteral(", ")) + QLatin1Char(')'),
                 Prec::Equality};
         if (k == Compare::Texts && !e.negated) {
-            const Sql forms = codeListHints(e);
+            bool exact = false;
+            const Sql forms = codeListHints(e, exact);
+            if (exact)
+                return forms;
             if (!forms.text.isEmpty())
                 sql = infix(forms, QStringLiteral("AND"), sql, Prec::And);
         }
@@ -1158,8 +1161,13 @@ private:
     //   of rows the list keeps, so that a rare code list is read through the
     //   index and a common one is not. Under NOCASE the forms that differ in
     //   ASCII case are one entry.
-    Sql codeListHints(const Expr &e)
+    //
+    // exact: the NOCASE list alone is the collated test (every literal plain
+    // ASCII without the letters other characters fold to), so the caller
+    // writes nothing else; each row is then tested once, not three times.
+    Sql codeListHints(const Expr &e, bool &exact)
     {
+        exact = false;
         const Expr &x = *e.args[0];
         if (x.kind != Expr::Column || x.type != Type::Text || !x.source->columns[size_t(x.column)].base ||
             !plainCollated(x))
@@ -1221,6 +1229,15 @@ private:
             QStringLiteral(" COLLATE NOCASE IN (") + quotedList(nocaseList) + QLatin1Char(')');
         const double nocaseShare = share(x, QStringLiteral("NOCASE"), bare + nocaseIn);
         if (nocaseShare >= 0) {
+            exact = std::all_of(list.cbegin(), list.cend(),
+                                [](const QString &f) {
+                                    return std::all_of(f.cbegin(), f.cend(),
+                                                       [](QChar ch) { return ch.unicode() < 0x80; });
+                                }) &&
+                    std::all_of(e.args.cbegin() + 1, e.args.cend(), [](const auto &a) {
+                        return std::none_of(a->text.cbegin(), a->text.cend(),
+                                            [](QChar ch) { return ch.unicode() == 0; });
+                    });
             return {QLatin1Char('+') + c + QStringLiteral(" COLLATE NOCASE >= ") + quoteText(nocaseLow) +
                         QStringLiteral(" AND +") + c + QStringLiteral(" COLLATE NOCASE <= ") +
                         quoteText(nocaseHigh) + QStringLiteral(" AND likelihood(") + common(nocaseShare) + c +

@@ -118,23 +118,29 @@ void TrendWorker::compute(int generation, const QString &connectString, const Ho
                           const IndicatorContext &ctx, const QVector<TrendMonth> &months)
 {
     try {
-        for (const TrendMonth &m : months) {
-            if (generation != *m_generation)
-                return;
-            if (!m_connection || connectString != m_connectString || stamp != m_stamp) {
-                delete m_connection;
-                m_connection = nullptr;
-                auto *connection = new TUniConnection;
-                connection->connectString = connectString;
-                m_slot = new TUniQuery(connection, QStringLiteral("UniQuery"), connection);
-                m_connection = connection;
-                m_connectString = connectString;
-                m_stamp = stamp;
-                m_connection->open();
-            }
-            const MonthFigures f = computeMonthFigures(m_slot, ctx, m.year, m.month);
-            emit computed(generation, stamp, ctx, f);
+        if (generation != *m_generation || months.isEmpty())
+            return;
+        if (!m_connection || connectString != m_connectString || stamp != m_stamp) {
+            delete m_connection;
+            m_connection = nullptr;
+            auto *connection = new TUniConnection;
+            connection->connectString = connectString;
+            m_slot = new TUniQuery(connection, QStringLiteral("UniQuery"), connection);
+            m_connection = connection;
+            m_connectString = connectString;
+            m_stamp = stamp;
+            m_connection->open();
         }
+        // The months share most of their periods' rows: one pass reads them.
+        std::vector<std::pair<int, int>> asked;
+        for (const TrendMonth &m : months)
+            asked.emplace_back(m.year, m.month);
+        computeMonthsFigures(m_slot, ctx, asked, [&](const MonthFigures &f) {
+            if (generation != *m_generation)
+                return false;
+            emit computed(generation, stamp, ctx, f);
+            return true;
+        });
     } catch (const DatabaseError &e) {
         // A connection that failed once is opened afresh for the next request.
         delete m_connection;

@@ -574,7 +574,33 @@ private slots:
                 {QStringLiteral("9")});
             row("code-one-form", "select count(*) from vegzettbeav where beavkod in ('TA101')",
                 {QStringLiteral("1")});
+            // Codes without k or s, which the program's form tests through
+            // NOCASE alone.
+            row("plain-codes", "select count(*) from vegzettbeav where beavkod in ('TA100')",
+                {QStringLiteral("3")});
+            row("plain-codes-not-in", "select count(*) from vegzettbeav where not (beavkod in ('TA100'))",
+                {QStringLiteral("11")});
+            row("plain-codes-left-join",
+                "select count(*) from eset a left join vegzettbeav b on a.esetid = b.esetid "
+                "where b.beavkod in ('ta100', 'TA101')",
+                {QStringLiteral("4")});
+            row("plain-codes-or-null",
+                "select count(*) from vegzettbeav where beavkod in ('TA100') or beavkod is null",
+                {QStringLiteral("4")});
         }
+    }
+
+    // A list of plain codes is tested once, through NOCASE, where the program's
+    // code index can count it; a code with k or s keeps the collated test too.
+    void plainCodesTestedOnce()
+    {
+        const QString plain =
+            host(0).translate(QStringLiteral("select count(*) from vegzettbeav where beavkod in ('TA100')"));
+        QVERIFY2(plain.contains(QLatin1String("COLLATE NOCASE IN")), qPrintable(plain));
+        QVERIFY2(!plain.contains(QLatin1String("COLLATE access IN")), qPrintable(plain));
+        const QString folding =
+            host(0).translate(QStringLiteral("select count(*) from vegzettbeav where beavkod in ('sk1')"));
+        QVERIFY2(folding.contains(QLatin1String("COLLATE access IN")), qPrintable(folding));
     }
 
     void storedRows()
