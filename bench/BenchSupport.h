@@ -3,10 +3,16 @@
 // What both benchmarks need to tell whether a practice they made earlier still
 // has the indexes the program creates now.
 
+#include "data/DatabaseError.h"
 #include "data/host/HostSchema.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
+#include <cstdio>
 #include <sqlite3.h>
 
 inline QStringList indexDefinitions(sqlite3 *db)
@@ -46,4 +52,35 @@ inline bool hasIndexes(const QString &path, const QStringList &indexes)
     const bool same = opened && indexDefinitions(db) == indexes;
     sqlite3_close(db);
     return same;
+}
+
+struct Size
+{
+    const char *name;
+    int patients;
+    int years;
+};
+
+// The folder of a demo practice of this size under dir, made by pontar-demo
+// unless one with the current indexes is already there.
+inline QString demoPracticeFolder(const QString &dir, const QString &prefix, const Size &size)
+{
+    const QString folder = QDir(dir).filePath(QStringLiteral("%1-%2-p%3-y%4")
+                                                  .arg(prefix, QLatin1String(size.name))
+                                                  .arg(size.patients)
+                                                  .arg(size.years));
+    const QString path = QDir(folder).filePath(QStringLiteral("dentora-demo.db"));
+    if (hasIndexes(path, currentIndexDefinitions()))
+        return folder;
+    QFile::remove(path);
+    QDir().mkpath(folder);
+    std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
+    QProcess demo;
+    demo.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/pontar-demo")),
+               {QStringLiteral("--patients"), QString::number(size.patients), QStringLiteral("--years"),
+                QString::number(size.years), folder});
+    if (!demo.waitForFinished(-1) || demo.exitCode() != 0)
+        throw DatabaseError(QStringLiteral("pontar-demo failed: %1")
+                                .arg(QString::fromLocal8Bit(demo.readAllStandardError())));
+    return folder;
 }

@@ -73,13 +73,6 @@ constexpr int EmptyMonth = 6;
 const QString Password = DefaultDatabasePassword;
 const QString AllSurgeries = QStringLiteral("01,02,03,04,05,11");
 
-struct Size
-{
-    const char *name;
-    int patients;
-    int years;
-};
-
 const Size Sizes[] = {{"small", 2000, 3}, {"typical", 8000, 10}, {"large", 100000, 10}};
 
 struct CpuTime

@@ -126,31 +126,9 @@ double refreshed()
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-struct Size
-{
-    const char *name;
-    int patients;
-    int years;
-};
-
 QString practice(const QString &dir, const Size &size)
 {
-    const QString folder = QDir(dir).filePath(
-        QStringLiteral("ui-%1-p%2-y%3").arg(QLatin1String(size.name)).arg(size.patients).arg(size.years));
-    const QString path = QDir(folder).filePath(QStringLiteral("dentora-demo.db"));
-    if (hasIndexes(path, currentIndexDefinitions()))
-        return folder;
-    QFile::remove(path);
-    QDir().mkpath(folder);
-    std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
-    QProcess demo;
-    demo.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/pontar-demo")),
-               {QStringLiteral("--patients"), QString::number(size.patients), QStringLiteral("--years"),
-                QString::number(size.years), folder});
-    if (!demo.waitForFinished(-1) || demo.exitCode() != 0)
-        throw DatabaseError(QStringLiteral("pontar-demo failed: %1")
-                                .arg(QString::fromLocal8Bit(demo.readAllStandardError())));
-    return folder;
+    return demoPracticeFolder(dir, QStringLiteral("ui"), size);
 }
 
 struct Walk
