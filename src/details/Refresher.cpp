@@ -2,6 +2,7 @@
 
 #include "data/DatabaseError.h"
 #include "data/host/ConnectionString.h"
+#include "data/host/MdbHost.h"
 #include "data/uPontar_Adat.h"
 #include "data/ui/ReportErrors.h"
 #include "indicators/Selection.h"
@@ -13,7 +14,8 @@
 
 // The refresher's side of its thread: one read-only connection of its own,
 // opened from the program's connection string and opened afresh when that
-// string or the host file changes, or after a failure.
+// string or the host file changes, or after a failure. An Access file's
+// snapshot follows a change itself, reading only the pages that changed.
 class RefreshWorker : public QObject
 {
 public:
@@ -24,7 +26,8 @@ public:
         if (connectString.isEmpty())
             throw DatabaseError(QStringLiteral("No connection to the database."));
         const HostStamp stamp = hostStampOf(connectStringValue(connectString, QStringLiteral("Database")));
-        if (!m_connection || connectString != m_connectString || stamp != m_stamp) {
+        const bool followsChanges = m_connection && dynamic_cast<MdbHost *>(m_connection->backend());
+        if (!m_connection || connectString != m_connectString || (stamp != m_stamp && !followsChanges)) {
             drop();
             auto *connection = new TUniConnection;
             connection->connectString = connectString;
