@@ -10,6 +10,7 @@
 // and made with the current indexes.
 
 #include "BenchSupport.h"
+#include "TimedApplication.h"
 #include "data/DatabaseError.h"
 #include "data/uPontar_Adat.h"
 #include "details/trend/uPontar_Trend.h"
@@ -30,37 +31,6 @@ namespace {
 
 const QString Password = QStringLiteral("m3062x");
 const QString AllSurgeries = QStringLiteral("01|02|03|04|05|11");
-
-// Times every event the user-interface thread handles; nested deliveries count
-// in the one that holds them.
-class TimedApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        // The workers' threads deliver their own events through here too.
-        if (QThread::currentThread() != thread())
-            return QApplication::notify(receiver, event);
-        if (m_depth++ > 0) {
-            const bool r = QApplication::notify(receiver, event);
-            --m_depth;
-            return r;
-        }
-        QElapsedTimer t;
-        t.start();
-        const bool r = QApplication::notify(receiver, event);
-        longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
-        --m_depth;
-        return r;
-    }
-
-    double longest = 0; // ms
-
-private:
-    int m_depth = 0;
-};
 
 QString practice(const QString &dir, const Size &size)
 {

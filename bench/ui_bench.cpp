@@ -13,6 +13,7 @@
 // while present and made with the current indexes.
 
 #include "BenchSupport.h"
+#include "TimedApplication.h"
 #include "app/Startup.h"
 #include "app/uPontar_Main.h"
 #include "data/DatabaseError.h"
@@ -45,41 +46,6 @@
 #include <cstdio>
 
 namespace {
-
-// Times every event the user-interface thread handles; nested deliveries count
-// in the one that holds them.
-class TimedApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (QThread::currentThread() != thread())
-            return QApplication::notify(receiver, event);
-        if (m_depth++ > 0) {
-            const bool r = QApplication::notify(receiver, event);
-            --m_depth;
-            return r;
-        }
-        QElapsedTimer t;
-        t.start();
-        const bool r = QApplication::notify(receiver, event);
-        const double ms = double(t.nsecsElapsed()) / 1e6;
-        if (ms > longest && qEnvironmentVariableIsSet("UI_BENCH_WHO"))
-            std::fprintf(stderr, "  %.1f ms: %s %s event %d\n", ms, receiver->metaObject()->className(),
-                         qPrintable(receiver->objectName()), int(event->type()));
-        note(ms);
-        --m_depth;
-        return r;
-    }
-
-    void note(double ms) { longest = std::max(longest, ms); }
-    double longest = 0; // ms
-
-private:
-    int m_depth = 0;
-};
 
 TimedApplication *g_app = nullptr;
 
