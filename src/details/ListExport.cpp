@@ -140,8 +140,11 @@ QString write(const TableExport::Table &table, ExportFormat format, const QStrin
     return TableExport::writePdf(table, path, Clock::now());
 }
 
-QString saveWith(QWidget *parent, ExportFormat format, const QString &stem,
-                 const std::function<QString(const QString &path)> &write)
+namespace {
+// The file the user picks for an export, with its extension; empty when the
+// user gave up or the target may not be written. The database is refused before
+// the question of replacing, so it is never offered for it.
+QString askTarget(QWidget *parent, ExportFormat format, const QString &stem)
 {
     const QString ext = extension(format);
     const QString filter = format == ExportFormat::Csv    ? QStringLiteral("CSV (pontosvesszővel) (*.csv)")
@@ -153,7 +156,6 @@ QString saveWith(QWidget *parent, ExportFormat format, const QString &stem,
         return {};
     if (QFileInfo(path).suffix().compare(ext, Qt::CaseInsensitive) != 0)
         path += QLatin1Char('.') + ext;
-    // Told before the question of replacing: the database is never offered for it.
     const QString guarded = HostFileGuard::refusal(path);
     if (!guarded.isEmpty()) {
         MessageBox::warning(QStringLiteral("Mentés"), guarded);
@@ -163,6 +165,16 @@ QString saveWith(QWidget *parent, ExportFormat format, const QString &stem,
         !MessageBox::question(
             QStringLiteral("Mentés"),
             QStringLiteral("A(z) %1 fájl már létezik.\nLecseréli?").arg(QDir::toNativeSeparators(path))))
+        return {};
+    return path;
+}
+} // namespace
+
+QString saveWith(QWidget *parent, ExportFormat format, const QString &stem,
+                 const std::function<QString(const QString &path)> &write)
+{
+    const QString path = askTarget(parent, format, stem);
+    if (path.isEmpty())
         return {};
     const QString problem = write(path);
     if (!problem.isEmpty()) {
@@ -239,24 +251,12 @@ void saveInBackground(QWidget *parent, const std::function<TableExport::Table()>
                       ExportFormat format, const QString &stem,
                       const std::function<void(const QString &)> &done)
 {
-    const QString ext = extension(format);
-    const QString filter = format == ExportFormat::Csv    ? QStringLiteral("CSV (pontosvesszővel) (*.csv)")
-                           : format == ExportFormat::Xlsx ? QStringLiteral("Excel-munkafüzet (*.xlsx)")
-                                                          : QStringLiteral("PDF-dokumentum (*.pdf)");
-    QString path =
-        AskSaveFileName(parent, QDir(defaultFolder()).filePath(stem + QLatin1Char('.') + ext), filter);
+    const QString path = askTarget(parent, format, stem);
     const auto finish = [done](const QString &written) {
         if (done)
             done(written);
     };
     if (path.isEmpty())
-        return finish({});
-    if (QFileInfo(path).suffix().compare(ext, Qt::CaseInsensitive) != 0)
-        path += QLatin1Char('.') + ext;
-    if (QFileInfo::exists(path) &&
-        !MessageBox::question(
-            QStringLiteral("Mentés"),
-            QStringLiteral("A(z) %1 fájl már létezik.\nLecseréli?").arg(QDir::toNativeSeparators(path))))
         return finish({});
     const QDateTime now = Clock::now();
     runWithProgress(
