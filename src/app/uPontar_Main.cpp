@@ -4,6 +4,7 @@
 
 #include "app/Startup.h"
 #include "app/Version.h"
+#include "data/BackgroundConnection.h"
 #include "data/DatabaseError.h"
 #include "data/host/ConnectionString.h"
 #include "data/platform/AppDir.h"
@@ -196,7 +197,8 @@ void TfrmMain::FormCreate()
     setInitialPatientHints(this);
     connectHandlers();
     attachTrend(this, ui->btnTrend);
-    new PatientPage(this);
+    // Lookups run beside the window on a connection of their own.
+    (new PatientPage(this))->runQueriesOn(new BackgroundConnection(QStringLiteral("patient"), this));
     new GroupsEditor(
         this, [this] { return SaveSettings(); }, [this](bool on) { SetGroupEditing(on); });
 }

@@ -6,6 +6,7 @@
 #include "data/uPontar_Adat.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -273,6 +274,25 @@ void saveInBackground(QWidget *parent, const std::function<TableExport::Table()>
             if (problem != TableExport::CancelledText)
                 MessageBox::warning(QStringLiteral("Mentés"), problem);
             finish({});
+        });
+}
+
+void copyInBackground(QWidget *parent, const std::function<TableExport::Table()> &makeTable,
+                      const std::function<void(bool)> &done)
+{
+    auto texts = std::make_shared<TableExport::ClipboardTexts>();
+    runWithProgress(
+        parent, QStringLiteral("Másolás a vágólapra…"),
+        [makeTable, texts](const TableExport::Progress &) {
+            *texts = TableExport::clipboardTexts(makeTable());
+            return QString();
+        },
+        [texts, done](const QString &problem) {
+            const bool copied = problem.isEmpty();
+            if (copied)
+                QGuiApplication::clipboard()->setMimeData(TableExport::toClipboard(*texts));
+            if (done)
+                done(copied);
         });
 }
 

@@ -61,6 +61,11 @@ void printInBackground(QWidget *parent, const QString &docName,
                        const std::function<TableExport::Table()> &makeTable,
                        const std::function<void(bool printed)> &done = {});
 
+// The rows makeTable gives onto the clipboard (TSV and an HTML table), the
+// texts made by runWithProgress.
+void copyInBackground(QWidget *parent, const std::function<TableExport::Table()> &makeTable,
+                      const std::function<void(bool copied)> &done = {});
+
 // Writes without asking: the command-line tool's --output.
 QString write(const TableExport::Table &table, ExportFormat format, const QString &path);
 

@@ -1,8 +1,7 @@
 #include "details/Refresher.h"
 
+#include "data/BackgroundConnection.h"
 #include "data/DatabaseError.h"
-#include "data/host/ConnectionString.h"
-#include "data/host/MdbHost.h"
 #include "data/uPontar_Adat.h"
 #include "data/ui/ReportErrors.h"
 #include "indicators/Selection.h"
@@ -10,49 +9,6 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QThread>
-
-// The refresher's side of its thread: one read-only connection of its own,
-// opened from the program's connection string and opened afresh when that
-// string or the host file changes, or after a failure. An Access file's
-// snapshot follows a change itself, reading only the pages that changed.
-class RefreshWorker : public QObject
-{
-public:
-    ~RefreshWorker() override { delete m_connection; }
-
-    TUniQuery *slot(const QString &connectString)
-    {
-        if (connectString.isEmpty())
-            throw DatabaseError(QStringLiteral("No connection to the database."));
-        const HostStamp stamp = hostStampOf(connectStringValue(connectString, QStringLiteral("Database")));
-        const bool followsChanges = m_connection && dynamic_cast<MdbHost *>(m_connection->backend());
-        if (!m_connection || connectString != m_connectString || (stamp != m_stamp && !followsChanges)) {
-            drop();
-            auto *connection = new TUniConnection;
-            connection->connectString = connectString;
-            m_slot = new TUniQuery(connection, QStringLiteral("UniQuery"), connection);
-            m_connection = connection;
-            m_connectString = connectString;
-            m_stamp = stamp;
-            m_connection->open();
-        }
-        return m_slot;
-    }
-
-    void drop()
-    {
-        delete m_connection;
-        m_connection = nullptr;
-        m_slot = nullptr;
-    }
-
-private:
-    TUniConnection *m_connection = nullptr;
-    TUniQuery *m_slot = nullptr;
-    QString m_connectString;
-    HostStamp m_stamp;
-};
 
 struct Refresher::Outcome
 {
@@ -70,33 +26,14 @@ QString programConnectString()
     return dmAdat && dmAdat->UniConnection->isConnected() ? dmAdat->UniConnection->connectString : QString();
 }
 
-// Runs work on the worker's slot; whatever it throws comes back as text.
-QString runOn(RefreshWorker *worker, const QString &connectString,
-              const std::function<void(TUniQuery *)> &work)
-{
-    try {
-        work(worker->slot(connectString));
-        return {};
-    } catch (const DatabaseError &e) {
-        worker->drop(); // the next request starts on a fresh connection
-        return e.message();
-    } catch (const std::exception &e) {
-        worker->drop();
-        return QString::fromLocal8Bit(e.what());
-    }
-}
 } // namespace
 
 Refresher::Refresher(QObject *parent)
-    : QObject(parent), tmrRefresh(new QTimer(this)), m_thread(new QThread(this)), m_worker(new RefreshWorker),
+    : QObject(parent), tmrRefresh(new QTimer(this)),
+      m_background(new BackgroundConnection(QStringLiteral("refresh"), this)),
       m_summaryGeneration(std::make_shared<std::atomic<int>>(0)),
       m_listGeneration(std::make_shared<std::atomic<int>>(0)), m_scheduled(new QTimer(this))
 {
-    m_thread->setObjectName(QStringLiteral("refresh"));
-    m_worker->moveToThread(m_thread);
-    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_thread->start();
-
     const Selection &sel = Selection::current();
     tmrRefresh->setInterval(sel.refreshInterval());
     connect(tmrRefresh, &QTimer::timeout, this, &Refresher::tmrRefreshTimer);
@@ -123,8 +60,7 @@ Refresher::~Refresher()
 {
     ++*m_summaryGeneration;
     ++*m_listGeneration;
-    m_thread->quit();
-    m_thread->wait();
+    delete m_background; // waits for the work under way
     if (m_cursor)
         QGuiApplication::restoreOverrideCursor();
 }
@@ -248,16 +184,10 @@ void Refresher::start(bool summaries, const std::optional<ListRequest> &list, bo
             outcome->listBuilt = true;
         }
     };
-    const QString connectString = programConnectString();
-    RefreshWorker *worker = m_worker;
-    QMetaObject::invokeMethod(
-        m_worker,
-        [this, worker, connectString, work, outcome, sg, lg] {
-            outcome->error = runOn(worker, connectString, work);
-            QMetaObject::invokeMethod(
-                this, [this, outcome, sg, lg] { arrived(sg, lg, outcome); }, Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    m_background->run(programConnectString(), work, [this, outcome, sg, lg](std::exception_ptr error) {
+        outcome->error = errorText(error);
+        arrived(sg, lg, outcome);
+    });
 }
 
 void Refresher::arrived(int summaryGeneration, int listGeneration, const std::shared_ptr<Outcome> &outcome)
@@ -285,14 +215,6 @@ void Refresher::arrived(int summaryGeneration, int listGeneration, const std::sh
 void Refresher::runJob(const std::function<void(TUniQuery *)> &work,
                        const std::function<void(const QString &)> &done)
 {
-    const QString connectString = programConnectString();
-    RefreshWorker *worker = m_worker;
-    QMetaObject::invokeMethod(
-        m_worker,
-        [this, worker, connectString, work, done] {
-            const QString error = runOn(worker, connectString, work);
-            QMetaObject::invokeMethod(
-                this, [done, error] { done(error); }, Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    m_background->run(programConnectString(), work,
+                      [done](std::exception_ptr error) { done(errorText(error)); });
 }

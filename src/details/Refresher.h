@@ -18,9 +18,8 @@
 #include <memory>
 #include <optional>
 
-class QThread;
+class BackgroundConnection;
 class TUniQuery;
-class RefreshWorker;
 
 // The list of the details window's active page, as the refresh must rebuild it.
 struct ListRequest
@@ -109,8 +108,7 @@ private:
     void arrived(int summaryGeneration, int listGeneration, const std::shared_ptr<Outcome> &outcome);
     void setBusy(bool summaries, bool list);
 
-    QThread *m_thread;
-    RefreshWorker *m_worker;
+    BackgroundConnection *m_background;
     std::shared_ptr<std::atomic<int>> m_summaryGeneration, m_listGeneration;
     bool m_busy = false;
     bool m_listBusy = false;

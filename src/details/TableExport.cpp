@@ -200,8 +200,21 @@ QByteArray toCsv(const Table &table)
 
 QMimeData *toClipboard(const Table &table, bool withHeader)
 {
+    return toClipboard(clipboardTexts(table, withHeader));
+}
+
+QMimeData *toClipboard(const ClipboardTexts &texts)
+{
     auto *data = new QMimeData;
-    data->setText(toTsv(table, withHeader));
+    data->setText(texts.text);
+    data->setHtml(texts.html);
+    return data;
+}
+
+ClipboardTexts clipboardTexts(const Table &table, bool withHeader)
+{
+    ClipboardTexts texts;
+    texts.text = toTsv(table, withHeader);
     // Excel takes the HTML form when there is one: every text cell is marked
     // as text there, so a TAJ keeps its leading zero and "=…" is no formula.
     QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>");
@@ -221,8 +234,8 @@ QMimeData *toClipboard(const Table &table, bool withHeader)
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table></body></html>");
-    data->setHtml(html);
-    return data;
+    texts.html = html;
+    return texts;
 }
 
 QString targetRefusal(const QString &path)

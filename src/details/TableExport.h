@@ -48,6 +48,14 @@ QString toTsv(const Table &table, bool withHeader = true);
 // The clipboard's copy: the TSV above as plain text, and an HTML table whose
 // text cells are marked as text for a spreadsheet. The caller owns the result.
 QMimeData *toClipboard(const Table &table, bool withHeader = true);
+// The two forms above as texts, which may be made on any thread.
+struct ClipboardTexts
+{
+    QString text;
+    QString html;
+};
+ClipboardTexts clipboardTexts(const Table &table, bool withHeader = true);
+QMimeData *toClipboard(const ClipboardTexts &texts);
 
 // CSV as a Hungarian Excel opens it: UTF-8 with a byte-order mark, ';' between
 // cells, CRLF after every row, a cell quoted when it holds ';', '"', a line

@@ -871,22 +871,27 @@ QString TfrmReszletek::currentFileStem() const
     return listFileStem(m_listKind, m_listYear, m_listMonth);
 }
 
-std::function<TableExport::Table()> TfrmReszletek::tableMaker() const
+std::function<TableExport::Table()> TfrmReszletek::tableMaker(const QList<int> &picked) const
 {
     // What the list shows now, made into a table on the thread that writes it.
     TableExport::Table heading = currentHeading();
     const TReszletekTable columns = listColumns(m_listKind, m_listPhone);
     const QueryResult rows = listModel()->shownResult();
     const QVector<int> order = listModel()->shownOrder();
-    return [heading, columns, rows, order] {
+    return [heading, columns, rows, order, picked] {
         QueryResult shown = rows;
-        if (!order.isEmpty()) {
+        if (!order.isEmpty() || !picked.isEmpty()) {
             const qsizetype width = rows.columns.size();
+            const int count = picked.isEmpty() ? rows.rows : int(picked.size());
             shown.cells.clear();
-            shown.cells.reserve(rows.cells.size());
-            for (int r : order)
+            shown.cells.reserve(count * width);
+            for (int i = 0; i < count; ++i) {
+                const int at = picked.isEmpty() ? i : picked[i];
+                const int r = order.isEmpty() ? at : order[at];
                 for (qsizetype c = 0; c < width; ++c)
                     shown.cells << rows.cells[r * width + c];
+            }
+            shown.rows = count;
         }
         TableExport::Table t = listTable(columns, shown);
         t.title = heading.title;
@@ -912,14 +917,10 @@ void TfrmReszletek::copySelectedRows()
 {
     if (!m_listShown)
         return;
-    const TableExport::Table all = currentTable();
-    TableExport::Table picked = all;
-    picked.rows.clear();
-    for (int r : selectedRows())
-        picked.rows << all.rows.value(r);
-    if (picked.rows.isEmpty())
+    const QList<int> picked = selectedRows();
+    if (picked.isEmpty())
         return;
-    QApplication::clipboard()->setMimeData(TableExport::toClipboard(picked));
+    ListExport::copyInBackground(this, tableMaker(picked));
 }
 
 void TfrmReszletek::openPatientOfRow(int row)

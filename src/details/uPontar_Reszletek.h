@@ -81,7 +81,8 @@ public:
     TableExport::Table currentTable() const;
     TableExport::Table currentHeading() const; // title and subtitle lines, no rows
     // Makes the list on screen a table later, on another thread.
-    std::function<TableExport::Table()> tableMaker() const;
+    // The list as shown, or only the picked rows (shown positions) of it.
+    std::function<TableExport::Table()> tableMaker(const QList<int> &picked = {}) const;
     QString currentFileStem() const;
     void exportList(ExportFormat format);
     void printList();

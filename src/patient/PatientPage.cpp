@@ -1,5 +1,6 @@
 #include "patient/PatientPage.h"
 
+#include "data/BackgroundConnection.h"
 #include "data/DatabaseError.h"
 #include "data/platform/Clock.h"
 #include "data/platform/MessageBox.h"
@@ -7,12 +8,15 @@
 #include "data/uPontar_Global.h"
 #include "data/ui/ClickLabel.h"
 #include "data/ui/FindControl.h"
+#include "data/ui/ReportErrors.h"
 #include "patient/Advice.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 
 namespace {
@@ -28,16 +32,18 @@ void reportConversion(const DateConversionError &e)
     MessageBox::warning(DateConversionTitle, e.message());
 }
 
-// Runs the lookups of lookUp on the general slot. A failed query is shown as
-// the query services show it, and false tells the page to stop there.
-template <typename LookUp> bool runQueries(LookUp lookUp)
+// A failed query as the query services show it; anything else as the
+// program's standard error dialog.
+void reportFailure(std::exception_ptr error)
 {
     try {
-        lookUp(dmAdat->UniQuery);
-        return true;
+        std::rethrow_exception(error);
     } catch (const QueryError &e) {
         reportQueryError(e);
-        return false;
+    } catch (const DatabaseError &e) {
+        showException(e.message());
+    } catch (const std::exception &e) {
+        showException(QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -101,6 +107,56 @@ PatientPage::PatientPage(QWidget *root, std::function<bool()> groupSelected, QOb
             &PatientPage::imgPaciensFrissitesClick);
 }
 
+PatientPage::~PatientPage()
+{
+    if (m_pending > 0)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void PatientPage::runQueriesOn(BackgroundConnection *background)
+{
+    m_background = background;
+}
+
+void PatientPage::runQueries(const int &generation, Work work, std::function<void()> then)
+{
+    if (m_pending++ == 0)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    const int asked = generation;
+    const QPointer<PatientPage> alive(this);
+    const auto done = [this, alive, &generation, asked, then](std::exception_ptr error) {
+        if (!alive)
+            return;
+        // An answer to an older request is dropped: the user has asked something newer.
+        if (generation == asked && !error)
+            then();
+        else if (generation == asked)
+            reportFailure(error);
+        arrived(); // after then(), which may ask the next query
+    };
+    if (m_background) {
+        const QString connectString =
+            dmAdat && dmAdat->UniConnection->isConnected() ? dmAdat->UniConnection->connectString : QString();
+        m_background->run(connectString, std::move(work), done);
+        return;
+    }
+    std::exception_ptr error;
+    try {
+        work(dmAdat->UniQuery);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done(error);
+}
+
+void PatientPage::arrived()
+{
+    if (--m_pending > 0)
+        return;
+    QGuiApplication::restoreOverrideCursor();
+    emit settled();
+}
+
 bool PatientPage::groupSelected() const
 {
     if (m_groupSelected)
@@ -119,6 +175,8 @@ void PatientPage::imgPaciensFrissitesClick()
 
 void PatientPage::LookUpPatient()
 {
+    ++m_patientGeneration;
+    ++m_toothGeneration;
     const QString taj = eTAJ->text();
     ePaciensNev->setPlaceholderText(QString());
     if (taj.size() != 9) {
@@ -131,29 +189,35 @@ void PatientPage::LookUpPatient()
         return;
     }
 
-    QString name;
-    if (!runQueries([&](TUniQuery *slot) { name = queryPatientName(slot, taj); }))
-        return;
-    ePaciensNev->setText(name);
-    if (name.isEmpty()) {
-        // Nothing of the previous patient may stay, nor look like this one's.
-        ePaciensNev->setPlaceholderText(NoSuchPatientText);
-        clearRows();
-        lPaciens_FogkoCimke->setText(NeutralTreatmentCaption);
-        return;
-    }
-
-    QString birthDate;
-    if (!runQueries([&](TUniQuery *slot) { birthDate = queryBirthDate(slot, taj); }) || birthDate.isEmpty())
-        return;
-    try {
-        PatientAgeClass = ageClassOf(birthDate, Clock::today());
-    } catch (const DateConversionError &e) {
-        reportConversion(e);
-        return;
-    }
-    ShowAgeClassCaption();
-    AdvisePrevention();
+    auto name = std::make_shared<QString>();
+    runQueries(
+        m_patientGeneration, [taj, name](TUniQuery *slot) { *name = queryPatientName(slot, taj); },
+        [this, taj, name] {
+            ePaciensNev->setText(*name);
+            if (name->isEmpty()) {
+                // Nothing of the previous patient may stay, nor look like this one's.
+                ePaciensNev->setPlaceholderText(NoSuchPatientText);
+                clearRows();
+                lPaciens_FogkoCimke->setText(NeutralTreatmentCaption);
+                return;
+            }
+            auto birthDate = std::make_shared<QString>();
+            runQueries(
+                m_patientGeneration,
+                [taj, birthDate](TUniQuery *slot) { *birthDate = queryBirthDate(slot, taj); },
+                [this, birthDate] {
+                    if (birthDate->isEmpty())
+                        return;
+                    try {
+                        PatientAgeClass = ageClassOf(*birthDate, Clock::today());
+                    } catch (const DateConversionError &e) {
+                        reportConversion(e);
+                        return;
+                    }
+                    ShowAgeClassCaption();
+                    AdvisePrevention();
+                });
+        });
 }
 
 void PatientPage::clearRows()
@@ -174,6 +238,7 @@ void PatientPage::ShowAgeClassCaption()
 
 void PatientPage::AdviseRootCanalAndExtraction()
 {
+    ++m_toothGeneration;
     if (ePaciensNev->text().isEmpty() || cbFog->currentIndex() < 0)
         return;
     if (!groupSelected()) {
@@ -181,18 +246,21 @@ void PatientPage::AdviseRootCanalAndExtraction()
         return;
     }
     const QString tooth = cbFog->currentText();
-    ToothRecords records;
-    if (!runQueries([&](TUniQuery *slot) {
-            records = queryToothRecords(slot, GroupCodeList, eTAJ->text(), tooth, QuadrantOrder);
-        }))
-        return;
-    try {
-        const ToothAdvice advice = rootCanalAndExtractionAdvice(tooth, records, Clock::today());
-        writeRow(lPaciens_Gyoker, lPaciens_Gyoker_Viszonyitas, advice.rootCanal);
-        writeRow(lPaciens_Huzas, lPaciens_Huzas_Viszonyitas, advice.extraction);
-    } catch (const DateConversionError &e) {
-        reportConversion(e);
-    }
+    const QString codes = GroupCodeList, taj = eTAJ->text();
+    const int quadrants = QuadrantOrder;
+    auto records = std::make_shared<ToothRecords>();
+    runQueries(
+        m_toothGeneration,
+        [=](TUniQuery *slot) { *records = queryToothRecords(slot, codes, taj, tooth, quadrants); },
+        [this, tooth, records] {
+            try {
+                const ToothAdvice advice = rootCanalAndExtractionAdvice(tooth, *records, Clock::today());
+                writeRow(lPaciens_Gyoker, lPaciens_Gyoker_Viszonyitas, advice.rootCanal);
+                writeRow(lPaciens_Huzas, lPaciens_Huzas_Viszonyitas, advice.extraction);
+            } catch (const DateConversionError &e) {
+                reportConversion(e);
+            }
+        });
 }
 
 void PatientPage::AdvisePrevention()
@@ -200,19 +268,22 @@ void PatientPage::AdvisePrevention()
     if (ePaciensNev->text().isEmpty())
         return;
     const QDate today = Clock::today();
-    PreventionRecords records;
-    if (!runQueries([&](TUniQuery *slot) {
-            records = queryPreventionRecords(slot, PatientAgeClass, GroupCodeList, eTAJ->text(), today);
-        }))
-        return;
-    try {
-        const AdviceRow row3 = treatmentAdvice(PatientAgeClass, records.treatment, today).row;
-        SetAdviceRow(3, row3.reference, row3.caption, row3.hint);
-        const AdviceRow row4 = screeningAdvice(PatientAgeClass, records, today).row;
-        SetAdviceRow(4, row4.reference, row4.caption, row4.hint);
-    } catch (const DateConversionError &e) {
-        reportConversion(e);
-    }
+    const int ageClass = PatientAgeClass;
+    const QString codes = GroupCodeList, taj = eTAJ->text();
+    auto records = std::make_shared<PreventionRecords>();
+    runQueries(
+        m_patientGeneration,
+        [=](TUniQuery *slot) { *records = queryPreventionRecords(slot, ageClass, codes, taj, today); },
+        [this, ageClass, today, records] {
+            try {
+                const AdviceRow row3 = treatmentAdvice(ageClass, records->treatment, today).row;
+                SetAdviceRow(3, row3.reference, row3.caption, row3.hint);
+                const AdviceRow row4 = screeningAdvice(ageClass, *records, today).row;
+                SetAdviceRow(4, row4.reference, row4.caption, row4.hint);
+            } catch (const DateConversionError &e) {
+                reportConversion(e);
+            }
+        });
 }
 
 void PatientPage::SetAdviceRow(int row, const QString &reference, const QString &caption, const QString &hint)
@@ -225,10 +296,7 @@ void PatientPage::SetAdviceRow(int row, const QString &reference, const QString 
 
 void PatientPage::writeRow(QLabel *value, QLabel *reference, const AdviceRow &row)
 {
-    // Each label shows at once: the queries of the next row may take a while.
     reference->setText(row.reference);
-    reference->repaint();
     value->setText(row.caption);
-    value->repaint();
     value->setToolTip(row.hint);
 }

@@ -5,12 +5,15 @@
 
 #include <QObject>
 #include <QString>
+#include <exception>
 #include <functional>
 
+class BackgroundConnection;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QWidget;
+class TUniQuery;
 struct AdviceRow;
 
 // The fixed hints the four advice labels show until the first advice.
@@ -25,6 +28,15 @@ public:
     // the shared global when a query runs. The page belongs to parent, or to
     // root when none is given.
     explicit PatientPage(QWidget *root, std::function<bool()> groupSelected = {}, QObject *parent = nullptr);
+    ~PatientPage() override;
+
+    // The page's queries run on background's thread (the program's
+    // connection string, read when each starts), so a slow query or an Access
+    // file read again after a change never holds the window. Without it they
+    // run at once on the data module's general slot.
+    void runQueriesOn(BackgroundConnection *background);
+    // A query is under way; the page writes its answer when it arrives.
+    bool isBusy() const { return m_pending > 0; }
 
     void LookUpPatient();
     void AdviseRootCanalAndExtraction();
@@ -36,12 +48,26 @@ public:
     void cbFogChange() { AdviseRootCanalAndExtraction(); }
     void imgPaciensFrissitesClick();
 
+signals:
+    void settled(); // the last query under way has arrived
+
 private:
+    using Work = std::function<void(TUniQuery *slot)>;
+    // Runs work, then then() on this thread, unless a newer request of the
+    // same kind (generation) has come meanwhile; a failure is reported as
+    // the query services report it, and then() is not called.
+    void runQueries(const int &generation, Work work, std::function<void()> then);
+    void arrived();
     bool groupSelected() const;
     void writeRow(QLabel *value, QLabel *reference, const AdviceRow &row);
     void clearRows();
 
     std::function<bool()> m_groupSelected;
+    BackgroundConnection *m_background = nullptr;
+    int m_pending = 0;
+    // A new patient supersedes everything under way; a new tooth the tooth's advice.
+    int m_patientGeneration = 0;
+    int m_toothGeneration = 0;
     QComboBox *m_groups = nullptr;
     QLineEdit *eTAJ;
     QLineEdit *ePaciensNev;

@@ -416,7 +416,7 @@ private slots:
         QVERIFY(!frmReszletek->isVisible());
         QCOMPARE(frmMain->ui->pcPontar->currentWidget(), frmMain->ui->tsPaciens);
         QCOMPARE(frmMain->ui->eTAJ->text(), QStringLiteral("222222220"));
-        QCOMPARE(frmMain->ui->ePaciensNev->text(), QStringLiteral("Nagy Béla"));
+        QTRY_COMPARE(frmMain->ui->ePaciensNev->text(), QStringLiteral("Nagy Béla"));
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
@@ -431,9 +431,18 @@ private slots:
         build(ListKind::FogkoHianyzik);
         d->dbgReszletek->selectRow(1);
         frmReszletek->findChild<QAction *>(QStringLiteral("actMasolas"))->trigger();
-        QCOMPARE(QGuiApplication::clipboard()->text(),
-                 QStringLiteral(
-                     "TAJ szám\tNév\tÉletkor\tUtolsó megjelenés\n222222220\tNagy Béla\t53\t2023.04.12.\n"));
+        QTRY_COMPARE(
+            QGuiApplication::clipboard()->text(),
+            QStringLiteral(
+                "TAJ szám\tNév\tÉletkor\tUtolsó megjelenés\n222222220\tNagy Béla\t53\t2023.04.12.\n"));
+        // The copy takes the row the user sees at that place, after a sort too.
+        d->dbgReszletek->sortByColumn(0, Qt::AscendingOrder);
+        d->dbgReszletek->selectRow(1);
+        frmReszletek->findChild<QAction *>(QStringLiteral("actMasolas"))->trigger();
+        QTRY_COMPARE(
+            QGuiApplication::clipboard()->text(),
+            QStringLiteral(
+                "TAJ szám\tNév\tÉletkor\tUtolsó megjelenés\n333333330\tTóth Éva\t32\t2023.04.20.\n"));
 
         // For the documentation: PONTAR_SCREENSHOT_DIR=docs/screenshots keeps pictures of the list and its
         // menu.

@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include "data/BackgroundConnection.h"
 #include "data/platform/Clock.h"
 #include "data/platform/MessageBox.h"
 #include "data/uPontar_Adat.h"
@@ -580,6 +581,46 @@ private slots:
         QCOMPARE(MessageBox::shown().constFirst().title, QStringLiteral("Hiba"));
         QCOMPARE(p.ui.lPaciens_Gyoker->text(), QStringLiteral("Bármikor"));
         QCOMPARE(p.ui.lPaciens_Gyoker_Viszonyitas->text(), QStringLiteral("2020.01.10."));
+    }
+
+    // The program's page runs its queries beside the window: an answer to a
+    // TAJ the user has already replaced never shows, a failure shows as on
+    // the window's thread, and the next lookup works on a fresh connection.
+    void besideTheWindow()
+    {
+        const QString other = QStringLiteral("222222220");
+        db->patient(Taj, QStringLiteral("Kiss Anna"), QStringLiteral("1980.01.01."));
+        db->patient(other, QStringLiteral("Nagy Béla"), QStringLiteral("1970.01.01."));
+        Page p;
+        BackgroundConnection background(QStringLiteral("patient"));
+        p.page->runQueriesOn(&background);
+        QStringList names;
+        connect(p.ui.ePaciensNev, &QLineEdit::textChanged, p.page, [&](const QString &t) { names << t; });
+        QSignalSpy settled(p.page, &PatientPage::settled);
+
+        p.typeTaj(Taj);
+        QVERIFY(p.page->isBusy());
+        QCOMPARE(p.ui.ePaciensNev->text(), QString()); // nothing before the answer
+        p.ui.eTAJ->setText(other);
+        QVERIFY(settled.wait());
+        QCOMPARE(names, QStringList{QStringLiteral("Nagy Béla")});
+        QVERIFY(!p.page->isBusy());
+        QVERIFY(!p.ui.lPaciens_Szures->text().isEmpty());
+        QVERIFY(MessageBox::shown().isEmpty());
+
+        db->exec(QStringLiteral("drop table vegzettbeav; create table vegzettbeav (esetid integer)"));
+        p.ui.eTAJ->setText(Taj);
+        QVERIFY(settled.wait());
+        QCOMPARE(p.ui.ePaciensNev->text(), QStringLiteral("Kiss Anna"));
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().constFirst().title, QStringLiteral("Hiba"));
+        QCOMPARE(MessageBox::shown().constFirst().icon, MessageBox::Warning);
+        QVERIFY(MessageBox::shown().constFirst().text.startsWith(
+            QStringLiteral("A lekérdezés nem sikerült!\r\n\r\n")));
+
+        p.ui.eTAJ->setText(other);
+        QVERIFY(settled.wait());
+        QCOMPARE(p.ui.ePaciensNev->text(), QStringLiteral("Nagy Béla"));
     }
 };
 

@@ -91,18 +91,6 @@ TrendTable trendTableOf(const QVector<MonthFigures> &months)
     return t;
 }
 
-HostStamp hostStampOf(const QString &path)
-{
-    const QFileInfo info(path);
-    HostStamp s;
-    s.path = info.absoluteFilePath();
-    if (info.exists()) {
-        s.modified = info.lastModified().toUTC();
-        s.size = info.size();
-    }
-    return s;
-}
-
 QString TrendCache::key(const IndicatorContext &ctx, int year, int month)
 {
     return QStringLiteral("%1|%2|%3|%4|%5")

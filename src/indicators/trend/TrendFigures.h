@@ -4,6 +4,7 @@
 // the "Rendelő" page shows for it, and what the chart and the exports make of
 // them. Plain functions and values; the window only draws them.
 
+#include "data/HostStamp.h"
 #include "indicators/MonthFigures.h"
 
 #include <QDateTime>
@@ -54,20 +55,6 @@ struct TrendTable
 };
 TrendTable trendTableOf(const QVector<MonthFigures> &months);
 
-// The host database file as it stands: a month's figures are kept while it
-// stays the same.
-struct HostStamp
-{
-    QString path;
-    QDateTime modified;
-    qint64 size = -1;
-    bool operator==(const HostStamp &o) const
-    {
-        return path == o.path && modified == o.modified && size == o.size;
-    }
-    bool operator!=(const HostStamp &o) const { return !(*this == o); }
-};
-HostStamp hostStampOf(const QString &path);
 
 // Months' figures of any group, for one state of the host file: storing under
 // another state forgets the rest.
