@@ -19,6 +19,7 @@
 #include "data/DatabaseError.h"
 #include "data/platform/AppDir.h"
 #include "data/platform/MessageBox.h"
+#include "data/platform/NumericLocale.h"
 #include "data/platform/Shell.h"
 #include "data/settings/Registry.h"
 #include "data/settings/SettingsStore.h"
@@ -27,15 +28,18 @@
 #include "details/uPontar_Reszletek.h"
 #include "indicators/MonthFigures.h"
 #include "indicators/Selection.h"
+#include "patient/PatientPage.h"
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QRadioButton>
@@ -101,7 +105,7 @@ struct Walk
 {
     double longestMs = 0;
     double loginS = 0, monthS = 0, twoMonthsS = 0, groupS = 0, openS = 0, listS = 0, sortMs = 0, timerS = 0,
-           exportS = 0;
+           exportS = 0, copyS = 0, patientS = 0;
     double syncRefreshS = 0; // the same figures on the window's own slot, as before
     int rows = 0;
 };
@@ -221,6 +225,38 @@ Walk walk(const QString &folder, const QString &shots, const char *name)
     w.exportS = double(t.nsecsElapsed()) / 1e9;
     if (QFileInfo(pdf).size() <= 0)
         std::fprintf(stderr, "ui_bench: no PDF written\n");
+
+    // Every row onto the clipboard.
+    t.restart();
+    act([d] {
+        // Ctrl+A as the user presses it, on the list form shown.
+        QWidget *view = d->lvReszletek->isVisibleTo(frmReszletek) ? static_cast<QWidget *>(d->lvReszletek)
+                                                                  : static_cast<QWidget *>(d->dbgReszletek);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+        QApplication::sendEvent(view, &press);
+    });
+    act([] { frmReszletek->findChild<QAction *>(QStringLiteral("actMasolas"))->trigger(); });
+    until([] { return frmReszletek->findChildren<QProgressDialog *>().isEmpty(); });
+    w.copyS = double(t.nsecsElapsed()) / 1e9;
+
+    // The first listed patient on the Páciens page, and a tooth's advice.
+    TDataSource *rows = frmReszletek->listModel();
+    const QString taj = TUniQuery::valueText(rows->value(0, 0)).trimmed(); // the TAJ column
+    frmReszletek->hide();
+    auto *page = frmMain->findChild<PatientPage *>();
+    t.restart();
+    act([m] { m->pcPontar->setCurrentWidget(m->tsPaciens); });
+    act([m, taj] { m->eTAJ->setText(taj); });
+    until([page] { return !page->isBusy(); });
+    act([m] { m->cbFog->setCurrentIndex(5); });
+    until([page] { return !page->isBusy(); });
+    w.patientS = double(t.nsecsElapsed()) / 1e9;
+    if (m->ePaciensNev->text().isEmpty())
+        std::fprintf(stderr, "ui_bench: no patient found for '%s' (%d columns, %d rows)\n", qPrintable(taj),
+                     rows->columnCount(), rows->rowCount());
+    if (QGuiApplication::clipboard()->text().count(QLatin1Char('\n')) != w.rows + 1)
+        std::fprintf(stderr, "ui_bench: the clipboard holds %lld lines\n",
+                     qlonglong(QGuiApplication::clipboard()->text().count(QLatin1Char('\n'))));
     w.longestMs = g_app->longest;
 
     if (!shots.isEmpty()) {
@@ -245,6 +281,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication app(argc, argv);
     g_app = &app;
+    NumericLocale::useC();
     MessageBox::setTestMode(true);
     Shell::setTestMode(true);
     const QTemporaryDir registry;
@@ -282,6 +319,8 @@ int main(int argc, char *argv[])
             print(size.name, "sort by name (ms, window's thread)", w.sortMs, "");
             print(size.name, "timer refresh keeping the sorted list (s)", w.timerS, "");
             print(size.name, "PDF export of the list (s)", w.exportS, "");
+            print(size.name, "copy of every row to the clipboard (s)", w.copyS, "");
+            print(size.name, "patient lookup and a tooth's advice (s)", w.patientS, "");
             print(size.name, "longest task on the window's thread (ms)", w.longestMs, "");
             (size.patients > 10000 ? large : typical) = w;
         }

@@ -272,6 +272,15 @@ void TDataSource::fetchMore(const QModelIndex &parent)
     endInsertRows();
 }
 
+void TDataSource::fetchAll()
+{
+    if (!canFetchMore({}))
+        return;
+    beginInsertRows(QModelIndex(), m_fetched, rows().rows - 1);
+    m_fetched = rows().rows;
+    endInsertRows();
+}
+
 QVariant TDataSource::value(int row, int column) const
 {
     if (!live() || column < 0 || column >= m_columnIndex.size() || row < 0 || row >= rows().rows)

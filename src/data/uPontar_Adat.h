@@ -112,6 +112,9 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     bool canFetchMore(const QModelIndex &parent) const override;
+    // Hands the view every row at once: a "select all" covers the rows not
+    // yet scrolled to.
+    void fetchAll();
     void fetchMore(const QModelIndex &parent) override;
     // column -1 brings back the query's own order. A result of
     // BackgroundSortRows rows or more is sorted on a thread of its own and

@@ -939,6 +939,24 @@ void TfrmReszletek::openPatientOfRow(int row)
     m_main->openPatient(taj);
 }
 
+namespace {
+// The views' own Ctrl+A selects the rows handed over so far; the list's
+// every row is meant.
+class SelectAllFetchesAll : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent *>(event)->matches(QKeySequence::SelectAll))
+            if (auto *model = qobject_cast<TDataSource *>(static_cast<QAbstractItemView *>(watched)->model()))
+                model->fetchAll();
+        return false;
+    }
+};
+} // namespace
+
 void TfrmReszletek::connectListActions()
 {
     auto *menu = new QMenu(this);
@@ -979,6 +997,7 @@ void TfrmReszletek::connectListActions()
     ui->btnExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(ui->lvReszletek),
                                  static_cast<QAbstractItemView *>(ui->dbgReszletek)}) {
+        v->installEventFilter(new SelectAllFetchesAll(v));
         v->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(v, &QWidget::customContextMenuRequested, this,
                 [menu, v](const QPoint &at) { menu->popup(v->viewport()->mapToGlobal(at)); });

@@ -741,6 +741,48 @@ private slots:
         QVERIFY(view->selectionModel()->selectedRows().isEmpty());
     }
 
+    // Ctrl+A and Ctrl+C take every row of a list longer than the rows the
+    // view has been handed so far.
+    void selectAllCopiesEveryRow_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("list view") << false;
+        QTest::newRow("grid") << true;
+    }
+    void selectAllCopiesEveryRow()
+    {
+        QFETCH(bool, grid);
+        DisconnectTestDatabase();
+        const QString path = seams->dir() + QStringLiteral("long.db");
+        const int patients = TDataSource::FetchBatch + 44;
+        {
+            FixtureDb db(path);
+            db.surgery(QStringLiteral("01"));
+            for (int i = 0; i < patients; ++i)
+                db.visit(db.patient(QString::number(100000000 + i), QStringLiteral("Páciens %1").arg(i),
+                                    QStringLiteral("1980.01.01.")),
+                         QStringLiteral("2023.04.03."), QStringLiteral("01"));
+            db.close();
+        }
+        ConnectTestDatabase(path);
+        Selection::current().setDetailsGridMode(grid);
+        {
+            const QSignalBlocker b(d->pcReszletek);
+            d->pcReszletek->setCurrentIndex(1); // "Részletek" of I03
+        }
+        showDetails();
+        QAbstractItemView *view = grid ? static_cast<QAbstractItemView *>(d->dbgReszletek)
+                                       : static_cast<QAbstractItemView *>(d->lvReszletek);
+        if (grid) // the list view is handed every row as it lays them out
+            QVERIFY(view->model()->rowCount() < patients);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(view->selectionModel()->selectedRows().size(), patients);
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')), patients + 1);
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("\n100000299\tPáciens 299\t")));
+    }
+
     // A year or month chosen in the list starts its refresh on the event
     // loop's next turn (the closed list is repainted away first), once.
     void periodChangeRefreshesOnTheNextTurn_data()
