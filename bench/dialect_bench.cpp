@@ -80,14 +80,14 @@ int main()
     for (const auto &[name, sql] : programTexts()) {
         std::vector<double> cold;
         for (int i = 0; i < 25; ++i) {
-            accsql::AccessDialect dialect(db);
+            accsql::AccessDialect dialect(db, HostSchema::dialectOverrides());
             dialect.translate(QStringLiteral("select kod from rendelo")); // reads the schema
             QElapsedTimer t;
             t.start();
             dialect.translate(sql);
             cold.push_back(double(t.nsecsElapsed()) / 1000.0);
         }
-        accsql::AccessDialect dialect(db);
+        accsql::AccessDialect dialect(db, HostSchema::dialectOverrides());
         dialect.translate(sql);
         // The cache hashes the whole text: fewer rounds for the long ones.
         const int rounds = std::max(100, int(20000 * 1000 / std::max<qsizetype>(1000, sql.size())));

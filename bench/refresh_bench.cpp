@@ -26,6 +26,7 @@
 #include "data/access/AccessDialect.h"
 #include "data/demo/DemoPractice.h"
 #include "data/host/ConnectionString.h"
+#include "data/host/HostSchema.h"
 #include "data/host/MdbHost.h"
 #include "data/host/SqliteHost.h"
 #include "data/uPontar_Adat.h"
@@ -587,18 +588,18 @@ SizeResult measure(const Size &size, const QString &path, int runs, bool verbose
             continue; // the translation does not depend on the size
         for (const Query &q : summaryQueries(ctx)) {
             const double cold = timeIt(runs, [db, &q] {
-                accsql::AccessDialect dialect(db);
+                accsql::AccessDialect dialect(db, HostSchema::dialectOverrides());
                 dialect.translate(QStringLiteral("select kod from rendelo")); // reads the schema
                 dialect.translate(q.sql);
             });
             // Measured apart from the schema read: the same loop without the text.
             const double schema = timeIt(runs, [db] {
-                accsql::AccessDialect dialect(db);
+                accsql::AccessDialect dialect(db, HostSchema::dialectOverrides());
                 dialect.translate(QStringLiteral("select kod from rendelo"));
             });
             add(name, group + QStringLiteral(" ") + q.name + QStringLiteral(" tr cold"),
                 std::max(0.0, cold - schema), -1);
-            accsql::AccessDialect dialect(db);
+            accsql::AccessDialect dialect(db, HostSchema::dialectOverrides());
             dialect.translate(q.sql);
             const int rounds = 10000;
             QElapsedTimer t;

@@ -267,8 +267,8 @@ private:
 };
 
 // Digits, blanks and punctuation weigh as their code points, so texts of
-// only those (dates, TAJ numbers, teeth) compare as bytes. NUL is left out: it
-// weighs as U+FFFF.
+// only those (dates, identity numbers, codes of digits) compare as bytes.
+// NUL is left out: it weighs as U+FFFF.
 bool letterFreeAscii(std::string_view s)
 {
     for (const char ch : s) {

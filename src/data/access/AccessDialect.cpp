@@ -2,6 +2,7 @@
 
 #include "data/access/AccessEmitter.h"
 #include "data/access/AccessFunctions.h"
+#include "data/access/AccessNames.h"
 #include "data/access/AccessSyntax.h"
 
 #include "data/DatabaseError.h"
@@ -220,7 +221,8 @@ const Translation &AccessDialect::translate(const QString &accessSql)
         *select, [this](const QString &name) { return table(name); },
         [this](const QString &table, const QString &column, const QString &collation, const QString &test) {
             return rowShare(table, column, collation, test);
-        });
+        },
+        m_overrides.planner);
     if (m_cache.size() >= 4000)
         m_cache.clear();
     return m_cache.emplace(accessSql, std::move(t)).first->second;

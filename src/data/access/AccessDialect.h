@@ -23,13 +23,32 @@ struct Translation
 
 struct TableInfo;
 
+// What a host knows of its own data and its schema cannot tell: it steers
+// the planner's hints, never a result. Without it no hint leans on the data.
+struct PlannerFacts
+{
+    // "table.column", lower case: a text column whose values grow with the
+    // table's row id, as the host numbers rows when it enters them, so that a
+    // span of its values is a span of ids.
+    QStringList idOrderedColumns;
+    // A code list that keeps this share of its table's rows or more is read
+    // per row of the table it joins, not looked up code by code; negative: never.
+    double commonListShare = -1;
+    // The shares taken where the database cannot count them: each bound of a
+    // range of one month, and a code list; negative: no hint.
+    double monthShare = -1;
+    double codeListShare = -1;
+};
+
 // What a host's schema cannot tell itself, handed in by the host backend:
 // column types that override the declared one (by lower-case column name),
-// and tables that are not the host's and stay out of reach of every query.
+// tables that are not the host's and stay out of reach of every query, and
+// what the planner's hints may take for granted of the data.
 struct SchemaOverrides
 {
     QHash<QString, ValueKind> columnKinds;
     QStringList hiddenTables; // lower case
+    PlannerFacts planner;
 };
 
 // Runs the Access dialect on an SQLite connection: registers the Access
@@ -61,8 +80,9 @@ private:
 
     sqlite3 *m_db;
     SchemaOverrides m_overrides;
-    // Patient lookups bring new texts all day; the cache is emptied when it
-    // grows past a few thousand, the indicator texts are then translated again.
+    // Lookups of single records bring new texts all day; the cache is
+    // emptied when it grows past a few thousand, the common texts are then
+    // translated again.
     std::unordered_map<QString, Translation> m_cache;
     // The tables by lower-case name, read from the database once: it is
     // opened read only, so its schema cannot change under the connection.

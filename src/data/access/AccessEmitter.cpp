@@ -1,10 +1,10 @@
 #include "data/access/AccessEmitter.h"
 
-#include "data/access/AccessFunctions.h"
+#include "data/access/AccessNames.h"
 
 #include "data/DatabaseError.h"
 
-#include <QSet>
+#include <QHash>
 
 #include <algorithm>
 #include <utility>
@@ -12,12 +12,6 @@
 namespace accsql {
 
 namespace {
-
-[[noreturn]] void fail(const QString &what, const Token &t)
-{
-    throw DatabaseError(what + QStringLiteral(": '") + messageExcerpt(t.text) +
-                        QStringLiteral("' at position ") + QString::number(t.pos));
-}
 
 // SQLite's operator levels, loosest first: a piece of SQLite text carries the
 // level of its outermost operator, and is bracketed only where it stands
@@ -35,170 +29,6 @@ QString at(const Sql &x, Prec needed)
     return x.prec >= needed ? x.text : QLatin1Char('(') + x.text + QLatin1Char(')');
 }
 
-bool isLogical(const QString &op)
-{
-    return op == QLatin1String("and") || op == QLatin1String("or") || op == QLatin1String("xor");
-}
-
-bool same(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-QString quoteName(const QString &name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
-}
-
-QString quoteText(const QString &text)
-{
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) +
-           QLatin1Char('\'');
-}
-
-bool textish(Type t)
-{
-    return t == Type::Text || t == Type::Unknown;
-}
-bool numeric(Type t)
-{
-    return t == Type::Number || t == Type::Boolean;
-}
-
-Type merge(Type a, Type b)
-{
-    if (a == b || b == Type::Null)
-        return a;
-    if (a == Type::Null)
-        return b;
-    if (numeric(a) && numeric(b))
-        return Type::Number;
-    return Type::Unknown;
-}
-
-bool isComparison(const QString &op)
-{
-    return op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<") ||
-           op == QLatin1String(">") || op == QLatin1String("<=") || op == QLatin1String(">=");
-}
-
-bool isAggregate(const QString &fn)
-{
-    return fn == QLatin1String("count") || fn == QLatin1String("sum") || fn == QLatin1String("avg") ||
-           fn == QLatin1String("max") || fn == QLatin1String("min");
-}
-
-// A text literal of digits, points, hyphens and the like only: compared with it,
-// the case-insensitive collation and plain binary order agree, so the
-// comparison may stay binary and use the column's index.
-bool isLetterFreeText(const Expr &e)
-{
-    if (e.kind != Expr::Literal || e.literalType != Type::Text)
-        return false;
-    for (const QChar c : e.text)
-        if (c.unicode() >= 'A')
-            return false;
-    return true;
-}
-
-// Whether the column's own collation orders letter-free texts like binary.
-bool plainCollated(const Expr &e)
-{
-    if (e.kind != Expr::Column || !e.source)
-        return true;
-    const OutColumn &c = e.source->columns[size_t(e.column)];
-    return !c.base || c.base->collation == QLatin1String("BINARY") ||
-           c.base->collation == QLatin1String("NOCASE");
-}
-
-// The code points other than the letter itself whose case folding, as the
-// access collation folds, gives the lower-case ASCII letter (the Kelvin sign
-// for k, the long s for s).
-const QVector<QVector<char32_t>> &foldedFrom()
-{
-    static const QVector<QVector<char32_t>> table = [] {
-        QVector<QVector<char32_t>> t(26);
-        for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
-            const char32_t f = QChar::toCaseFolded(c);
-            if (f >= 'a' && f <= 'z')
-                t[int(f - 'a')].append(c);
-        }
-        return t;
-    }();
-    return table;
-}
-
-// Every text the access collation holds equal to an ASCII literal: each
-// letter in either case or as a code point that folds to it. Empty when the
-// literal is not plain ASCII or has too many forms to list.
-QStringList equalForms(const QString &literal)
-{
-    constexpr int MaxForms = 64;
-    QStringList forms = {QString()};
-    for (const QChar ch : literal) {
-        const char16_t u = ch.unicode();
-        if (u >= 0x80)
-            return {};
-        QStringList options;
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')) {
-            const char16_t lower = u | 0x20;
-            options << QString(QChar(lower)) << QString(QChar(char16_t(lower - 0x20)));
-            for (const char32_t c : foldedFrom()[lower - 'a'])
-                options << QString::fromUcs4(&c, 1);
-        } else {
-            options << QString(ch);
-        }
-        if (forms.size() * options.size() > MaxForms)
-            return {};
-        QStringList next;
-        for (const QString &f : forms)
-            for (const QString &o : options)
-                next << f + o;
-        forms = next;
-    }
-    return forms;
-}
-
-enum class Aggregates { Forbidden, Allowed, Inside };
-
-struct FunctionSignature
-{
-    const char *name;
-    int args;
-    Type result; // Unknown: decided from the arguments
-};
-
-const FunctionSignature *functionSignature(const QString &name)
-{
-    static const FunctionSignature signatures[] = {
-        {"left", 2, Type::Text},      {"cstr", 1, Type::Text},       {"iif", 3, Type::Unknown},
-        {"isnull", 1, Type::Boolean}, {"datediff", 3, Type::Number}, {"dateserial", 3, Type::Date},
-        {"year", 1, Type::Number},    {"month", 1, Type::Number},    {"day", 1, Type::Number},
-        {"dateadd", 3, Type::Date},   {"datevalue", 1, Type::Date},  {"format", 2, Type::Text},
-        {"count", 1, Type::Number},   {"sum", 1, Type::Number},      {"avg", 1, Type::Number},
-        {"max", 1, Type::Unknown},    {"min", 1, Type::Unknown},
-    };
-    for (const FunctionSignature &s : signatures)
-        if (name == QLatin1String(s.name))
-            return &s;
-    return nullptr;
-}
-
-struct Scope
-{
-    std::vector<std::unique_ptr<Source>> sources;
-};
-
-struct Item
-{
-    const Expr *expr = nullptr;
-    QString name;
-    bool namedByColumn = false;
-    QString qualifier;
-    Token at;
-};
-
 struct SelectOut
 {
     QString sql;
@@ -208,7 +38,7 @@ struct SelectOut
 class Emitter
 {
 public:
-    Emitter(const SchemaLookup &schema, const RowShare &share) : m_schema(schema), m_share(share) {}
+    Emitter(const SchemaLookup &schema, PlannerHints &hints) : m_schema(schema), m_hints(hints) {}
 
     SelectOut select(Select &s, bool derived)
     {
@@ -229,85 +59,8 @@ public:
         return emitSelect(s, items, itemValues, groupKeys, fromSql, derived);
     }
 
-    // A common table's name hides a stored table of that name for the whole
-    // statement, so it takes one the file does not have.
-    QString boundsName(qsizetype index) const
-    {
-        QString name = QStringLiteral("_v%1").arg(index + 1);
-        while (m_schema(name))
-            name.prepend(QLatin1Char('_'));
-        return name;
-    }
-
-    // The common tables the statement's bounds read, as its WITH clause.
-    QString withClause() const
-    {
-        QStringList tables;
-        for (qsizetype i = 0; i < m_bounds.size(); ++i)
-            tables << quoteName(boundsName(i)) + QStringLiteral(" AS (") + m_bounds[i] + QLatin1Char(')');
-        return tables.isEmpty()
-                   ? QString()
-                   : QStringLiteral("WITH ") + tables.join(QStringLiteral(", ")) + QLatin1Char(' ');
-    }
-
 private:
     // ---- one SELECT
-
-    // The select list resolved and named, with * expanded into the columns of every source.
-    std::vector<Item> selectItems(Select &s, const Scope &scope, std::vector<ExprPtr> &expanded)
-    {
-        std::vector<Item> items;
-        int unnamed = 0;
-        for (SelectItem &si : s.items) {
-            if (si.expr) {
-                resolve(*si.expr, scope, Aggregates::Allowed);
-                Item item;
-                item.expr = si.expr.get();
-                item.at = si.at;
-                if (!si.alias.isEmpty()) {
-                    item.name = si.alias;
-                } else if (si.expr->kind == Expr::Column) {
-                    item.name = si.expr->source->columns[size_t(si.expr->column)].name;
-                    item.namedByColumn = true;
-                    item.qualifier =
-                        si.expr->qualifier.isEmpty() ? si.expr->source->alias : si.expr->qualifier;
-                } else {
-                    item.name = QStringLiteral("Expr%1").arg(1000 + unnamed++);
-                }
-                items.push_back(item);
-                continue;
-            }
-            if (!s.from)
-                fail(QStringLiteral("SELECT * needs a FROM clause"), si.at);
-            bool found = false;
-            for (const auto &src : scope.sources) {
-                if (!si.starQualifier.isEmpty() && !same(src->alias, si.starQualifier))
-                    continue;
-                found = true;
-                for (size_t c = 0; c < src->columns.size(); ++c) {
-                    auto e = std::make_unique<Expr>();
-                    e->kind = Expr::Column;
-                    e->at = si.at;
-                    e->text = src->columns[c].name;
-                    e->source = src.get();
-                    e->column = int(c);
-                    e->type = src->columns[c].type;
-                    Item item;
-                    item.expr = e.get();
-                    item.at = si.at;
-                    item.name = src->columns[c].name;
-                    item.namedByColumn = true;
-                    item.qualifier = src->alias;
-                    items.push_back(item);
-                    expanded.push_back(std::move(e));
-                }
-            }
-            if (!found)
-                fail(QStringLiteral("Unknown table or alias"), si.at);
-        }
-        nameColumns(items);
-        return items;
-    }
 
     // Resolves WHERE, GROUP BY, HAVING and ORDER BY; returns the group keys' texts.
     QStringList resolveClauses(Select &s, const Scope &scope)
@@ -422,27 +175,21 @@ private:
         return out;
     }
 
-    // ---- names
-
-    void nameColumns(std::vector<Item> &items)
+    void checkGrouped(const Expr &e, const QStringList &groupKeys)
     {
-        // A column name that occurs twice is qualified with its table, as Access does.
-        std::vector<bool> qualify(items.size(), false);
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (!items[i].namedByColumn)
-                continue;
-            for (size_t j = 0; j < items.size(); ++j)
-                if (j != i && same(items[j].name, items[i].name))
-                    qualify[i] = true;
-        }
-        for (size_t i = 0; i < items.size(); ++i)
-            if (qualify[i])
-                items[i].name = items[i].qualifier + QLatin1Char('.') + items[i].name;
-        for (size_t i = 0; i < items.size(); ++i)
-            for (size_t j = 0; j < i; ++j)
-                if (same(items[i].name, items[j].name))
-                    fail(QStringLiteral("Duplicate output name '%1'").arg(items[i].name), items[i].at);
+        if (e.kind == Expr::Call && isAggregate(e.text))
+            return;
+        if (!groupKeys.isEmpty() && groupKeys.contains(value(e).text))
+            return;
+        if (e.kind == Expr::Column)
+            fail(QStringLiteral("The query does not include the expression as part of an aggregate function "
+                                "or GROUP BY"),
+                 e.at);
+        for (const auto &a : e.args)
+            checkGrouped(*a, groupKeys);
     }
+
+    // ---- FROM
 
     void collect(TableRef &r, Scope &scope)
     {
@@ -451,53 +198,24 @@ private:
             collect(*r.left, scope);
             collect(*r.right, scope);
             return;
-        case TableRef::Table: {
-            const TableInfo *t = m_schema(r.table);
-            if (!t)
-                fail(QStringLiteral("Unknown table"), r.at);
-            auto src = std::make_unique<Source>();
-            src->alias = r.alias.isEmpty() ? r.table : r.alias;
-            src->sqlAlias = src->alias;
-            for (const ColumnInfo &ci : t->columns) {
-                OutColumn oc;
-                oc.name = ci.name;
-                oc.type = ci.type;
-                oc.originAlias = src->alias;
-                oc.originColumn = ci.name;
-                oc.base = &ci;
-                src->columns.push_back(oc);
-            }
-            src->sql = quoteName(t->name);
-            src->table = t;
-            add(r, scope, std::move(src));
+        case TableRef::Table:
+            addSource(r, scope, storedSource(r, m_schema));
             return;
-        }
         case TableRef::Derived: {
-            Emitter inner(m_schema, m_share);
+            Emitter inner(m_schema, m_hints); // one WITH clause for the whole statement
             inner.m_derivedCount = m_derivedCount;
-            inner.m_bounds = std::move(m_bounds); // one WITH clause for the whole statement
             SelectOut sub = inner.select(*r.select, true);
             m_derivedCount = inner.m_derivedCount;
-            m_bounds = std::move(inner.m_bounds);
             auto src = std::make_unique<Source>();
             src->derived = true;
             src->alias = r.alias;
             src->sqlAlias = r.alias.isEmpty() ? QStringLiteral("_d%1").arg(++m_derivedCount) : r.alias;
             src->sql = QLatin1Char('(') + sub.sql + QLatin1Char(')');
             src->columns = sub.columns;
-            add(r, scope, std::move(src));
+            addSource(r, scope, std::move(src));
             return;
         }
         }
-    }
-
-    void add(TableRef &r, Scope &scope, std::unique_ptr<Source> src)
-    {
-        for (const auto &other : scope.sources)
-            if (!src->alias.isEmpty() && same(other->alias, src->alias))
-                fail(QStringLiteral("The alias is used twice in the FROM clause"), r.at);
-        r.source = src.get();
-        scope.sources.push_back(std::move(src));
     }
 
     QString from(TableRef &r, Scope &scope)
@@ -534,196 +252,7 @@ private:
                std::find(m_joined.begin(), m_joined.end(), e.source) != m_joined.end();
     }
 
-    void resolveColumn(Expr &e, const Scope &scope)
-    {
-        if (!e.qualifier.isEmpty()) {
-            for (const auto &src : scope.sources) {
-                if (!same(src->alias, e.qualifier))
-                    continue;
-                for (size_t c = 0; c < src->columns.size(); ++c) {
-                    if (same(src->columns[c].name, e.text)) {
-                        e.source = src.get();
-                        e.column = int(c);
-                        return;
-                    }
-                }
-                fail(QStringLiteral("Unknown column"), e.at);
-            }
-            // Through the alias the inner query gave it.
-            for (const auto &src : scope.sources) {
-                if (!src->derived)
-                    continue;
-                for (size_t c = 0; c < src->columns.size(); ++c) {
-                    const OutColumn &oc = src->columns[c];
-                    if (same(oc.originAlias, e.qualifier) && same(oc.originColumn, e.text)) {
-                        if (e.source)
-                            fail(QStringLiteral("Ambiguous column"), e.at);
-                        e.source = src.get();
-                        e.column = int(c);
-                    }
-                }
-            }
-            if (!e.source)
-                fail(QStringLiteral("Unknown column"), e.at);
-            return;
-        }
-        for (const auto &src : scope.sources) {
-            for (size_t c = 0; c < src->columns.size(); ++c) {
-                if (!same(src->columns[c].name, e.text))
-                    continue;
-                if (e.source)
-                    fail(QStringLiteral("Ambiguous column: it is in more than one table"), e.at);
-                e.source = src.get();
-                e.column = int(c);
-            }
-        }
-        if (!e.source)
-            fail(QStringLiteral("Unknown column"), e.at);
-    }
-
-    // ---- types
-
-    void resolve(Expr &e, const Scope &scope, Aggregates agg)
-    {
-        switch (e.kind) {
-        case Expr::Literal:
-            e.type = e.literalType;
-            return;
-        case Expr::Column:
-            resolveColumn(e, scope);
-            e.type = e.source->columns[size_t(e.column)].type;
-            return;
-        case Expr::Unary: {
-            resolve(*e.args[0], scope, agg);
-            const Type t = e.args[0]->type;
-            if (e.text == QLatin1String("-"))
-                e.type = t == Type::Date ? Type::Date : t == Type::Null ? Type::Null : Type::Number;
-            else
-                e.type = t == Type::Number ? Type::Number : Type::Boolean;
-            return;
-        }
-        case Expr::Binary: {
-            for (auto &a : e.args)
-                resolve(*a, scope, agg);
-            e.type = binaryType(e);
-            return;
-        }
-        case Expr::Between:
-        case Expr::In:
-        case Expr::IsNull:
-            for (auto &a : e.args)
-                resolve(*a, scope, agg);
-            e.type = Type::Boolean;
-            return;
-        case Expr::Call:
-            resolveCall(e, scope, agg);
-            return;
-        }
-    }
-
-    Type binaryType(const Expr &e) const
-    {
-        const QString &op = e.text;
-        const Type a = e.args[0]->type, b = e.args[1]->type;
-        if (isComparison(op))
-            return Type::Boolean;
-        if (isLogical(op)) {
-            // Pair by pair from the left, as Access evaluates the chain.
-            Type t = e.args[0]->type;
-            for (size_t i = 1; i < e.args.size(); ++i)
-                t = bitwise(t, e.args[i]->type) ? Type::Number : Type::Boolean;
-            return t;
-        }
-        if (op == QLatin1String("&"))
-            return Type::Text;
-        if (op == QLatin1String("+")) {
-            if (a == Type::Date || b == Type::Date)
-                return Type::Date;
-            if (a == Type::Text && b == Type::Text)
-                return Type::Text;
-            if ((a == Type::Text && b == Type::Unknown) || (a == Type::Unknown && b == Type::Text))
-                return Type::Unknown;
-            return Type::Number;
-        }
-        if (op == QLatin1String("-")) {
-            if (a == Type::Date && b != Type::Date)
-                return Type::Date;
-            return Type::Number;
-        }
-        return Type::Number;
-    }
-
-    // And, Or and Xor work on the bits of numbers, on truth values otherwise.
-    static bool bitwise(Type a, Type b)
-    {
-        auto numberish = [](Type t) { return numeric(t) || t == Type::Null; };
-        return (a == Type::Number || b == Type::Number) && numberish(a) && numberish(b);
-    }
-
-    void resolveCall(Expr &e, const Scope &scope, Aggregates agg)
-    {
-        const FunctionSignature *signature = functionSignature(e.text);
-        if (!signature)
-            fail(QStringLiteral("Unknown function"), e.at);
-        const bool aggregate = isAggregate(e.text);
-        if (aggregate && agg == Aggregates::Forbidden)
-            fail(QStringLiteral("An aggregate function is not allowed here"), e.at);
-        if (aggregate && agg == Aggregates::Inside)
-            fail(QStringLiteral("An aggregate function inside another"), e.at);
-        if (e.star && e.text != QLatin1String("count"))
-            fail(QStringLiteral("Only count takes *"), e.at);
-        if (!e.star && int(e.args.size()) != signature->args)
-            fail(QStringLiteral("Wrong number of arguments (%1 expected)").arg(signature->args), e.at);
-        for (auto &a : e.args)
-            resolve(*a, scope, aggregate ? Aggregates::Inside : agg);
-
-        if ((e.text == QLatin1String("datediff") || e.text == QLatin1String("dateadd")) &&
-            e.args[0]->kind == Expr::Literal && e.args[0]->literalType == Type::Text &&
-            !isSupportedInterval(e.args[0]->text))
-            fail(QStringLiteral("Unsupported interval"), e.args[0]->at);
-        if (e.text == QLatin1String("format") && e.args[1]->kind == Expr::Literal &&
-            e.args[1]->literalType == Type::Text && !dates::isSupportedFormat(e.args[1]->text))
-            fail(QStringLiteral("Unsupported format pattern"), e.args[1]->at);
-
-        if (e.text == QLatin1String("iif"))
-            e.type = merge(e.args[1]->type, e.args[2]->type);
-        else if (e.text == QLatin1String("max") || e.text == QLatin1String("min"))
-            e.type = e.args[0]->type;
-        else
-            e.type = signature->result;
-    }
-
-    bool hasAggregate(const Expr &e) const
-    {
-        if (e.kind == Expr::Call && isAggregate(e.text))
-            return true;
-        for (const auto &a : e.args)
-            if (hasAggregate(*a))
-                return true;
-        return false;
-    }
-
-    void checkGrouped(const Expr &e, const QStringList &groupKeys)
-    {
-        if (e.kind == Expr::Call && isAggregate(e.text))
-            return;
-        if (!groupKeys.isEmpty() && groupKeys.contains(value(e).text))
-            return;
-        if (e.kind == Expr::Column)
-            fail(QStringLiteral("The query does not include the expression as part of an aggregate function "
-                                "or GROUP BY"),
-                 e.at);
-        for (const auto &a : e.args)
-            checkGrouped(*a, groupKeys);
-    }
-
     // ---- SQLite text
-
-    QString column(const Expr &e) const
-    {
-        const OutColumn &c = e.source->columns[size_t(e.column)];
-        return quoteName(e.source->sqlAlias) + QLatin1Char('.') + quoteName(c.base ? c.base->name : c.name);
-    }
 
     bool storedYesNo(const Expr &e) const
     {
@@ -734,7 +263,7 @@ private:
     // written 1 for Yes).
     Sql yesNo(const Expr &e, bool asCondition) const
     {
-        const QString c = column(e);
+        const QString c = columnSql(e);
         if (e.source->columns[size_t(e.column)].base->numericAffinity) {
             const Sql test{c + QStringLiteral(" <> 0"), Prec::Equality};
             return asCondition ? test : minus(test);
@@ -794,7 +323,7 @@ private:
         case Expr::Literal:
             return literal(e);
         case Expr::Column:
-            return storedYesNo(e) ? yesNo(e, false) : Sql{column(e)};
+            return storedYesNo(e) ? yesNo(e, false) : Sql{columnSql(e)};
         case Expr::Unary: {
             const Expr &a = *e.args[0];
             if (e.text == QLatin1String("-"))
@@ -832,7 +361,7 @@ private:
         const bool positive = std::exchange(m_positive, false);
         switch (e.kind) {
         case Expr::Column:
-            return storedYesNo(e) ? yesNo(e, true) : Sql{column(e)};
+            return storedYesNo(e) ? yesNo(e, true) : Sql{columnSql(e)};
         case Expr::Unary:
             if (e.text == QLatin1String("not")) {
                 if (e.args[0]->type == Type::Number)
@@ -1078,9 +607,9 @@ private:
         const bool equality = e.text == QLatin1String("=") || e.text == QLatin1String("<>");
         Sql sql = infix(operand(first, k), e.text, right, equality ? Prec::Equality : Prec::Relation);
         if (e.text == QLatin1String("=") && !literalLeft) {
-            const Sql range = prefixRange(a, b, b, false);
-            if (!range.text.isEmpty())
-                sql = infix(sql, QStringLiteral("AND"), range, Prec::And);
+            const QString range = m_hints.prefixRange(a, b, b, false);
+            if (!range.isEmpty())
+                sql = infix(sql, QStringLiteral("AND"), {range, Prec::And}, Prec::And);
         }
         return sql;
     }
@@ -1098,9 +627,9 @@ private:
                     at(operand(*e.args[2], k), Prec::Relation),
                 Prec::Equality};
         if (!e.negated) {
-            const Sql range = prefixRange(x, *e.args[1], *e.args[2], positive);
-            if (!range.text.isEmpty())
-                sql = infix(sql, QStringLiteral("AND"), range, Prec::And);
+            const QString range = m_hints.prefixRange(x, *e.args[1], *e.args[2], positive);
+            if (!range.isEmpty())
+                sql = infix(sql, QStringLiteral("AND"), {range, Prec::And}, Prec::And);
         }
         return sql;
     }
@@ -1123,236 +652,13 @@ private:
                 Prec::Equality};
         if (k == Compare::Texts && !e.negated) {
             bool exact = false;
-            const Sql forms = codeListHints(e, exact);
+            const QString forms = m_hints.codeList(e, exact);
             if (exact)
-                return forms;
-            if (!forms.text.isEmpty())
-                sql = infix(forms, QStringLiteral("AND"), sql, Prec::And);
+                return {forms, Prec::And};
+            if (!forms.isEmpty())
+                sql = infix({forms, Prec::And}, QStringLiteral("AND"), sql, Prec::And);
         }
         return sql;
-    }
-
-    // The share of rows a test on a stored column keeps, as the database
-    // counts it; negative when it cannot tell.
-    double share(const Expr &col, const QString &collation, const QString &test) const
-    {
-        if (!m_share || !col.source->table)
-            return -1;
-        return m_share(col.source->table->name, col.source->columns[size_t(col.column)].base->name, collation,
-                       test);
-    }
-
-    static QString probability(double p) { return QString::number(std::clamp(p, 1e-6, 1.0), 'f', 6); }
-
-    // A code list that keeps a few hundredths of the interventions or more
-    // (fillings, tartar removal, screenings) is read faster through each
-    // visit's own interventions than through the code index: the unary plus
-    // keeps the planner from looking it up there visit by visit.
-    static QString common(double share) { return share >= 0.03 ? QStringLiteral("+") : QString(); }
-
-    // A stored text column in a list of letter-bearing literals (intervention
-    // codes). Put before the original test, never in its place:
-    // - bounds that hold every form the collation counts equal to a literal:
-    //   they let SQLite treat the column as never Null here (so a left join to
-    //   its table becomes an inner one) and turn away most other rows at once.
-    //   The unary plus keeps the planner from taking them for a narrow range
-    //   of an index, which they are not;
-    // - the forms as a list an index of the column can look up, with the share
-    //   of rows the list keeps, so that a rare code list is read through the
-    //   index and a common one is not. Under NOCASE the forms that differ in
-    //   ASCII case are one entry.
-    //
-    // exact: the NOCASE list alone is the collated test (every literal plain
-    // ASCII without the letters other characters fold to), so the caller
-    // writes nothing else; each row is then tested once, not three times.
-    Sql codeListHints(const Expr &e, bool &exact)
-    {
-        exact = false;
-        const Expr &x = *e.args[0];
-        if (x.kind != Expr::Column || x.type != Type::Text || !x.source->columns[size_t(x.column)].base ||
-            !plainCollated(x))
-            return {};
-        constexpr int MaxListed = 256;
-        QStringList list;
-        for (size_t i = 1; i < e.args.size(); ++i) {
-            const Expr &a = *e.args[i];
-            if (a.kind != Expr::Literal || a.literalType != Type::Text)
-                return {};
-            const QStringList forms = equalForms(a.text);
-            if (forms.isEmpty() || list.size() + forms.size() > MaxListed)
-                return {};
-            list << forms;
-        }
-        list.removeDuplicates();
-        auto quotedList = [](const QStringList &texts) {
-            QStringList quoted;
-            for (const QString &t : texts)
-                quoted << quoteText(t);
-            return quoted.join(QStringLiteral(", "));
-        };
-        // The smallest and the largest form, in binary order and in NOCASE's
-        // (bytes with A-Z read as a-z).
-        auto folded = [](QByteArray b) {
-            for (char &ch : b)
-                if (ch >= 'A' && ch <= 'Z')
-                    ch = char(ch + 32);
-            return b;
-        };
-        QByteArray low = list.first().toUtf8(), high = low;
-        QByteArray foldedLow = folded(low), foldedHigh = foldedLow;
-        QString nocaseLow = list.first(), nocaseHigh = nocaseLow;
-        QStringList nocaseList;
-        QSet<QByteArray> classes;
-        for (const QString &f : list) {
-            const QByteArray b = f.toUtf8();
-            const QByteArray key = folded(b);
-            low = std::min(low, b);
-            high = std::max(high, b);
-            if (key < foldedLow) {
-                foldedLow = key;
-                nocaseLow = f;
-            }
-            if (key > foldedHigh) {
-                foldedHigh = key;
-                nocaseHigh = f;
-            }
-            if (!classes.contains(key)) {
-                classes.insert(key);
-                nocaseList << f;
-            }
-        }
-        const QString c = column(x);
-        const ColumnInfo &base = *x.source->columns[size_t(x.column)].base;
-        const QString bare = quoteName(base.name);
-
-        const QString nocaseIn =
-            QStringLiteral(" COLLATE NOCASE IN (") + quotedList(nocaseList) + QLatin1Char(')');
-        const double nocaseShare = share(x, QStringLiteral("NOCASE"), bare + nocaseIn);
-        if (nocaseShare >= 0) {
-            exact = std::all_of(list.cbegin(), list.cend(),
-                                [](const QString &f) {
-                                    return std::all_of(f.cbegin(), f.cend(),
-                                                       [](QChar ch) { return ch.unicode() < 0x80; });
-                                }) &&
-                    std::all_of(e.args.cbegin() + 1, e.args.cend(), [](const auto &a) {
-                        return std::none_of(a->text.cbegin(), a->text.cend(),
-                                            [](QChar ch) { return ch.unicode() == 0; });
-                    });
-            return {QLatin1Char('+') + c + QStringLiteral(" COLLATE NOCASE >= ") + quoteText(nocaseLow) +
-                        QStringLiteral(" AND +") + c + QStringLiteral(" COLLATE NOCASE <= ") +
-                        quoteText(nocaseHigh) + QStringLiteral(" AND likelihood(") + common(nocaseShare) + c +
-                        nocaseIn + QStringLiteral(", ") + probability(nocaseShare) + QLatin1Char(')'),
-                    Prec::And};
-        }
-        const QString from = c + QStringLiteral(" >= ") + quoteText(QString::fromUtf8(low));
-        const QString to = c + QStringLiteral(" <= ") + quoteText(QString::fromUtf8(high));
-        const QString in = QStringLiteral(" IN (") + quotedList(list) + QLatin1Char(')');
-        const double binaryShare = share(x, base.collation, bare + in);
-        if (binaryShare >= 0) {
-            return {QLatin1Char('+') + from + QStringLiteral(" AND +") + to +
-                        QStringLiteral(" AND likelihood(") + common(binaryShare) + c + in +
-                        QStringLiteral(", ") + probability(binaryShare) + QLatin1Char(')'),
-                    Prec::And};
-        }
-        // Nothing to count with: a code list is taken to keep few rows.
-        return {from + QStringLiteral(" AND ") + to + QStringLiteral(" AND likelihood(") + c + in +
-                    QStringLiteral(", 0.01)"),
-                Prec::And};
-    }
-
-    // A span of months of a table with a row id: the rows in it have ids
-    // between the smallest and the largest id of the rows the span holds, a
-    // test that cannot change the result where a row must pass the span anyway
-    // (a Null date would make it false instead of Null, hence only there).
-    // Dentora numbers visits as they are entered, so a recent span is a range
-    // of ids, and a join on the id (a visit's interventions) can read just
-    // that range of an index that leads with the code and then the visit.
-    // The bounds are worked out once per statement, in a common table.
-    QString idBounds(const Expr &col, const QString &test)
-    {
-        const TableInfo *table = col.source->table;
-        if (!table)
-            return {};
-        const auto id = std::find_if(table->columns.cbegin(), table->columns.cend(),
-                                     [](const ColumnInfo &c) { return c.rowid; });
-        if (id == table->columns.cend())
-            return {};
-        const QString definition = QStringLiteral("SELECT min(") + quoteName(id->name) +
-                                   QStringLiteral(") AS \"lo\", max(") + quoteName(id->name) +
-                                   QStringLiteral(") AS \"hi\" FROM ") + quoteName(table->name) +
-                                   QStringLiteral(" WHERE ") + test;
-        qsizetype index = m_bounds.indexOf(definition);
-        if (index < 0) {
-            index = m_bounds.size();
-            m_bounds << definition;
-        }
-        const QString name = quoteName(boundsName(index));
-        const QString c = quoteName(col.source->sqlAlias) + QLatin1Char('.') + quoteName(id->name);
-        // Hinted as keeping every row: the planner still reads by the range
-        // where an index allows, but plans as it would without the bounds.
-        // Taken at face value, a range of ids looks like a handful of rows,
-        // and a joined block would be read whole for every row of another.
-        return QStringLiteral(" AND likelihood(") + c + QStringLiteral(" >= (SELECT \"lo\" FROM ") + name +
-               QStringLiteral("), 1.0) AND likelihood(") + c + QStringLiteral(" <= (SELECT \"hi\" FROM ") +
-               name + QStringLiteral("), 1.0)");
-    }
-
-    // left(column, n) compared with month texts such as '2023.04.': the same
-    // rows lie in a range of the bare column, which its index can find. The
-    // range is added to the original test, never put in its place.
-    Sql prefixRange(const Expr &x, const Expr &low, const Expr &high, bool positive)
-    {
-        if (x.kind != Expr::Call || x.text != QLatin1String("left"))
-            return {};
-        const Expr &col = *x.args[0];
-        const Expr &len = *x.args[1];
-        if (col.kind != Expr::Column || col.type != Type::Text ||
-            !col.source->columns[size_t(col.column)].base || !plainCollated(col) ||
-            len.kind != Expr::Literal || len.literalType != Type::Number)
-            return {};
-        bool ok = false;
-        const int n = len.text.toInt(&ok);
-        if (!ok || n <= 0 || !isLetterFreeText(low) || !isLetterFreeText(high) || high.text.isEmpty() ||
-            high.text.size() > n)
-            return {};
-        QString upper = high.text;
-        upper[upper.size() - 1] = QChar(upper.back().unicode() + 1);
-        const QString c = column(col);
-        const QString from = c + QStringLiteral(" >= ") + quoteText(low.text);
-        const QString to = c + QStringLiteral(" < ") + quoteText(upper);
-        const ColumnInfo &base = *col.source->columns[size_t(col.column)].base;
-        const QString bare = quoteName(base.name);
-        const double rows =
-            share(col, base.collation,
-                  bare + QStringLiteral(" >= ") + quoteText(low.text) + QStringLiteral(" AND ") + bare +
-                      QStringLiteral(" < ") + quoteText(upper));
-        if (rows >= 0) {
-            // Without statistics of values SQLite takes any range for a
-            // narrow one, a span of years as much as a month. The planner
-            // searches by the hinted bounds, which carry the share of rows
-            // the range holds; the bare ones (the unary plus keeps them out
-            // of its search) let a left join to the table become an inner one.
-            QString sql = QLatin1Char('+') + from + QStringLiteral(" AND +") + to +
-                          QStringLiteral(" AND likelihood(") + from + QStringLiteral(", ") +
-                          probability(rows) + QStringLiteral(") AND likelihood(") + to +
-                          QStringLiteral(", 1.0)");
-            if (positive && low.text != high.text)
-                sql += idBounds(col, bare + QStringLiteral(" >= ") + quoteText(low.text) +
-                                         QStringLiteral(" AND ") + bare + QStringLiteral(" < ") +
-                                         quoteText(upper));
-            return {sql, Prec::And};
-        }
-        if (low.text == high.text) {
-            // One month of a history of years: tell the planner it is narrow,
-            // so that the month's visits drive the joins. The bare range stays
-            // too: SQLite turns a left join into an inner one only on a test it
-            // sees through, and likelihood() hides it, so that an empty month
-            // read every patient's whole history.
-            return {from + QStringLiteral(" AND ") + to + QStringLiteral(" AND likelihood(") + from +
-                        QStringLiteral(", 0.05) AND likelihood(") + to + QStringLiteral(", 0.05)"),
-                    Prec::And};
-        }
-        return {from + QStringLiteral(" AND ") + to, Prec::And};
     }
 
     Sql callValue(const Expr &e)
@@ -1401,11 +707,10 @@ private:
     }
 
     const SchemaLookup &m_schema;
-    const RowShare &m_share;
+    PlannerHints &m_hints;
     std::vector<const Source *> m_joined; // the right side of the join whose ON clause is being written
     int m_derivedCount = 0;
     bool m_positive = false; // the test being written must be true for its row to be kept
-    QStringList m_bounds;    // the common tables of idBounds, in the order first asked for
 };
 
 ValueKind kindOf(Type t)
@@ -1426,12 +731,14 @@ ValueKind kindOf(Type t)
 
 } // namespace
 
-Translation emitStatement(Select &select, const SchemaLookup &schema, const RowShare &share)
+Translation emitStatement(Select &select, const SchemaLookup &schema, const RowShare &share,
+                          const PlannerFacts &facts)
 {
-    Emitter emitter(schema, share);
+    PlannerHints hints(schema, share, facts);
+    Emitter emitter(schema, hints);
     const SelectOut out = emitter.select(select, false);
     Translation t;
-    t.sql = emitter.withClause() + out.sql;
+    t.sql = hints.withClause() + out.sql;
     for (const OutColumn &c : out.columns) {
         t.columns << c.name;
         t.kinds << kindOf(c.type);

@@ -81,6 +81,18 @@ accsql::SchemaOverrides dialectOverrides()
     o.columnKinds.insert(QStringLiteral("szuldatum"), accsql::ValueKind::Text);
     // The program's own bookkeeping table is not part of Dentora's database.
     o.hiddenTables << QStringLiteral("pontar_dbinfo");
+    // Dentora numbers visits as they are entered, so a span of months of
+    // visits is a range of visit ids, and a visit's interventions can be read
+    // for just that range from the code index (code, then visit).
+    o.planner.idOrderedColumns << QStringLiteral("eset.felvdatum");
+    // A code list that keeps a few hundredths of the interventions or more
+    // (fillings, tartar removal, screenings) is read faster through each
+    // visit's own interventions than looked up in the code index visit by visit.
+    o.planner.commonListShare = 0.03;
+    // Where the file cannot count: a month is a narrow part of a history of
+    // years, and a code list keeps few interventions.
+    o.planner.monthShare = 0.05;
+    o.planner.codeListShare = 0.01;
     return o;
 }
 

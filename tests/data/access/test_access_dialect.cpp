@@ -679,6 +679,60 @@ private slots:
         QCOMPARE(resultRows(h.select(sql)), rows);
     }
 
+    // The hints that lean on what the host knows of its data (its rows
+    // numbered as entered, how common its codes are, how long its history
+    // is) are written only when the host says so, and never change the rows.
+    void hostFactsSteerHints_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("hint"); // in the host's translation only
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("span-id-bounds")
+            << int(DialectFixture::Typed)
+            << QStringLiteral(
+                   "select count(*) from eset where left(felvdatum, 8) between '2023.02.' and '2023.03.'")
+            << QStringLiteral("WITH ") << QStringLiteral("2");
+        QTest::newRow("common-code-list")
+            << int(DialectFixture::Typed)
+            << QStringLiteral("select count(*) from vegzettbeav where beavkod in ('ta100')")
+            << QStringLiteral("likelihood(+") << QStringLiteral("2");
+        QTest::newRow("uncounted-month")
+            << int(DialectFixture::Plain)
+            << QStringLiteral("select count(*) from eset where left(felvdatum, 8) = '2023.02.'")
+            << QStringLiteral(", 0.05)") << QStringLiteral("1");
+        QTest::newRow("uncounted-code-list")
+            << int(DialectFixture::Plain)
+            << QStringLiteral("select count(*) from vegzettbeav where beavkod in ('TA101')")
+            << QStringLiteral(", 0.01)") << QStringLiteral("1");
+    }
+
+    void hostFactsSteerHints()
+    {
+        QFETCH(int, form);
+        QFETCH(QString, sql);
+        QFETCH(QString, hint);
+        QFETCH(QString, rows);
+        DialectFixture f(
+            m_dir.filePath(QStringLiteral("facts-%1.db").arg(QLatin1String(QTest::currentDataTag()))),
+            DialectFixture::Form(form));
+        const int p = f.patient(QStringLiteral("1"), QStringLiteral("Egy"), QStringLiteral("1980.01.01."));
+        const int v1 = f.visit(p, QStringLiteral("2023.02.10."), QStringLiteral("01"));
+        const int v2 = f.visit(p, QStringLiteral("2023.03.10."), QStringLiteral("01"));
+        const int v3 = f.visit(p, QStringLiteral("2023.05.10."), QStringLiteral("01"));
+        f.care(v1, QStringLiteral("TA100"));
+        f.care(v2, QStringLiteral("TA100"));
+        f.care(v3, QStringLiteral("TA101"));
+        f.exec(QStringLiteral("analyze"));
+        sqlite3 *db = f.host().handle();
+        accsql::AccessDialect told(db, HostSchema::dialectOverrides());
+        accsql::AccessDialect bare(db);
+        QVERIFY2(told.translate(sql).sql.contains(hint), qPrintable(told.translate(sql).sql));
+        QVERIFY2(!bare.translate(sql).sql.contains(hint), qPrintable(bare.translate(sql).sql));
+        QCOMPARE(resultRows(SqliteHost::selectOn(db, told, sql)), QStringList({rows}));
+        QCOMPARE(resultRows(SqliteHost::selectOn(db, bare, sql)), QStringList({rows}));
+    }
+
     // ---- names of result columns
 
     void columnNames_data()
