@@ -4,7 +4,6 @@
 #include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
 
-#include <QDate>
 #include <QRegularExpression>
 
 namespace {
@@ -239,41 +238,6 @@ QString listPeriodText(ListKind kind, const Period &period)
     return period.FirstMonth + QStringLiteral(" hónapban betömött fogak");
 }
 
-SqlText missingListQuery(CareKind kind, const IndicatorContext &ctx, const Period &period,
-                         const QString &phoneColumn, const QString &screeningCodes)
-{
-    const CareInstance &c = careOf(kind);
-    const QDate month =
-        QDate::fromString(QString(period.LastMonth).remove(QLatin1Char('\'')), QStringLiteral("yyyy.MM."));
-    const QDate lastDay = month.addMonths(1).addDays(-1);
-    const QString day =
-        QStringLiteral("DateSerial(%1, %2, %3)").arg(lastDay.year()).arg(lastDay.month()).arg(lastDay.day());
-    const QString birth = DateExpr(QStringLiteral("b.szuldatum"), ctx.dateFormatMode);
-    // As in the target group's age test: -1 while the birthday of that year is
-    // still ahead of the last day, so a birthday on the day itself counts.
-    SqlText s(QStringLiteral("select ja.taj as taj1, ja.nev as nev1,"));
-    s << SqlText(
-             QStringLiteral("DateDiff('yyyy', %s, ") + day + QStringLiteral(") + (") + day +
-                 QStringLiteral(" < DateSerial(%1, Month(%s), Day(%s))) as eletkor1,").arg(lastDay.year()),
-             {birth, birth, birth})
-      << QStringLiteral("format(lv.utolso, 'yyyy.mm.dd.') as utolso1") +
-             (phoneColumn.isEmpty() ? QString()
-                                    : QStringLiteral(", b.") + phoneColumn + QStringLiteral(" as telefon1"))
-      << QStringLiteral("from (((") << TargetGroupBlock(c.side, ctx, period.LastMonth)
-      << QStringLiteral(") ja") << QStringLiteral("left join betegtorzs b on ja.betegid = b.azonosito)")
-      << QStringLiteral("left join (") << CareWindowBlock(kind, ctx, period.LastMonth, screeningCodes)
-      << QStringLiteral(") jb on ja.betegid = jb.betegid)")
-      // Every patient of the target group came in this month, so the latest
-      // visit up to its end is the latest of the month.
-      << QStringLiteral("left join (select v.betegid, max(v.felvdatum) as utolso from eset v")
-      << SqlText(QStringLiteral(
-                     "where v.rendelokod in (%s) and left(v.felvdatum, 8) = %s group by v.betegid) lv"),
-                 {ctx.groupCodeList, period.LastMonth})
-      << QStringLiteral("on ja.betegid = lv.betegid") << QStringLiteral("where jb.betegid is null")
-      << QStringLiteral("order by lv.utolso desc, ja.nev");
-    return s;
-}
-
 QString listQuery(ListKind kind, const IndicatorContext &ctx, const Period &period,
                   const QString &screeningCodes, const QString &phoneColumn)
 {
@@ -309,7 +273,7 @@ QString listQuery(ListKind kind, const IndicatorContext &ctx, const Period &peri
     case ListKind::SzuresHianyzik:
     case ListKind::BarazdaHianyzik:
     case ListKind::Szures2Hianyzik:
-        return missingListQuery(missingListCare(kind), ctx, period, phoneColumn, screeningCodes).text();
+        return missingListQuery(missingListCare(kind), ctx, last, phoneColumn, screeningCodes).text();
     }
     return QString();
 }

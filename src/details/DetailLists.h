@@ -95,9 +95,3 @@ QString listPeriodText(ListKind kind, const Period &period);
 QString listQuery(ListKind kind, const IndicatorContext &ctx, const Period &period,
                   const QString &screeningCodes = AdultScreeningCodes(),
                   const QString &phoneColumn = QString());
-
-// "still missing" list: the target group without the care in the window, with
-// the age on the last day of the month and the latest visit.
-SqlText missingListQuery(CareKind kind, const IndicatorContext &ctx, const Period &period,
-                         const QString &phoneColumn = QString(),
-                         const QString &screeningCodes = AdultScreeningCodes());
