@@ -17,12 +17,14 @@
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "data/ui/ProgramFont.h"
+#include "details/DetailLists.h"
 #include "details/ListExport.h"
 #include "details/MonthReport.h"
 #include "details/trend/uPontar_Trend.h"
 #include "details/uPontar_Reszletek.h"
 #include "groups/GroupDefinition.h"
 #include "groups/GroupsEditor.h"
+#include "indicators/Indicators.h"
 #include "indicators/MonthFigures.h"
 #include "indicators/Selection.h"
 #include "patient/PatientPage.h"
@@ -754,15 +756,15 @@ void TfrmMain::openDetails(int page)
 
 void TfrmMain::lRendelo_GyokerClick()
 {
-    openDetails(0);
+    openDetails(listPage(ListKind::Indikator12_Osszesites));
 }
 void TfrmMain::lRendelo_FogkoClick()
 {
-    openDetails(Selection::current().GroupType() == 1 ? 1 : 3);
+    openDetails(carePage(i03Member(Selection::current().GroupType())));
 }
 void TfrmMain::lRendelo_SzuresClick()
 {
-    openDetails(Selection::current().GroupType() == 1 ? 2 : 4);
+    openDetails(carePage(i04Member(Selection::current().GroupType())));
 }
 
 // ---------------------------------------------------------------- about and documentation
