@@ -20,6 +20,7 @@
 #include "details/DetailLists.h"
 #include "details/ListExport.h"
 #include "details/MonthReport.h"
+#include "details/PeriodLists.h"
 #include "details/trend/uPontar_Trend.h"
 #include "details/uPontar_Reszletek.h"
 #include "groups/GroupDefinition.h"
@@ -135,7 +136,7 @@ void TfrmMain::FormCreate()
     // The program starts on this month.
     Selection::current().setPeriod(Clock::today().year(), Clock::today().month());
     FillPeriodLists();
-    connect(&Selection::current(), &Selection::periodChanged, this, &TfrmMain::showPeriod);
+    followPeriod(this, ui->cbEv, ui->cbHonap);
     connect(&Selection::current(), &Selection::groupChanged, this, &TfrmMain::ApplyGroupType);
 
     for (QWidget *w : findChildren<QWidget *>())
@@ -254,8 +255,6 @@ void TfrmMain::connectHandlers()
     connect(ui->imgRendeloJelentes, &TClickLabel::clicked, this, guarded(&TfrmMain::imgRendeloJelentesClick));
     // The refresher follows the selection, on the event loop's next turn.
     connect(ui->cbCsoportok, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbCsoportokChange));
-    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbEvChange));
-    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbHonapChange));
 
     for (TClickLabel *l : {ui->lRendelo_GyokerCimke, ui->lRendelo_Gyoker, ui->lRendelo_Huzas})
         connect(l, &TClickLabel::clicked, this, guarded(&TfrmMain::lRendelo_GyokerClick));
@@ -278,10 +277,7 @@ void TfrmMain::FillPeriodLists()
 
 void TfrmMain::showPeriod()
 {
-    const Selection &sel = Selection::current();
-    const QSignalBlocker by(ui->cbEv), bm(ui->cbHonap);
-    ui->cbEv->setCurrentIndex(ui->cbEv->findText(QString::number(sel.year())));
-    ui->cbHonap->setCurrentIndex(sel.month() - 1);
+    ::showPeriod(ui->cbEv, ui->cbHonap);
 }
 
 void TfrmMain::showEvent(QShowEvent *e)
@@ -731,18 +727,6 @@ void TfrmMain::printMonthReport()
 void TfrmMain::cbCsoportokChange()
 {
     SelectCurrentGroup(); // a new group refreshes through the selection
-}
-
-void TfrmMain::cbEvChange()
-{
-    if (ui->cbEv->currentIndex() >= 0)
-        Selection::current().setPeriod(ui->cbEv->currentText().toInt(), Selection::current().month());
-}
-
-void TfrmMain::cbHonapChange()
-{
-    if (ui->cbHonap->currentIndex() >= 0)
-        Selection::current().setPeriod(Selection::current().year(), ui->cbHonap->currentIndex() + 1);
 }
 
 // ---------------------------------------------------------------- details window

@@ -5,6 +5,7 @@
 #include "data/uPontar_Global.h"
 #include "data/ui/FindControl.h"
 #include "data/ui/ProgramFont.h"
+#include "details/PeriodLists.h"
 #include "indicators/Indicators.h"
 #include "indicators/Selection.h"
 #include "ui_uPontar_Reszletek.h"
@@ -105,17 +106,11 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
 
     tmrTimer->setInterval(100);
     tmrTimer->setSingleShot(true);
-    connect(tmrTimer, &QTimer::timeout, this, &TfrmReszletek::tmrTimerTimer);
+    connect(tmrTimer, &QTimer::timeout, this, &TfrmReszletek::ReloadDetails);
     // A year or month picked here is the selection's; the refresher follows it.
-    const auto periodPicked = [this] {
-        if (ui->cbEv->currentIndex() >= 0 && ui->cbHonap->currentIndex() >= 0)
-            Selection::current().setPeriod(ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
-    };
-    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, periodPicked);
-    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, periodPicked);
-    connect(ui->imgFrissites, &TClickLabel::clicked, this, &TfrmReszletek::DoRefresh);
+    followPeriod(this, ui->cbEv, ui->cbHonap);
+    connect(ui->imgFrissites, &TClickLabel::clicked, this, &TfrmReszletek::ReloadDetails);
     const Selection &sel = Selection::current();
-    connect(&sel, &Selection::periodChanged, this, &TfrmReszletek::showPeriod);
     connect(&sel, &Selection::groupChanged, this,
             [this] { ApplyGroupType(Selection::current().GroupType()); });
 
@@ -195,10 +190,7 @@ void TfrmReszletek::FillPeriodLists()
 
 void TfrmReszletek::showPeriod()
 {
-    const Selection &sel = Selection::current();
-    const QSignalBlocker by(ui->cbEv), bm(ui->cbHonap);
-    ui->cbEv->setCurrentIndex(ui->cbEv->findText(QString::number(sel.year())));
-    ui->cbHonap->setCurrentIndex(sel.month() - 1);
+    ::showPeriod(ui->cbEv, ui->cbHonap);
 }
 
 void TfrmReszletek::ApplyGroupType(int groupType)
@@ -361,22 +353,12 @@ void TfrmReszletek::tellShownList()
     m_refresher->setShownList(list);
 }
 
+// The refresher's own signals hide the warnings and clear or write the
+// figures, as on its timer's tick; here it learns the list on screen first.
 void TfrmReszletek::ReloadDetails()
 {
-    hideWarnings();
     tellShownList();
     m_refresher->refresh();
-}
-
-void TfrmReszletek::tmrTimerTimer()
-{
-    tmrTimer->stop();
-    ReloadDetails();
-}
-
-void TfrmReszletek::DoRefresh()
-{
-    ReloadDetails();
 }
 
 void TfrmReszletek::openOnPage(int page)

@@ -44,10 +44,9 @@ public:
     void GetOsszesites_Szures(const CareFigures &f, int miscoded);
     void showSummaries(const SummaryResult &r);
 
-    // Refresh cycle entry points of this window: all of them ask the refresher.
+    // The refresh of this window (its first load, its refresh picture): the
+    // refresher's, with the list on screen.
     void ReloadDetails();
-    void tmrTimerTimer();
-    void DoRefresh();
     void pcReszletekChange();
     // Opens the window modally on a page (the main window's figures).
     void openOnPage(int page);
