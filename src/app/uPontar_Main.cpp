@@ -18,12 +18,15 @@
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "data/ui/ProgramFont.h"
+#include "details/DetailLists.h"
 #include "details/ListExport.h"
 #include "details/MonthReport.h"
+#include "details/PeriodLists.h"
 #include "details/trend/uPontar_Trend.h"
 #include "details/uPontar_Reszletek.h"
 #include "groups/GroupDefinition.h"
 #include "groups/GroupsEditor.h"
+#include "indicators/Indicators.h"
 #include "indicators/MonthFigures.h"
 #include "indicators/Selection.h"
 #include "patient/PatientPage.h"
@@ -134,7 +137,7 @@ void TfrmMain::FormCreate()
     // The program starts on this month.
     Selection::current().setPeriod(Clock::today().year(), Clock::today().month());
     FillPeriodLists();
-    connect(&Selection::current(), &Selection::periodChanged, this, &TfrmMain::showPeriod);
+    followPeriod(this, ui->cbEv, ui->cbHonap);
     connect(&Selection::current(), &Selection::groupChanged, this, &TfrmMain::ApplyGroupType);
 
     for (QWidget *w : findChildren<QWidget *>())
@@ -254,8 +257,6 @@ void TfrmMain::connectHandlers()
     connect(ui->imgRendeloJelentes, &TClickLabel::clicked, this, guarded(&TfrmMain::imgRendeloJelentesClick));
     // The refresher follows the selection, on the event loop's next turn.
     connect(ui->cbCsoportok, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbCsoportokChange));
-    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbEvChange));
-    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbHonapChange));
 
     for (TClickLabel *l : {ui->lRendelo_GyokerCimke, ui->lRendelo_Gyoker, ui->lRendelo_Huzas})
         connect(l, &TClickLabel::clicked, this, guarded(&TfrmMain::lRendelo_GyokerClick));
@@ -278,10 +279,7 @@ void TfrmMain::FillPeriodLists()
 
 void TfrmMain::showPeriod()
 {
-    const Selection &sel = Selection::current();
-    const QSignalBlocker by(ui->cbEv), bm(ui->cbHonap);
-    ui->cbEv->setCurrentIndex(ui->cbEv->findText(QString::number(sel.year())));
-    ui->cbHonap->setCurrentIndex(sel.month() - 1);
+    ::showPeriod(ui->cbEv, ui->cbHonap);
 }
 
 void TfrmMain::showEvent(QShowEvent *e)
@@ -733,18 +731,6 @@ void TfrmMain::cbCsoportokChange()
     SelectCurrentGroup(); // a new group refreshes through the selection
 }
 
-void TfrmMain::cbEvChange()
-{
-    if (ui->cbEv->currentIndex() >= 0)
-        Selection::current().setPeriod(ui->cbEv->currentText().toInt(), Selection::current().month());
-}
-
-void TfrmMain::cbHonapChange()
-{
-    if (ui->cbHonap->currentIndex() >= 0)
-        Selection::current().setPeriod(Selection::current().year(), ui->cbHonap->currentIndex() + 1);
-}
-
 // ---------------------------------------------------------------- details window
 
 void TfrmMain::openDetails(int page)
@@ -756,15 +742,15 @@ void TfrmMain::openDetails(int page)
 
 void TfrmMain::lRendelo_GyokerClick()
 {
-    openDetails(0);
+    openDetails(listPage(ListKind::Indikator12_Osszesites));
 }
 void TfrmMain::lRendelo_FogkoClick()
 {
-    openDetails(Selection::current().GroupType() == 1 ? 1 : 3);
+    openDetails(carePage(i03Member(Selection::current().GroupType())));
 }
 void TfrmMain::lRendelo_SzuresClick()
 {
-    openDetails(Selection::current().GroupType() == 1 ? 2 : 4);
+    openDetails(carePage(i04Member(Selection::current().GroupType())));
 }
 
 // ---------------------------------------------------------------- about and documentation

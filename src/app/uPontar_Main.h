@@ -59,8 +59,6 @@ public:
     // refresh triggers (errors of the summaries reach the caller)
     void imgRendeloFrissitesClick();
     void cbCsoportokChange();
-    void cbEvChange();
-    void cbHonapChange();
     // the time of the last refresh whose figures all arrived
     void showRefreshTime();
 

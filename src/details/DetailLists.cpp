@@ -4,7 +4,6 @@
 #include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
 
-#include <QDate>
 #include <QRegularExpression>
 
 namespace {
@@ -14,41 +13,23 @@ const TReszletekTable CareColumns = {{QStringLiteral("taj1"), 100, QStringLitera
                                      {QStringLiteral("tevekenyseg1"), 160, QStringLiteral("Tevékenység")},
                                      {QStringLiteral("datum1"), 110, QStringLiteral("Dátum")}};
 
+// How a list's SQL is built from the blocks.
+enum class ListBlock { Status, Teeth, Care, Miscoded, Missing };
+
 struct KindRow
 {
     ListKind kind;
     const char *name;
     int page;
+    const char *radio;   // its radio button
+    const char *caption; // the caption beside the radio that checks it
     int span;
+    TUniQuery *TdmAdat::*slot;
+    const TReszletekTable *columns; // a missing list's without the phone column
+    ListBlock block;
+    CareKind care = CareKind::Fogko; // of the Care and Missing blocks
+    QString (*tail)() = nullptr;     // of the Teeth and Care blocks; none: the empty tail
 };
-
-const KindRow Kinds[] = {
-    {ListKind::Indikator12_Osszesites, "Indikator12_Osszesites", 0, 24},
-    {ListKind::Indikator12_Mind, "Indikator12_Mind", 0, 24},
-    {ListKind::Indikator12_Gyoker, "Indikator12_Gyoker", 0, 24},
-    {ListKind::Indikator12_Huzas, "Indikator12_Huzas", 0, 24},
-    {ListKind::FogkoMind, "FogkoMind", 1, 6},
-    {ListKind::FogkoFogko, "FogkoFogko", 1, 6},
-    {ListKind::SzuresMind, "SzuresMind", 2, 12},
-    {ListKind::SzuresSzures, "SzuresSzures", 2, 12},
-    {ListKind::SzuresHibas, "SzuresHibas", 2, 12},
-    {ListKind::BarazdaMind, "BarazdaMind", 3, 12},
-    {ListKind::BarazdaBarazda, "BarazdaBarazda", 3, 12},
-    {ListKind::Szures2Mind, "Szures2Mind", 4, 6},
-    {ListKind::Szures2Szures, "Szures2Szures", 4, 6},
-    {ListKind::FogkoHianyzik, "FogkoHianyzik", 1, 6},
-    {ListKind::SzuresHianyzik, "SzuresHianyzik", 2, 12},
-    {ListKind::BarazdaHianyzik, "BarazdaHianyzik", 3, 12},
-    {ListKind::Szures2Hianyzik, "Szures2Hianyzik", 4, 6},
-};
-
-const KindRow &rowOf(ListKind kind)
-{
-    for (const KindRow &r : Kinds)
-        if (r.kind == kind)
-            return r;
-    return Kinds[0];
-}
 
 } // namespace
 
@@ -75,6 +56,60 @@ const TReszletekTable Oszlopok_Hianyzik = {
 const TReszletekTable Oszlopok_Hianyzik_Telefon =
     Oszlopok_Hianyzik + TReszletekTable{{QStringLiteral("telefon1"), 130, QStringLiteral("Telefon")}};
 
+namespace {
+const KindRow Kinds[] = {
+    {ListKind::Indikator12_Osszesites, "Indikator12_Osszesites", 0, "rbIndikator12_Osszesites",
+     "lIndikator12_OsszesitesCimke", 24, &TdmAdat::UniQuery_Indikator12_Osszesites,
+     &Oszlopok_Indikator12_Osszesites, ListBlock::Status},
+    {ListKind::Indikator12_Mind, "Indikator12_Mind", 0, "rbIndikator12_Mind", "lIndikator12_MindCimke", 24,
+     &TdmAdat::UniQuery_Indikator12_Reszletes, &Oszlopok_Indikator12_Reszletes, ListBlock::Teeth},
+    {ListKind::Indikator12_Gyoker, "Indikator12_Gyoker", 0, "rbIndikator12_Gyoker",
+     "lIndikator12_GyokerCimke2", 24, &TdmAdat::UniQuery_Indikator12_Reszletes,
+     &Oszlopok_Indikator12_Reszletes, ListBlock::Teeth, CareKind::Fogko, rootCanalTail},
+    {ListKind::Indikator12_Huzas, "Indikator12_Huzas", 0, "rbIndikator12_Huzas", "lIndikator12_HuzasCimke2",
+     24, &TdmAdat::UniQuery_Indikator12_Reszletes, &Oszlopok_Indikator12_Reszletes, ListBlock::Teeth,
+     CareKind::Fogko, extractionTail},
+    {ListKind::FogkoMind, "FogkoMind", 1, "rbFogkoMind", "lFogkoMindCimke", 6,
+     &TdmAdat::UniQuery_Fogko_Reszletes, &Oszlopok_Fogko_Reszletes, ListBlock::Care, CareKind::Fogko},
+    {ListKind::FogkoFogko, "FogkoFogko", 1, "rbFogkoFogko", "lFogkoFogkoCimke", 6,
+     &TdmAdat::UniQuery_Fogko_Reszletes, &Oszlopok_Fogko_Reszletes, ListBlock::Care, CareKind::Fogko,
+     DoneFilter},
+    {ListKind::SzuresMind, "SzuresMind", 2, "rbSzuresMind", "lSzuresMindCimke", 12,
+     &TdmAdat::UniQuery_Szures_Reszletes, &Oszlopok_Szures_Reszletes, ListBlock::Care, CareKind::Szures},
+    {ListKind::SzuresSzures, "SzuresSzures", 2, "rbSzuresSzures", "lSzuresSzuresCimke", 12,
+     &TdmAdat::UniQuery_Szures_Reszletes, &Oszlopok_Szures_Reszletes, ListBlock::Care, CareKind::Szures,
+     DoneFilter},
+    {ListKind::SzuresHibas, "SzuresHibas", 2, "rbSzuresHibas", "lSzuresHibasCimke", 12,
+     &TdmAdat::UniQuery_Szures_Reszletes, &Oszlopok_Szures_Reszletes, ListBlock::Miscoded},
+    {ListKind::BarazdaMind, "BarazdaMind", 3, "rbBarazdaMind", "lBarazdaMindCimke", 12,
+     &TdmAdat::UniQuery_Barazda_Reszletes, &Oszlopok_Barazda_Reszletes, ListBlock::Care, CareKind::Barazda},
+    {ListKind::BarazdaBarazda, "BarazdaBarazda", 3, "rbBarazdaBarazda", "lBarazdaBarazdaCimke", 12,
+     &TdmAdat::UniQuery_Barazda_Reszletes, &Oszlopok_Barazda_Reszletes, ListBlock::Care, CareKind::Barazda,
+     DoneFilter},
+    {ListKind::Szures2Mind, "Szures2Mind", 4, "rbSzures2Mind", "lSzures2MindCimke", 6,
+     &TdmAdat::UniQuery_Szures2_Reszletes, &Oszlopok_Szures2_Reszletes, ListBlock::Care, CareKind::Szures2},
+    {ListKind::Szures2Szures, "Szures2Szures", 4, "rbSzures2Szures", "lSzures2SzuresCimke", 6,
+     &TdmAdat::UniQuery_Szures2_Reszletes, &Oszlopok_Szures2_Reszletes, ListBlock::Care, CareKind::Szures2,
+     DoneFilter},
+    {ListKind::FogkoHianyzik, "FogkoHianyzik", 1, "rbFogkoHianyzik", "lFogkoHianyzikCimke", 6,
+     &TdmAdat::UniQuery_Fogko_Reszletes, &Oszlopok_Hianyzik, ListBlock::Missing, CareKind::Fogko},
+    {ListKind::SzuresHianyzik, "SzuresHianyzik", 2, "rbSzuresHianyzik", "lSzuresHianyzikCimke", 12,
+     &TdmAdat::UniQuery_Szures_Reszletes, &Oszlopok_Hianyzik, ListBlock::Missing, CareKind::Szures},
+    {ListKind::BarazdaHianyzik, "BarazdaHianyzik", 3, "rbBarazdaHianyzik", "lBarazdaHianyzikCimke", 12,
+     &TdmAdat::UniQuery_Barazda_Reszletes, &Oszlopok_Hianyzik, ListBlock::Missing, CareKind::Barazda},
+    {ListKind::Szures2Hianyzik, "Szures2Hianyzik", 4, "rbSzures2Hianyzik", "lSzures2HianyzikCimke", 6,
+     &TdmAdat::UniQuery_Szures2_Reszletes, &Oszlopok_Hianyzik, ListBlock::Missing, CareKind::Szures2},
+};
+
+const KindRow &rowOf(ListKind kind)
+{
+    for (const KindRow &r : Kinds)
+        if (r.kind == kind)
+            return r;
+    return Kinds[0];
+}
+} // namespace
+
 QString listKindName(ListKind kind)
 {
     return QLatin1String(rowOf(kind).name);
@@ -91,6 +126,17 @@ bool listKindFromName(const QString &name, ListKind *kind)
     return false;
 }
 
+const QVector<ListKind> &listKinds()
+{
+    static const QVector<ListKind> kinds = [] {
+        QVector<ListKind> k;
+        for (const KindRow &r : Kinds)
+            k << r.kind;
+        return k;
+    }();
+    return kinds;
+}
+
 int listPage(ListKind kind)
 {
     return rowOf(kind).page;
@@ -99,43 +145,44 @@ int listSpan(ListKind kind)
 {
     return rowOf(kind).span;
 }
+QString listRadioName(ListKind kind)
+{
+    return QLatin1String(rowOf(kind).radio);
+}
+
+QString listCaptionName(ListKind kind)
+{
+    return QLatin1String(rowOf(kind).caption);
+}
+
+int carePage(CareKind care)
+{
+    for (const KindRow &r : Kinds)
+        if (r.block == ListBlock::Care && r.care == care)
+            return r.page;
+    return 0;
+}
+
 bool isStatusList(ListKind kind)
 {
-    return kind == ListKind::Indikator12_Osszesites;
+    return rowOf(kind).block == ListBlock::Status;
 }
 
 bool isMissingList(ListKind kind)
 {
-    return kind == ListKind::FogkoHianyzik || kind == ListKind::SzuresHianyzik ||
-           kind == ListKind::BarazdaHianyzik || kind == ListKind::Szures2Hianyzik;
+    return rowOf(kind).block == ListBlock::Missing;
 }
 
 CareKind missingListCare(ListKind kind)
 {
-    switch (kind) {
-    case ListKind::SzuresHianyzik:
-        return CareKind::Szures;
-    case ListKind::BarazdaHianyzik:
-        return CareKind::Barazda;
-    case ListKind::Szures2Hianyzik:
-        return CareKind::Szures2;
-    default:
-        return CareKind::Fogko;
-    }
+    return rowOf(kind).care;
 }
 
 ListKind missingListOf(CareKind care)
 {
-    switch (care) {
-    case CareKind::Szures:
-        return ListKind::SzuresHianyzik;
-    case CareKind::Barazda:
-        return ListKind::BarazdaHianyzik;
-    case CareKind::Szures2:
-        return ListKind::Szures2Hianyzik;
-    case CareKind::Fogko:
-        break;
-    }
+    for (const KindRow &r : Kinds)
+        if (r.block == ListBlock::Missing && r.care == care)
+            return r.kind;
     return ListKind::FogkoHianyzik;
 }
 
@@ -195,36 +242,14 @@ PhoneColumn recallPhoneColumn(TUniQuery *probe)
 
 const TReszletekTable &listColumns(ListKind kind, bool withPhone)
 {
-    if (isMissingList(kind))
-        return withPhone ? Oszlopok_Hianyzik_Telefon : Oszlopok_Hianyzik;
-    switch (listPage(kind)) {
-    case 0:
-        return isStatusList(kind) ? Oszlopok_Indikator12_Osszesites : Oszlopok_Indikator12_Reszletes;
-    case 1:
-        return Oszlopok_Fogko_Reszletes;
-    case 2:
-        return Oszlopok_Szures_Reszletes;
-    case 3:
-        return Oszlopok_Barazda_Reszletes;
-    default:
-        return Oszlopok_Szures2_Reszletes;
-    }
+    if (withPhone && isMissingList(kind))
+        return Oszlopok_Hianyzik_Telefon;
+    return *rowOf(kind).columns;
 }
 
 TUniQuery *listSlot(ListKind kind, TdmAdat *dm)
 {
-    switch (listPage(kind)) {
-    case 0:
-        return isStatusList(kind) ? dm->UniQuery_Indikator12_Osszesites : dm->UniQuery_Indikator12_Reszletes;
-    case 1:
-        return dm->UniQuery_Fogko_Reszletes;
-    case 2:
-        return dm->UniQuery_Szures_Reszletes;
-    case 3:
-        return dm->UniQuery_Barazda_Reszletes;
-    default:
-        return dm->UniQuery_Szures2_Reszletes;
-    }
+    return dm->*rowOf(kind).slot;
 }
 
 QString listPeriodText(ListKind kind, const Period &period)
@@ -239,77 +264,23 @@ QString listPeriodText(ListKind kind, const Period &period)
     return period.FirstMonth + QStringLiteral(" hónapban betömött fogak");
 }
 
-SqlText missingListQuery(CareKind kind, const IndicatorContext &ctx, const Period &period,
-                         const QString &phoneColumn, const QString &screeningCodes)
-{
-    const CareInstance &c = careOf(kind);
-    const QDate month =
-        QDate::fromString(QString(period.LastMonth).remove(QLatin1Char('\'')), QStringLiteral("yyyy.MM."));
-    const QDate lastDay = month.addMonths(1).addDays(-1);
-    const QString day =
-        QStringLiteral("DateSerial(%1, %2, %3)").arg(lastDay.year()).arg(lastDay.month()).arg(lastDay.day());
-    const QString birth = DateExpr(QStringLiteral("b.szuldatum"), ctx.dateFormatMode);
-    // As in the target group's age test: -1 while the birthday of that year is
-    // still ahead of the last day, so a birthday on the day itself counts.
-    SqlText s(QStringLiteral("select ja.taj as taj1, ja.nev as nev1,"));
-    s << SqlText(
-             QStringLiteral("DateDiff('yyyy', %s, ") + day + QStringLiteral(") + (") + day +
-                 QStringLiteral(" < DateSerial(%1, Month(%s), Day(%s))) as eletkor1,").arg(lastDay.year()),
-             {birth, birth, birth})
-      << QStringLiteral("format(lv.utolso, 'yyyy.mm.dd.') as utolso1") +
-             (phoneColumn.isEmpty() ? QString()
-                                    : QStringLiteral(", b.") + phoneColumn + QStringLiteral(" as telefon1"))
-      << QStringLiteral("from (((") << TargetGroupBlock(c.side, ctx, period.LastMonth)
-      << QStringLiteral(") ja") << QStringLiteral("left join betegtorzs b on ja.betegid = b.azonosito)")
-      << QStringLiteral("left join (") << CareWindowBlock(kind, ctx, period.LastMonth, screeningCodes)
-      << QStringLiteral(") jb on ja.betegid = jb.betegid)")
-      // Every patient of the target group came in this month, so the latest
-      // visit up to its end is the latest of the month.
-      << QStringLiteral("left join (select v.betegid, max(v.felvdatum) as utolso from eset v")
-      << SqlText(QStringLiteral(
-                     "where v.rendelokod in (%s) and left(v.felvdatum, 8) = %s group by v.betegid) lv"),
-                 {ctx.groupCodeList, period.LastMonth})
-      << QStringLiteral("on ja.betegid = lv.betegid") << QStringLiteral("where jb.betegid is null")
-      << QStringLiteral("order by lv.utolso desc, ja.nev");
-    return s;
-}
-
 QString listQuery(ListKind kind, const IndicatorContext &ctx, const Period &period,
                   const QString &screeningCodes, const QString &phoneColumn)
 {
+    const KindRow &r = rowOf(kind);
     const QString last = period.LastMonth;
-    switch (kind) {
-    case ListKind::Indikator12_Osszesites:
+    const QString tail = r.tail ? r.tail() : QString();
+    switch (r.block) {
+    case ListBlock::Status:
         return indikator12StatusListQuery(ctx, period).text();
-    case ListKind::Indikator12_Mind:
-        return indikator12ToothListQuery(ctx, period, QString()).text();
-    case ListKind::Indikator12_Gyoker:
-        return indikator12ToothListQuery(ctx, period, rootCanalTail()).text();
-    case ListKind::Indikator12_Huzas:
-        return indikator12ToothListQuery(ctx, period, extractionTail()).text();
-    case ListKind::FogkoMind:
-        return CareListQuery(CareKind::Fogko, ctx, last, QString()).text();
-    case ListKind::FogkoFogko:
-        return CareListQuery(CareKind::Fogko, ctx, last, DoneFilter()).text();
-    case ListKind::SzuresMind:
-        return CareListQuery(CareKind::Szures, ctx, last, QString(), screeningCodes).text();
-    case ListKind::SzuresSzures:
-        return CareListQuery(CareKind::Szures, ctx, last, DoneFilter(), screeningCodes).text();
-    case ListKind::SzuresHibas:
+    case ListBlock::Teeth:
+        return indikator12ToothListQuery(ctx, period, tail).text();
+    case ListBlock::Care:
+        return CareListQuery(r.care, ctx, last, tail, screeningCodes).text();
+    case ListBlock::Miscoded:
         return MiscodedScreeningQuery(ctx, last).text();
-    case ListKind::BarazdaMind:
-        return CareListQuery(CareKind::Barazda, ctx, last, QString()).text();
-    case ListKind::BarazdaBarazda:
-        return CareListQuery(CareKind::Barazda, ctx, last, DoneFilter()).text();
-    case ListKind::Szures2Mind:
-        return CareListQuery(CareKind::Szures2, ctx, last, QString()).text();
-    case ListKind::Szures2Szures:
-        return CareListQuery(CareKind::Szures2, ctx, last, DoneFilter()).text();
-    case ListKind::FogkoHianyzik:
-    case ListKind::SzuresHianyzik:
-    case ListKind::BarazdaHianyzik:
-    case ListKind::Szures2Hianyzik:
-        return missingListQuery(missingListCare(kind), ctx, period, phoneColumn, screeningCodes).text();
+    case ListBlock::Missing:
+        return missingListQuery(r.care, ctx, last, phoneColumn, screeningCodes).text();
     }
     return QString();
 }

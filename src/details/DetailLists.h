@@ -57,8 +57,14 @@ enum class ListKind {
 
 QString listKindName(ListKind kind); // "FogkoMind"
 bool listKindFromName(const QString &name, ListKind *kind);
-int listPage(ListKind kind); // page of the details window
-int listSpan(ListKind kind); // asked of GetPeriodRange
+// The one table of the list kinds: each kind's page, radio button, slot,
+// columns and SQL block are read from it.
+const QVector<ListKind> &listKinds();   // every kind
+int listPage(ListKind kind);            // page of the details window
+QString listRadioName(ListKind kind);   // "rbFogkoMind"
+QString listCaptionName(ListKind kind); // "lFogkoMindCimke", the caption that checks the radio
+int carePage(CareKind care);            // the page of an I03/I04 member
+int listSpan(ListKind kind);            // asked of GetPeriodRange
 const TReszletekTable &listColumns(ListKind kind, bool withPhone = false);
 TUniQuery *listSlot(ListKind kind, TdmAdat *dm);
 bool isStatusList(ListKind kind);        // titled " - összesítés"
@@ -95,9 +101,3 @@ QString listPeriodText(ListKind kind, const Period &period);
 QString listQuery(ListKind kind, const IndicatorContext &ctx, const Period &period,
                   const QString &screeningCodes = AdultScreeningCodes(),
                   const QString &phoneColumn = QString());
-
-// "still missing" list: the target group without the care in the window, with
-// the age on the last day of the month and the latest visit.
-SqlText missingListQuery(CareKind kind, const IndicatorContext &ctx, const Period &period,
-                         const QString &phoneColumn = QString(),
-                         const QString &screeningCodes = AdultScreeningCodes());

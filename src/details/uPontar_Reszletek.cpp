@@ -5,6 +5,7 @@
 #include "data/uPontar_Global.h"
 #include "data/ui/FindControl.h"
 #include "data/ui/ProgramFont.h"
+#include "details/PeriodLists.h"
 #include "indicators/Indicators.h"
 #include "indicators/Selection.h"
 #include "ui_uPontar_Reszletek.h"
@@ -105,17 +106,11 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
 
     tmrTimer->setInterval(100);
     tmrTimer->setSingleShot(true);
-    connect(tmrTimer, &QTimer::timeout, this, &TfrmReszletek::tmrTimerTimer);
+    connect(tmrTimer, &QTimer::timeout, this, &TfrmReszletek::ReloadDetails);
     // A year or month picked here is the selection's; the refresher follows it.
-    const auto periodPicked = [this] {
-        if (ui->cbEv->currentIndex() >= 0 && ui->cbHonap->currentIndex() >= 0)
-            Selection::current().setPeriod(ui->cbEv->currentText().toInt(), ui->cbHonap->currentIndex() + 1);
-    };
-    connect(ui->cbEv, &QComboBox::currentIndexChanged, this, periodPicked);
-    connect(ui->cbHonap, &QComboBox::currentIndexChanged, this, periodPicked);
-    connect(ui->imgFrissites, &TClickLabel::clicked, this, &TfrmReszletek::DoRefresh);
+    followPeriod(this, ui->cbEv, ui->cbHonap);
+    connect(ui->imgFrissites, &TClickLabel::clicked, this, &TfrmReszletek::ReloadDetails);
     const Selection &sel = Selection::current();
-    connect(&sel, &Selection::periodChanged, this, &TfrmReszletek::showPeriod);
     connect(&sel, &Selection::groupChanged, this,
             [this] { ApplyGroupType(Selection::current().GroupType()); });
 
@@ -195,10 +190,7 @@ void TfrmReszletek::FillPeriodLists()
 
 void TfrmReszletek::showPeriod()
 {
-    const Selection &sel = Selection::current();
-    const QSignalBlocker by(ui->cbEv), bm(ui->cbHonap);
-    ui->cbEv->setCurrentIndex(ui->cbEv->findText(QString::number(sel.year())));
-    ui->cbHonap->setCurrentIndex(sel.month() - 1);
+    ::showPeriod(ui->cbEv, ui->cbHonap);
 }
 
 void TfrmReszletek::ApplyGroupType(int groupType)
@@ -208,10 +200,8 @@ void TfrmReszletek::ApplyGroupType(int groupType)
     const bool adult = groupType == 1;
     // Hiding the active page moves to another one; that is no user's page change.
     const QSignalBlocker b(ui->pcReszletek);
-    ui->pcReszletek->setTabVisible(1, adult);
-    ui->pcReszletek->setTabVisible(2, adult);
-    ui->pcReszletek->setTabVisible(3, !adult);
-    ui->pcReszletek->setTabVisible(4, !adult);
+    for (CareKind care : {CareKind::Fogko, CareKind::Szures, CareKind::Barazda, CareKind::Szures2})
+        ui->pcReszletek->setTabVisible(carePage(care), (careOf(care).side == AgeSide::Adult) == adult);
 }
 
 // ---------------------------------------------------------------- summaries
@@ -339,37 +329,11 @@ void TfrmReszletek::showPleaseWait(bool visible)
 
 std::optional<ListRequest> TfrmReszletek::activeList() const
 {
-    switch (ui->pcReszletek->currentIndex()) {
-    case 0:
-        if (ui->rbIndikator12_Osszesites->isChecked())
-            return ListRequest{ListKind::Indikator12_Osszesites};
-        if (ui->rbIndikator12_Mind->isChecked())
-            return ListRequest{ListKind::Indikator12_Mind};
-        if (ui->rbIndikator12_Gyoker->isChecked())
-            return ListRequest{ListKind::Indikator12_Gyoker};
-        if (ui->rbIndikator12_Huzas->isChecked())
-            return ListRequest{ListKind::Indikator12_Huzas};
-        return std::nullopt;
-    case 1:
-        return ListRequest{ui->rbFogkoMind->isChecked()       ? ListKind::FogkoMind
-                           : ui->rbFogkoHianyzik->isChecked() ? ListKind::FogkoHianyzik
-                                                              : ListKind::FogkoFogko};
-    case 2:
-        return ListRequest{ui->rbSzuresHibas->isChecked()      ? ListKind::SzuresHibas
-                           : ui->rbSzuresSzures->isChecked()   ? ListKind::SzuresSzures
-                           : ui->rbSzuresHianyzik->isChecked() ? ListKind::SzuresHianyzik
-                                                               : ListKind::SzuresMind};
-    case 3:
-        return ListRequest{ui->rbBarazdaMind->isChecked()       ? ListKind::BarazdaMind
-                           : ui->rbBarazdaHianyzik->isChecked() ? ListKind::BarazdaHianyzik
-                                                                : ListKind::BarazdaBarazda};
-    case 4:
-        return ListRequest{ui->rbSzures2Mind->isChecked()       ? ListKind::Szures2Mind
-                           : ui->rbSzures2Hianyzik->isChecked() ? ListKind::Szures2Hianyzik
-                                                                : ListKind::Szures2Szures};
-    default:
-        return std::nullopt;
-    }
+    const int page = ui->pcReszletek->currentIndex();
+    for (ListKind kind : listKinds())
+        if (listPage(kind) == page && m_radios.value(int(kind))->isChecked())
+            return ListRequest{kind};
+    return std::nullopt;
 }
 
 void TfrmReszletek::tellShownList()
@@ -389,22 +353,12 @@ void TfrmReszletek::tellShownList()
     m_refresher->setShownList(list);
 }
 
+// The refresher's own signals hide the warnings and clear or write the
+// figures, as on its timer's tick; here it learns the list on screen first.
 void TfrmReszletek::ReloadDetails()
 {
-    hideWarnings();
     tellShownList();
     m_refresher->refresh();
-}
-
-void TfrmReszletek::tmrTimerTimer()
-{
-    tmrTimer->stop();
-    ReloadDetails();
-}
-
-void TfrmReszletek::DoRefresh()
-{
-    ReloadDetails();
 }
 
 void TfrmReszletek::openOnPage(int page)
@@ -420,42 +374,20 @@ void TfrmReszletek::openOnPage(int page)
 
 void TfrmReszletek::connectLists()
 {
-    const struct
-    {
-        QRadioButton *radio;
-        TClickLabel *label;
-        ListKind kind;
-    } kinds[] = {
-        {ui->rbIndikator12_Osszesites, ui->lIndikator12_OsszesitesCimke, ListKind::Indikator12_Osszesites},
-        {ui->rbIndikator12_Mind, ui->lIndikator12_MindCimke, ListKind::Indikator12_Mind},
-        {ui->rbIndikator12_Gyoker, ui->lIndikator12_GyokerCimke2, ListKind::Indikator12_Gyoker},
-        {ui->rbIndikator12_Huzas, ui->lIndikator12_HuzasCimke2, ListKind::Indikator12_Huzas},
-        {ui->rbFogkoMind, ui->lFogkoMindCimke, ListKind::FogkoMind},
-        {ui->rbFogkoFogko, ui->lFogkoFogkoCimke, ListKind::FogkoFogko},
-        {ui->rbSzuresMind, ui->lSzuresMindCimke, ListKind::SzuresMind},
-        {ui->rbSzuresSzures, ui->lSzuresSzuresCimke, ListKind::SzuresSzures},
-        {ui->rbSzuresHibas, ui->lSzuresHibasCimke, ListKind::SzuresHibas},
-        {ui->rbBarazdaMind, ui->lBarazdaMindCimke, ListKind::BarazdaMind},
-        {ui->rbBarazdaBarazda, ui->lBarazdaBarazdaCimke, ListKind::BarazdaBarazda},
-        {ui->rbSzures2Mind, ui->lSzures2MindCimke, ListKind::Szures2Mind},
-        {ui->rbSzures2Szures, ui->lSzures2SzuresCimke, ListKind::Szures2Szures},
-        {ui->rbFogkoHianyzik, ui->lFogkoHianyzikCimke, ListKind::FogkoHianyzik},
-        {ui->rbSzuresHianyzik, ui->lSzuresHianyzikCimke, ListKind::SzuresHianyzik},
-        {ui->rbBarazdaHianyzik, ui->lBarazdaHianyzikCimke, ListKind::BarazdaHianyzik},
-        {ui->rbSzures2Hianyzik, ui->lSzures2HianyzikCimke, ListKind::Szures2Hianyzik},
-    };
-    for (const auto &k : kinds) {
-        const ListKind kind = k.kind;
+    m_radios.resize(listKinds().size());
+    for (ListKind kind : listKinds()) {
+        auto *radio = findControl<QRadioButton>(this, listRadioName(kind));
+        auto *caption = findControl<TClickLabel>(this, listCaptionName(kind));
+        m_radios[int(kind)] = radio;
         // Checking a radio that was not checked builds its list; the checked
         // one clicked again does nothing.
-        connect(k.radio, &QRadioButton::toggled, this, [this, kind](bool on) {
+        connect(radio, &QRadioButton::toggled, this, [this, kind](bool on) {
             if (on)
-                runReportingErrors([this, kind] { listKindChosen(kind); });
+                runReportingErrors([this, kind] { buildList(kind); });
         });
-        QRadioButton *radio = k.radio;
         if (kind == ListKind::Indikator12_Osszesites) {
             // The status caption toggles its radio; unchecked, page 0 has no list kind.
-            connect(k.label, &TClickLabel::clicked, this, [radio] {
+            connect(caption, &TClickLabel::clicked, this, [radio] {
                 if (!radio->isChecked()) {
                     radio->setChecked(true);
                     return;
@@ -465,7 +397,7 @@ void TfrmReszletek::connectLists()
                 radio->setAutoExclusive(true);
             });
         } else {
-            connect(k.label, &TClickLabel::clicked, this, [radio] {
+            connect(caption, &TClickLabel::clicked, this, [radio] {
                 if (radio->isEnabled())
                     radio->setChecked(true);
             });
@@ -475,113 +407,16 @@ void TfrmReszletek::connectLists()
         if (!ui->rbSzuresHibas->isChecked())
             ui->rbSzuresHibas->setChecked(true); // builds through its toggle
         else
-            runReportingErrors([this] { rbSzuresHibasClick(); });
+            runReportingErrors([this] { buildList(ListKind::SzuresHibas); });
     });
     connect(ui->pcReszletek, &QTabWidget::currentChanged, this,
             [this] { runReportingErrors([this] { pcReszletekChange(); }); });
 }
 
-void TfrmReszletek::listKindChosen(ListKind kind)
-{
-    switch (kind) {
-    case ListKind::Indikator12_Osszesites:
-        rbIndikator12_OsszesitesClick();
-        break;
-    case ListKind::Indikator12_Mind:
-        GetReszletes_Indikator12(QString());
-        break;
-    case ListKind::Indikator12_Gyoker:
-        GetReszletes_Indikator12(rootCanalTail());
-        break;
-    case ListKind::Indikator12_Huzas:
-        GetReszletes_Indikator12(extractionTail());
-        break;
-    case ListKind::FogkoMind:
-        GetReszletes_Fogko(QString());
-        break;
-    case ListKind::FogkoFogko:
-        GetReszletes_Fogko(DoneFilter());
-        break;
-    case ListKind::SzuresMind:
-        GetReszletes_Szures(QString(), AdultScreeningCodes());
-        break;
-    case ListKind::SzuresSzures:
-        GetReszletes_Szures(DoneFilter(), AdultScreeningCodes());
-        break;
-    case ListKind::SzuresHibas:
-        rbSzuresHibasClick();
-        break;
-    case ListKind::BarazdaMind:
-        GetReszletes_Barazda(QString());
-        break;
-    case ListKind::BarazdaBarazda:
-        GetReszletes_Barazda(DoneFilter());
-        break;
-    case ListKind::Szures2Mind:
-        GetReszletes_Szures2(QString());
-        break;
-    case ListKind::Szures2Szures:
-        GetReszletes_Szures2(DoneFilter());
-        break;
-    case ListKind::FogkoHianyzik:
-    case ListKind::SzuresHianyzik:
-    case ListKind::BarazdaHianyzik:
-    case ListKind::Szures2Hianyzik:
-        buildList(kind);
-        break;
-    }
-}
-
 void TfrmReszletek::pcReszletekChange()
 {
     if (const std::optional<ListRequest> list = activeList())
-        listKindChosen(list->kind);
-}
-
-void TfrmReszletek::rbIndikator12_OsszesitesClick()
-{
-    buildList(ListKind::Indikator12_Osszesites);
-}
-
-void TfrmReszletek::GetReszletes_Indikator12(const QString &tail)
-{
-    buildList(tail == rootCanalTail()    ? ListKind::Indikator12_Gyoker
-              : tail == extractionTail() ? ListKind::Indikator12_Huzas
-                                         : ListKind::Indikator12_Mind);
-}
-
-void TfrmReszletek::GetReszletes_Fogko(const QString &tail)
-{
-    buildList(tail.isEmpty() ? ListKind::FogkoMind : ListKind::FogkoFogko);
-}
-
-void TfrmReszletek::GetReszletes_Barazda(const QString &tail)
-{
-    buildList(tail.isEmpty() ? ListKind::BarazdaMind : ListKind::BarazdaBarazda);
-}
-
-void TfrmReszletek::GetReszletes_Szures(const QString &tail, const QString &codes)
-{
-    buildList(tail.isEmpty() ? ListKind::SzuresMind : ListKind::SzuresSzures, codes);
-}
-
-void TfrmReszletek::GetReszletes_Szures2(const QString &tail)
-{
-    buildList(tail.isEmpty() ? ListKind::Szures2Mind : ListKind::Szures2Szures);
-}
-
-void TfrmReszletek::GetReszletes_SzuresHibas()
-{
-    buildList(ListKind::SzuresHibas);
-}
-
-void TfrmReszletek::rbSzuresHibasClick()
-{
-    if (!ui->rbSzuresHibas->isChecked()) {
-        const QSignalBlocker b(ui->rbSzuresHibas);
-        ui->rbSzuresHibas->setChecked(true);
-    }
-    GetReszletes_SzuresHibas();
+        buildList(list->kind);
 }
 
 void TfrmReszletek::buildList(ListKind kind, const QString &screeningCodes)

@@ -44,10 +44,9 @@ public:
     void GetOsszesites_Szures(const CareFigures &f, int miscoded);
     void showSummaries(const SummaryResult &r);
 
-    // Refresh cycle entry points of this window: all of them ask the refresher.
+    // The refresh of this window (its first load, its refresh picture): the
+    // refresher's, with the list on screen.
     void ReloadDetails();
-    void tmrTimerTimer();
-    void DoRefresh();
     void pcReszletekChange();
     // Opens the window modally on a page (the main window's figures).
     void openOnPage(int page);
@@ -61,15 +60,7 @@ public:
     void ShowRekordDb(TUniQuery *query);
     void ShowIdoszak(const QString &text);
 
-    // Builders of the lists
-    void rbIndikator12_OsszesitesClick();
-    void GetReszletes_Indikator12(const QString &tail);
-    void GetReszletes_Fogko(const QString &tail);
-    void GetReszletes_Barazda(const QString &tail);
-    void GetReszletes_Szures(const QString &tail, const QString &codes);
-    void GetReszletes_Szures2(const QString &tail);
-    void GetReszletes_SzuresHibas();
-    void rbSzuresHibasClick();
+    // Builds a list of the kind chosen (a radio, a page, the warning).
     void buildList(ListKind kind, const QString &screeningCodes = AdultScreeningCodes());
 
     // Empties every figure cell of both windows: with no group current there
@@ -114,12 +105,12 @@ private:
     void showPleaseWait(bool visible);
     std::optional<ListRequest> activeList() const;
     void tellShownList(); // the list on screen, with its sort, to the refresher
-    void listKindChosen(ListKind kind);
     void connectLists();
     void connectListActions();
     QAbstractItemView *listView() const;
     QList<int> selectedRows() const;
 
+    QVector<class QRadioButton *> m_radios; // by list kind
     ListKind m_listKind = ListKind::Indikator12_Osszesites;
     int m_listYear = 0, m_listMonth = 0;
     QString m_listGroup;

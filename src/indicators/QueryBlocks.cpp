@@ -105,17 +105,26 @@ QString DateExpr(const QString &column, int dateFormatMode)
     return column;
 }
 
-SqlText AgeAtVisit(AgeSide side, int dateFormatMode)
+SqlText AgeOnDay(const SqlText &day, const QString &dayText, const SqlText &year, int dateFormatMode)
 {
     const QString birth = DateExpr(QStringLiteral("b.szuldatum"), dateFormatMode);
+    // The comparison is -1 while that year's birthday is still ahead, which
+    // turns DateDiff's difference of calendar years into the age on the day,
+    // so a birthday on the day itself counts.
+    return SqlText(QStringLiteral("DateDiff('yyyy', %s, ") + day.tmpl() + QStringLiteral(") +(") + dayText +
+                       QStringLiteral(" < DateSerial(") + year.tmpl() +
+                       QStringLiteral(", Month(%s), Day(%s)))"),
+                   QStringList{birth} + day.args() + year.args() + QStringList{birth, birth});
+}
+
+SqlText AgeAtVisit(AgeSide side, int dateFormatMode)
+{
     const QString visit = DateExpr(QStringLiteral("a.felvdatum"), dateFormatMode);
-    // The comparison is -1 while this year's birthday is still ahead, which
-    // turns DateDiff's difference of calendar years into the age on the day.
-    // Its left operand stays the bare column whatever the date format.
-    return SqlText(QStringLiteral("DateDiff('yyyy', %s, %s) +"
-                                  "(a.felvdatum < DateSerial(Year(%s), Month(%s), Day(%s)))") +
-                       (side == AgeSide::Adult ? QStringLiteral(" >= 18") : QStringLiteral(" < 18")),
-                   {birth, visit, visit, birth, birth});
+    // The visit left of the comparison stays the bare column whatever the date format.
+    const SqlText age = AgeOnDay(SqlText(QStringLiteral("%s"), {visit}), QStringLiteral("a.felvdatum"),
+                                 SqlText(QStringLiteral("Year(%s)"), {visit}), dateFormatMode);
+    return SqlText(age.tmpl() + (side == AgeSide::Adult ? QStringLiteral(" >= 18") : QStringLiteral(" < 18")),
+                   age.args());
 }
 
 SqlText TargetGroupBlock(AgeSide side, const IndicatorContext &ctx, const QString &lastMonth)
@@ -198,6 +207,36 @@ SqlText CareListQuery(CareKind kind, const IndicatorContext &ctx, const QString 
       << CareWindowBlock(kind, ctx, lastMonth, screeningCodes) << QStringLiteral(") jb")
       << QStringLiteral("on ja.betegid = jb.betegid") << SqlText(QStringLiteral("%s"), {tail})
       << QStringLiteral("order by ja.taj");
+    return s;
+}
+
+SqlText missingListQuery(CareKind kind, const IndicatorContext &ctx, const QString &lastMonth,
+                         const QString &phoneColumn, const QString &screeningCodes)
+{
+    const CareInstance &c = careOf(kind);
+    const QDate month =
+        QDate::fromString(QString(lastMonth).remove(QLatin1Char('\'')), QStringLiteral("yyyy.MM."));
+    const QDate lastDay = month.addMonths(1).addDays(-1);
+    const QString day =
+        QStringLiteral("DateSerial(%1, %2, %3)").arg(lastDay.year()).arg(lastDay.month()).arg(lastDay.day());
+    const SqlText age = AgeOnDay(day, day, QString::number(lastDay.year()), ctx.dateFormatMode);
+    SqlText s(QStringLiteral("select ja.taj as taj1, ja.nev as nev1,"));
+    s << SqlText(age.tmpl() + QStringLiteral(" as eletkor1,"), age.args())
+      << QStringLiteral("format(lv.utolso, 'yyyy.mm.dd.') as utolso1") +
+             (phoneColumn.isEmpty() ? QString()
+                                    : QStringLiteral(", b.") + phoneColumn + QStringLiteral(" as telefon1"))
+      << QStringLiteral("from (((") << TargetGroupBlock(c.side, ctx, lastMonth) << QStringLiteral(") ja")
+      << QStringLiteral("left join betegtorzs b on ja.betegid = b.azonosito)")
+      << QStringLiteral("left join (") << CareWindowBlock(kind, ctx, lastMonth, screeningCodes)
+      << QStringLiteral(") jb on ja.betegid = jb.betegid)")
+      // Every patient of the target group came in this month, so the latest
+      // visit up to its end is the latest of the month.
+      << QStringLiteral("left join (select v.betegid, max(v.felvdatum) as utolso from eset v")
+      << SqlText(QStringLiteral(
+                     "where v.rendelokod in (%s) and left(v.felvdatum, 8) = %s group by v.betegid) lv"),
+                 {ctx.groupCodeList, lastMonth})
+      << QStringLiteral("on ja.betegid = lv.betegid") << QStringLiteral("where jb.betegid is null")
+      << QStringLiteral("order by lv.utolso desc, ja.nev");
     return s;
 }
 

@@ -75,7 +75,12 @@ QString RootCanalCodes(int groupType);
 
 QString DateExpr(const QString &column, int dateFormatMode);
 
+// The age in completed years of b.szuldatum on a day: day as a date, dayText
+// as it stands left of the comparison with that year's birthday, year its year.
+SqlText AgeOnDay(const SqlText &day, const QString &dayText, const SqlText &year, int dateFormatMode);
+
 enum class AgeSide { Adult, Child };
+// The age on the visit a.felvdatum, 18 and over or under 18.
 SqlText AgeAtVisit(AgeSide side, int dateFormatMode);
 
 // Patients of the month on one age side (aliased ja where used).
@@ -102,6 +107,13 @@ SqlText CareWindowBlock(CareKind kind, const IndicatorContext &ctx, const QStrin
                         const QString &screeningCodes = AdultScreeningCodes());
 
 QString DoneFilter(); // "where jb.tevekenyseg <> '' "
+
+// The target group still without the care in the window, with the age on the
+// last day of the month and the latest visit of the month. phoneColumn, a
+// checked column name of betegtorzs or "", adds telefon1.
+SqlText missingListQuery(CareKind kind, const IndicatorContext &ctx, const QString &lastMonth,
+                         const QString &phoneColumn = QString(),
+                         const QString &screeningCodes = AdultScreeningCodes());
 
 // One row per target-group patient and qualifying care; tail is "" or DoneFilter().
 SqlText CareListQuery(CareKind kind, const IndicatorContext &ctx, const QString &lastMonth,

@@ -20,6 +20,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -194,6 +195,38 @@ private slots:
         }
         if (grid) // the grid reads the slot; nothing is copied for the list view
             QCOMPARE(frmReszletek->lvModel->totalRows(), 0);
+    }
+
+    // Each kind's radio and caption sit on its page; choosing either, or coming
+    // back to the page with the radio checked, builds that kind and no other.
+    void everyRadioBuildsItsKind()
+    {
+        QList<ListKind> started;
+        connect(refresher(), &Refresher::listStarted, this,
+                [&started](const ListRequest &r) { started << r.kind; });
+        for (ListKind kind : listKinds()) {
+            auto *radio = frmReszletek->findChild<QRadioButton *>(listRadioName(kind));
+            auto *caption = frmReszletek->findChild<TClickLabel *>(listCaptionName(kind));
+            QVERIFY(radio && caption);
+            QVERIFY(d->pcReszletek->widget(listPage(kind))->isAncestorOf(radio));
+            QVERIFY(d->pcReszletek->widget(listPage(kind))->isAncestorOf(caption));
+            radio->setEnabled(true); // the mis-coded list's radio waits for a warning
+            // Another kind of the page first, so that the caption checks a radio not checked.
+            for (ListKind other : listKinds())
+                if (other != kind && listPage(other) == listPage(kind))
+                    frmReszletek->findChild<QRadioButton *>(listRadioName(other))->setChecked(true);
+            started.clear();
+            emit caption->clicked();
+            QCOMPARE(started, QList<ListKind>{kind});
+            {
+                const QSignalBlocker b(d->pcReszletek);
+                d->pcReszletek->setCurrentIndex(listPage(kind));
+            }
+            started.clear();
+            frmReszletek->pcReszletekChange();
+            QCOMPARE(started, QList<ListKind>{kind});
+            settle();
+        }
     }
 
     void listContents()

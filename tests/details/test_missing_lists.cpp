@@ -69,9 +69,10 @@ private:
         ConnectTestDatabase(path);
     }
 
-    static IndicatorContext context(bool adult)
+    static IndicatorContext context(bool adult, int dateFormatMode = 0)
     {
         IndicatorContext ctx;
+        ctx.dateFormatMode = dateFormatMode;
         ctx.groupType = adult ? 1 : 2;
         ctx.groupCodeList = adult ? QStringLiteral("'01'") : QStringLiteral("'02'");
         return ctx;
@@ -79,12 +80,12 @@ private:
 
     // Rows of a list as "taj|name|age|latest" (or the given columns).
     static QStringList rows(ListKind kind, bool adult, const QStringList &fields,
-                            const QString &phone = QString())
+                            const QString &phone = QString(), int dateFormatMode = 0)
     {
         TUniQuery *q = dmAdat->UniQuery;
         q->close();
-        q->sql = listQuery(kind, context(adult), periodRange(2023, 4, listSpan(kind)), AdultScreeningCodes(),
-                           phone);
+        q->sql = listQuery(kind, context(adult, dateFormatMode), periodRange(2023, 4, listSpan(kind)),
+                           AdultScreeningCodes(), phone);
         q->open();
         QStringList out;
         for (q->first(); !q->eof(); q->next()) {
@@ -139,26 +140,31 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("adult");
+        QTest::addColumn<int>("dateFormat");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("tartar removal")
-            << int(ListKind::FogkoHianyzik) << true
-            << QStringList{"033333330|Czakó Ernő|33|2023.04.20.", "222222220|Csonka Dóra|37|2023.04.20.",
-                           "444444440|Nagy Béla|53|2023.04.12.", "555555550|Gál Gábor|47|2023.04.02.",
-                           "666666660|Fehér Feri|32|2023.04.01."};
+        const QStringList adults{"033333330|Czakó Ernő|33|2023.04.20.",
+                                 "222222220|Csonka Dóra|37|2023.04.20.", "444444440|Nagy Béla|53|2023.04.12.",
+                                 "555555550|Gál Gábor|47|2023.04.02.", "666666660|Fehér Feri|32|2023.04.01."};
+        QTest::newRow("tartar removal") << int(ListKind::FogkoHianyzik) << true << 0 << adults;
+        // The age is the target group's rule on the month's last day, whatever the date format.
+        QTest::newRow("tartar removal, dates of 11 characters")
+            << int(ListKind::FogkoHianyzik) << true << 1 << adults;
         QTest::newRow("fissure sealing")
-            << int(ListKind::BarazdaHianyzik) << false
+            << int(ListKind::BarazdaHianyzik) << false << 0
             << QStringList{"999999990|Juhász Jenő|8|2023.04.07.", "888888880|Illés Ivó|12|2023.04.06."};
         QTest::newRow("screening under 18")
-            << int(ListKind::Szures2Hianyzik) << false
+            << int(ListKind::Szures2Hianyzik) << false << 0
             << QStringList{"999999990|Juhász Jenő|8|2023.04.07.", "777777770|Hajdú Hanna|11|2023.04.05."};
     }
     void orderAgeAndLatestVisit()
     {
         QFETCH(int, kind);
         QFETCH(bool, adult);
+        QFETCH(int, dateFormat);
         QFETCH(QStringList, expected);
         makePractice();
-        QCOMPARE(rows(ListKind(kind), adult, {"taj1", "nev1", "eletkor1", "utolso1"}), expected);
+        QCOMPARE(rows(ListKind(kind), adult, {"taj1", "nev1", "eletkor1", "utolso1"}, QString(), dateFormat),
+                 expected);
     }
 
     void phoneSetting_data()
