@@ -18,6 +18,7 @@
 #include "app/uPontar_Main.h"
 #include "data/DatabaseError.h"
 #include "data/platform/AppDir.h"
+#include "data/platform/Clock.h"
 #include "data/platform/MessageBox.h"
 #include "data/platform/NumericLocale.h"
 #include "data/platform/Shell.h"
@@ -151,7 +152,14 @@ Walk walk(const QString &folder, const QString &shots, const char *name)
     refreshed();
     w.loginS = double(t.nsecsElapsed()) / 1e9;
 
-    // The months before this one; the second change comes while the first runs.
+    // Months with data, and no year to cross: from the last whole month (or
+    // December when that is January or February) back.
+    QDate base = Clock::today().addMonths(-1);
+    if (base.month() < 3)
+        base = QDate(base.year() - 1, 12, 1);
+    act([base] { Selection::current().setPeriod(base.year(), base.month()); });
+    refreshed();
+    // The months before it; the second change comes while the first runs.
     const int month = m->cbHonap->currentIndex();
     t.restart();
     act([m, month] { m->cbHonap->setCurrentIndex((month + 11) % 12); });
