@@ -14,11 +14,10 @@
 
 #include "BenchSupport.h"
 #include "TimedApplication.h"
+#include "access/DatabaseError.h"
 #include "app/Startup.h"
 #include "app/uPontar_Main.h"
-#include "data/DatabaseError.h"
 #include "data/platform/AppDir.h"
-#include "data/platform/MessageBox.h"
 #include "data/platform/Shell.h"
 #include "data/settings/Registry.h"
 #include "data/settings/SettingsStore.h"
@@ -27,6 +26,7 @@
 #include "details/uPontar_Reszletek.h"
 #include "indicators/MonthFigures.h"
 #include "indicators/Selection.h"
+#include "ui/MessageBox.h"
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
 

@@ -1,12 +1,12 @@
 #include "details/Refresher.h"
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/host/ConnectionString.h"
 #include "data/host/MdbHost.h"
 #include "data/uPontar_Adat.h"
-#include "data/ui/ReportErrors.h"
 #include "indicators/Selection.h"
 #include "indicators/trend/TrendFigures.h"
+#include "ui/ReportErrors.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -3,10 +3,11 @@
 #include "data/platform/Clock.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
-#include "data/ui/FindControl.h"
-#include "data/ui/ProgramFont.h"
 #include "indicators/Indicators.h"
 #include "indicators/Selection.h"
+#include "ui/FindControl.h"
+#include "ui/ProgramFont.h"
+#include "ui/QueryServices.h"
 #include "ui_uPontar_Reszletek.h"
 
 #include <QApplication>

@@ -4,10 +4,10 @@
 #include "TestSupport.h"
 
 #include "data/platform/Clock.h"
-#include "data/platform/MessageBox.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "patient/PatientPage.h"
+#include "ui/MessageBox.h"
 #include "ui_uPontar_Main.h"
 
 #include <QtTest>

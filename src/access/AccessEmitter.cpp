@@ -1,8 +1,8 @@
-#include "data/access/AccessEmitter.h"
+#include "access/AccessEmitter.h"
 
-#include "data/access/AccessFunctions.h"
+#include "access/AccessFunctions.h"
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/access/AccessDialect.h"
-#include "data/access/AccessSyntax.h"
+#include "access/AccessDialect.h"
+#include "access/AccessSyntax.h"
 
 #include <functional>
 
