@@ -3,7 +3,7 @@
 // What both benchmarks need to tell whether a practice they made earlier still
 // has the indexes the program creates now.
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/host/HostSchema.h"
 
 #include <QCoreApplication>

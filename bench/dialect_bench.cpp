@@ -1,8 +1,8 @@
 // Prints how long the Access dialect takes to translate each query text the
 // program sends: the first time (parse, resolve, emit) and from the cache.
 
+#include "access/AccessDialect.h"
 #include "app/MainQueries.h"
-#include "data/access/AccessDialect.h"
 #include "data/host/HostSchema.h"
 #include "data/uPontar_Global.h"
 #include "details/DetailLists.h"

@@ -11,7 +11,7 @@
 // this program does not). The times are CPU seconds of this process (or of
 // the child that ran pontar-report), medians of the runs.
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/host/MdbHost.h"
 
 #include <QCoreApplication>

@@ -22,8 +22,8 @@
 // An Access file made from one (same name, ".mdb") is measured too.
 
 #include "BenchSupport.h"
-#include "data/DatabaseError.h"
-#include "data/access/AccessDialect.h"
+#include "access/AccessDialect.h"
+#include "access/DatabaseError.h"
 #include "data/demo/DemoPractice.h"
 #include "data/host/ConnectionString.h"
 #include "data/host/HostSchema.h"

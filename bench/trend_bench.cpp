@@ -11,7 +11,7 @@
 
 #include "BenchSupport.h"
 #include "TimedApplication.h"
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/uPontar_Adat.h"
 #include "details/trend/uPontar_Trend.h"
 #include "groups/GroupDefinition.h"

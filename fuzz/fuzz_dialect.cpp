@@ -2,8 +2,8 @@
 // run for a bounded number of steps. A DatabaseError is an answer; a crash,
 // a sanitizer report or a hang is a finding.
 
-#include "data/DatabaseError.h"
-#include "data/access/AccessDialect.h"
+#include "access/AccessDialect.h"
+#include "access/DatabaseError.h"
 #include "data/host/HostSchema.h"
 
 #include <QString>

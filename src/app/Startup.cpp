@@ -1,7 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/UpdateCheck.h"
-#include "data/ui/ProgramFont.h"
+#include "ui/ProgramFont.h"
 
 #include "app/uPontar_Main.h"
 #include "data/platform/AppDir.h"

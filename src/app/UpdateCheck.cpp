@@ -3,9 +3,9 @@
 #include "app/Version.h"
 #include "data/platform/Clock.h"
 #include "data/platform/Http.h"
-#include "data/platform/MessageBox.h"
 #include "data/platform/Shell.h"
 #include "data/settings/AdminSettings.h"
+#include "ui/MessageBox.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/settings/IniFile.h"
-#include "data/ui/ProgramFont.h"
 #include "details/MainWindowLink.h"
 #include "details/Refresher.h"
+#include "ui/ProgramFont.h"
 
 #include <QPointer>
 #include <QWidget>

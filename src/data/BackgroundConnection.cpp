@@ -1,6 +1,6 @@
 #include "data/BackgroundConnection.h"
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/host/ConnectionString.h"
 #include "data/host/MdbHost.h"
 #include "data/uPontar_Adat.h"

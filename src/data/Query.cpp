@@ -1,6 +1,6 @@
 #include "data/Query.h"
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/uPontar_Adat.h"
 
 QString scalarText(TUniQuery *slot, const QString &sql)

@@ -1,6 +1,6 @@
 #include "data/SqlText.h"
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 
 QString CutFirst(QString &text, const QString &separator)
 {

@@ -1,8 +1,8 @@
 #include "data/uPontar_Adat.h"
 
-#include "data/DatabaseError.h"
+#include "access/AccessCollation.h"
+#include "access/DatabaseError.h"
 #include "data/HostFileGuard.h"
-#include "data/access/AccessCollation.h"
 #include "data/host/ConnectionString.h"
 #include "data/host/MdbHost.h"
 #include "data/host/OdbcHost.h"

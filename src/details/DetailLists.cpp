@@ -1,6 +1,6 @@
 #include "details/DetailLists.h"
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
 

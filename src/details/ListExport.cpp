@@ -2,8 +2,8 @@
 
 #include "data/HostFileGuard.h"
 #include "data/platform/Clock.h"
-#include "data/platform/MessageBox.h"
 #include "data/uPontar_Adat.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "details/MonthReport.h"
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/platform/Clock.h"
 #include "data/uPontar_Adat.h"
 #include "details/TableExport.h"

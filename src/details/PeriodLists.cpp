@@ -1,6 +1,6 @@
 #include "details/PeriodLists.h"
 
-#include "data/ui/ReportErrors.h"
+#include "ui/ReportErrors.h"
 #include "indicators/Selection.h"
 
 #include <QComboBox>

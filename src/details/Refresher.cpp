@@ -1,9 +1,9 @@
 #include "details/Refresher.h"
 
 #include "data/BackgroundConnection.h"
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/uPontar_Adat.h"
-#include "data/ui/ReportErrors.h"
+#include "ui/ReportErrors.h"
 #include "indicators/Selection.h"
 #include "indicators/trend/TrendFigures.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "data/ui/ReportErrors.h"
 #include "details/DetailLists.h"
 #include "details/ListExport.h"
 #include "details/MainWindowLink.h"
 #include "details/Refresher.h"
 #include "indicators/QueryBlocks.h"
+#include "ui/ReportErrors.h"
 
 #include <QDialog>
 #include <QTimer>

@@ -1,10 +1,10 @@
 #include "groups/GroupsEditor.h"
 
-#include "data/platform/MessageBox.h"
 #include "data/uPontar_Global.h"
-#include "data/ui/ClickLabel.h"
-#include "data/ui/FindControl.h"
 #include "groups/GroupDefinition.h"
+#include "ui/ClickLabel.h"
+#include "ui/FindControl.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "indicators/DirectFigures.h"
 
-#include "data/DatabaseError.h"
-#include "data/access/AccessCollation.h"
-#include "data/access/AccessFunctions.h"
+#include "access/AccessCollation.h"
+#include "access/AccessFunctions.h"
+#include "access/DatabaseError.h"
 #include "data/host/MdbHost.h"
 #include "data/host/SqliteHost.h"
 #include "data/uPontar_Adat.h"

@@ -1,14 +1,15 @@
 #include "patient/PatientPage.h"
 
 #include "data/BackgroundConnection.h"
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/platform/Clock.h"
-#include "data/platform/MessageBox.h"
+#include "ui/QueryServices.h"
+#include "ui/MessageBox.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
-#include "data/ui/ClickLabel.h"
-#include "data/ui/FindControl.h"
-#include "data/ui/ReportErrors.h"
+#include "ui/ClickLabel.h"
+#include "ui/FindControl.h"
+#include "ui/ReportErrors.h"
 #include "patient/Advice.h"
 
 #include <QApplication>

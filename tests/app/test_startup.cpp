@@ -1,14 +1,14 @@
 #include "TestSupport.h"
 
+#include "access/DatabaseError.h"
+#include "access/SqliteStatement.h"
 #include "app/Startup.h"
 #include "app/uPontar_Main.h"
-#include "data/DatabaseError.h"
-#include "data/SqliteStatement.h"
-#include "data/platform/MessageBox.h"
 #include "data/settings/AdminSettings.h"
 #include "data/settings/Registry.h"
 #include "data/uPontar_Adat.h"
 #include "details/uPontar_Reszletek.h"
+#include "ui/MessageBox.h"
 #include "ui_uPontar_Main.h"
 
 #include <QDir>

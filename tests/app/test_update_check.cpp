@@ -3,10 +3,10 @@
 #include "app/UpdateCheck.h"
 #include "data/platform/Clock.h"
 #include "data/platform/Http.h"
-#include "data/platform/MessageBox.h"
 #include "data/platform/Shell.h"
 #include "data/settings/AdminSettings.h"
 #include "data/settings/IniFile.h"
+#include "ui/MessageBox.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

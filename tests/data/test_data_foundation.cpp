@@ -1,12 +1,13 @@
 #include "TestSupport.h"
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/Query.h"
 #include "data/host/ConnectionString.h"
 #include "data/host/OdbcHost.h"
-#include "data/platform/MessageBox.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
+#include "ui/MessageBox.h"
+#include "ui/QueryServices.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>

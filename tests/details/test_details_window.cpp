@@ -1,12 +1,12 @@
 #include "TestSupport.h"
 
 #include "app/uPontar_Main.h"
-#include "data/platform/MessageBox.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "details/DetailLists.h"
 #include "details/uPontar_Reszletek.h"
 #include "indicators/Selection.h"
+#include "ui/MessageBox.h"
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
 

@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 
 #include "data/HostFileGuard.h"
-#include "data/platform/MessageBox.h"
 #include "data/platform/NumericLocale.h"
 #include "details/ListExport.h"
 #include "details/MonthReport.h"
 #include "details/TableExport.h"
+#include "ui/MessageBox.h"
 
 #include <QClipboard>
 #include <QDir>

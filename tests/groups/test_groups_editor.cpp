@@ -5,12 +5,13 @@
 #include "TestSupport.h"
 
 #include "app/uPontar_Main.h"
-#include "data/platform/MessageBox.h"
 #include "data/settings/SettingsStore.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "groups/GroupDefinition.h"
 #include "groups/GroupsEditor.h"
+#include "ui/MessageBox.h"
+#include "ui/QueryServices.h"
 #include "ui_uPontar_Main.h"
 
 #include <QFile>

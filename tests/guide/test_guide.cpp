@@ -2,8 +2,8 @@
 
 #include "app/uPontar_Main.h"
 #include "data/platform/AppDir.h"
-#include "data/platform/MessageBox.h"
 #include "data/platform/Shell.h"
+#include "ui/MessageBox.h"
 #include "ui_uPontar_Main.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 // of its history.
 
 #include "TestSupport.h"
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/demo/DemoPractice.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"

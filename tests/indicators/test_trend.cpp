@@ -5,11 +5,11 @@
 #include "TestSupport.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
-#include "data/ui/ProgramFont.h"
 #include "details/ListExport.h"
 #include "details/trend/TrendExport.h"
 #include "details/trend/uPontar_Trend.h"
 #include "indicators/trend/TrendComputer.h"
+#include "ui/ProgramFont.h"
 
 #include <QChart>
 #include <QChartView>

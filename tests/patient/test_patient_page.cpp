@@ -5,10 +5,10 @@
 
 #include "data/BackgroundConnection.h"
 #include "data/platform/Clock.h"
-#include "data/platform/MessageBox.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "patient/PatientPage.h"
+#include "ui/MessageBox.h"
 #include "ui_uPontar_Main.h"
 
 #include <QtTest>

@@ -1,16 +1,16 @@
 #include "TestSupport.h"
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/host/ConnectionString.h"
 #include "data/host/HostSchema.h"
 #include "data/platform/AppDir.h"
 #include "data/platform/Clock.h"
-#include "data/platform/MessageBox.h"
 #include "data/platform/Shell.h"
 #include "data/settings/Registry.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "indicators/Selection.h"
+#include "ui/MessageBox.h"
 
 #include <QSettings>
 #include <sqlite3.h>

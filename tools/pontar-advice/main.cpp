@@ -1,7 +1,7 @@
 // pontar-advice: the "Páciens" page's advice for one patient (and tooth) as a
 // JSON object, computed by the page's own functions on a host database.
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/Query.h"
 #include "data/host/ConnectionString.h"
 #include "data/platform/Clock.h"

@@ -1,7 +1,7 @@
 // pontar-demo: writes a demo practice database and the dentora.ini that
 // points the program at it.
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/demo/DemoPractice.h"
 #include "data/platform/AppDir.h"
 #include "data/platform/Clock.h"

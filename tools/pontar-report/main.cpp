@@ -1,7 +1,7 @@
 // pontar-report: the month's indicator figures of a group of surgeries, as one
 // JSON object, computed by the very functions the program's windows use.
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/HostFileGuard.h"
 #include "data/SqlText.h"
 #include "data/host/ConnectionString.h"

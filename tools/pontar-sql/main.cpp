@@ -1,7 +1,7 @@
 // pontar-sql: runs one Access SQL text on a host database file through the
 // program's own connection and translation, and prints the result.
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/SqlText.h"
 #include "data/host/ConnectionString.h"
 #include "data/host/MdbHost.h"

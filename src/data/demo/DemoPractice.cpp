@@ -1,6 +1,6 @@
 #include "data/demo/DemoPractice.h"
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/host/HostSchema.h"
 
 #include <QByteArray>

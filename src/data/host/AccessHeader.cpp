@@ -1,6 +1,6 @@
 #include "data/host/AccessHeader.h"
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 
 #include <QDir>
 #include <QFile>

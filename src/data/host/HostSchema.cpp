@@ -1,6 +1,6 @@
 #include "data/host/HostSchema.h"
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/host/DbPassword.h"
 
 #include <QStringList>

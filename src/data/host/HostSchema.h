@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/access/AccessDialect.h"
+#include "access/AccessDialect.h"
 
 #include <QString>
 

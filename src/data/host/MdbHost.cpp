@@ -1,7 +1,7 @@
 #include "data/host/MdbHost.h"
 
-#include "data/DatabaseError.h"
-#include "data/access/AccessDialect.h"
+#include "access/AccessDialect.h"
+#include "access/DatabaseError.h"
 #include "data/host/AccessHeader.h"
 #include "data/host/HostSchema.h"
 #include "data/host/JetPages.h"

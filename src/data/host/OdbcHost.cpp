@@ -1,6 +1,6 @@
 #include "data/host/OdbcHost.h"
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/host/ConnectionString.h"
 
 #include <QSqlDatabase>

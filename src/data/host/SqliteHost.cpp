@@ -1,8 +1,8 @@
 #include "data/host/SqliteHost.h"
 
-#include "data/DatabaseError.h"
-#include "data/SqliteStatement.h"
-#include "data/access/AccessDialect.h"
+#include "access/AccessDialect.h"
+#include "access/DatabaseError.h"
+#include "access/SqliteStatement.h"
 #include "data/host/DbPassword.h"
 #include "data/host/HostSchema.h"
 

@@ -1,6 +1,6 @@
 #include "indicators/trend/TrendComputer.h"
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/host/ConnectionString.h"
 #include "data/uPontar_Adat.h"
 

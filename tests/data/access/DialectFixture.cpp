@@ -1,6 +1,6 @@
 #include "DialectFixture.h"
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/SqlText.h"
 #include "data/host/HostSchema.h"
 #include "data/host/SqliteHost.h"

@@ -4,9 +4,9 @@
 
 #include "DialectFixture.h"
 
-#include "data/DatabaseError.h"
-#include "data/access/AccessCollation.h"
-#include "data/access/AccessDialect.h"
+#include "access/AccessCollation.h"
+#include "access/AccessDialect.h"
+#include "access/DatabaseError.h"
 #include "data/host/HostSchema.h"
 #include "data/host/SqliteHost.h"
 

@@ -5,8 +5,8 @@
 #include "DialectFixture.h"
 #include "TestSupport.h"
 
+#include "access/DatabaseError.h"
 #include "app/MainQueries.h"
-#include "data/DatabaseError.h"
 #include "data/SqlText.h"
 #include "data/host/SqliteHost.h"
 #include "data/uPontar_Adat.h"

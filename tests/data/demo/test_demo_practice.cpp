@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/demo/DemoPractice.h"
 #include "data/uPontar_Adat.h"
 

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "data/DatabaseError.h"
-#include "data/SqliteStatement.h"
-#include "data/access/AccessFunctions.h"
+#include "access/AccessFunctions.h"
+#include "access/DatabaseError.h"
+#include "access/SqliteStatement.h"
 #include "data/host/ConnectionString.h"
 #include "data/host/SqliteHost.h"
 #include "data/uPontar_Adat.h"

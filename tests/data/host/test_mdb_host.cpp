@@ -3,7 +3,7 @@
 // left as it was, and a clear error for every file it cannot read.
 
 #include "TestSupport.h"
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 #include "data/host/AccessHeader.h"
 #include "data/host/ConnectionString.h"
 #include "data/host/MdbHost.h"

@@ -1,12 +1,12 @@
-#include "data/access/AccessDialect.h"
+#include "access/AccessDialect.h"
 
-#include "data/access/AccessEmitter.h"
-#include "data/access/AccessFunctions.h"
-#include "data/access/AccessNames.h"
-#include "data/access/AccessSyntax.h"
+#include "access/AccessEmitter.h"
+#include "access/AccessFunctions.h"
+#include "access/AccessNames.h"
+#include "access/AccessSyntax.h"
 
-#include "data/DatabaseError.h"
-#include "data/SqliteStatement.h"
+#include "access/DatabaseError.h"
+#include "access/SqliteStatement.h"
 
 #include <algorithm>
 #include <sqlite3.h>

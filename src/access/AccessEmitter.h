@@ -1,9 +1,9 @@
 #pragma once
 
-#include "data/access/AccessDialect.h"
-#include "data/access/AccessNames.h"
-#include "data/access/AccessSyntax.h"
-#include "data/access/PlannerHints.h"
+#include "access/AccessDialect.h"
+#include "access/AccessNames.h"
+#include "access/AccessSyntax.h"
+#include "access/PlannerHints.h"
 
 namespace accsql {
 

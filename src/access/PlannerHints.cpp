@@ -1,4 +1,4 @@
-#include "data/access/PlannerHints.h"
+#include "access/PlannerHints.h"
 
 #include <QSet>
 #include <QVector>

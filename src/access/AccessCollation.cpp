@@ -1,4 +1,4 @@
-#include "data/access/AccessCollation.h"
+#include "access/AccessCollation.h"
 
 #include <QChar>
 #include <QString>

@@ -3,7 +3,7 @@
 // Names resolved against the database's own schema, and the type every
 // expression has under the Access rules.
 
-#include "data/access/AccessSyntax.h"
+#include "access/AccessSyntax.h"
 
 #include <QString>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "data/access/AccessNames.h"
+#include "access/AccessNames.h"
 
-#include "data/access/AccessFunctions.h"
+#include "access/AccessFunctions.h"
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 
 namespace accsql {
 

@@ -1,4 +1,4 @@
-#include "data/platform/MessageBox.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 
 #include <QString>
 

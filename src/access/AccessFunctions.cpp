@@ -1,9 +1,9 @@
-#include "data/access/AccessFunctions.h"
+#include "access/AccessFunctions.h"
 
-#include "data/access/AccessCollation.h"
+#include "access/AccessCollation.h"
 
-#include "data/DatabaseError.h"
-#include "data/SqliteStatement.h"
+#include "access/DatabaseError.h"
+#include "access/SqliteStatement.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "data/SqliteStatement.h"
+#include "access/SqliteStatement.h"
 
 #include <sqlite3.h>
 

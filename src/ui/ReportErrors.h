@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/DatabaseError.h"
-#include "data/platform/MessageBox.h"
+#include "access/DatabaseError.h"
+#include "ui/MessageBox.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
-#include "data/access/AccessEmitter.h"
+#include "access/AccessEmitter.h"
 
-#include "data/access/AccessNames.h"
+#include "access/AccessNames.h"
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
-#include "data/access/AccessFunctions.h"
-#include "data/access/AccessSyntax.h"
+#include "access/AccessFunctions.h"
+#include "access/AccessSyntax.h"
 
-#include "data/DatabaseError.h"
+#include "access/DatabaseError.h"
 
 #include <QSet>
 

@@ -5,8 +5,8 @@
 // them. What they take for granted of the data comes from the host
 // (PlannerFacts); the shares they carry, from the database itself.
 
-#include "data/access/AccessDialect.h"
-#include "data/access/AccessNames.h"
+#include "access/AccessDialect.h"
+#include "access/AccessNames.h"
 
 #include <QStringList>
 #include <functional>
