@@ -3,6 +3,7 @@
 // out as pictures, tables and pontar-report's --trend output.
 
 #include "TestSupport.h"
+#include "ToolRun.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "data/ui/ProgramFont.h"
@@ -20,7 +21,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineSeries>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -58,19 +58,9 @@ QMap<int, MonthFigures> Collect(TrendComputer &computer, const QString &path, co
     return got;
 }
 
-struct Run
+ToolRun PontarReport(const QStringList &args)
 {
-    int exitCode = -1;
-    QByteArray out;
-};
-
-Run PontarReport(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PONTAR_REPORT_PATH), args);
-    if (!p.waitForFinished(30000))
-        return {};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput()};
+    return runTool(QStringLiteral(PONTAR_REPORT_PATH), args);
 }
 } // namespace
 
@@ -444,8 +434,8 @@ void TestTrend::reportTrend()
                                 QStringLiteral("--type"),     QStringLiteral("Felnőtt"),
                                 QStringLiteral("--codes"),    Surgery,
                                 QStringLiteral("--year"),     QStringLiteral("2026")};
-    const Run trend = PontarReport(common + QStringList{QStringLiteral("--month"), QStringLiteral("5"),
-                                                        QStringLiteral("--trend"), QStringLiteral("3")});
+    const ToolRun trend = PontarReport(common + QStringList{QStringLiteral("--month"), QStringLiteral("5"),
+                                                            QStringLiteral("--trend"), QStringLiteral("3")});
     QCOMPARE(trend.exitCode, 0);
     QJsonParseError error;
     const QJsonArray months = QJsonDocument::fromJson(trend.out, &error).array();
@@ -453,7 +443,8 @@ void TestTrend::reportTrend()
     QCOMPARE(months.size(), 3);
     // Oldest first, each exactly the one-month report.
     for (int i = 0; i < 3; ++i) {
-        const Run one = PontarReport(common + QStringList{QStringLiteral("--month"), QString::number(3 + i)});
+        const ToolRun one =
+            PontarReport(common + QStringList{QStringLiteral("--month"), QString::number(3 + i)});
         QCOMPARE(one.exitCode, 0);
         QCOMPARE(months[i].toObject(), QJsonDocument::fromJson(one.out).object());
     }
@@ -465,9 +456,9 @@ void TestTrend::reportTrend()
                  .toString(),
              QStringLiteral("66,67"));
 
-    const Run csv = PontarReport(common + QStringList{QStringLiteral("--month"), QStringLiteral("5"),
-                                                      QStringLiteral("--trend"), QStringLiteral("3"),
-                                                      QStringLiteral("--format"), QStringLiteral("csv")});
+    const ToolRun csv = PontarReport(common + QStringList{QStringLiteral("--month"), QStringLiteral("5"),
+                                                          QStringLiteral("--trend"), QStringLiteral("3"),
+                                                          QStringLiteral("--format"), QStringLiteral("csv")});
     QCOMPARE(csv.exitCode, 0);
     const QList<QByteArray> lines = csv.out.split('\n');
     QCOMPARE(lines.size(), 5);
