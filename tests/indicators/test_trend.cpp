@@ -79,6 +79,7 @@ private slots:
     void pointsAreTheMonthFigures();
     void unchangedMonthsAreNotComputedAgain();
     void aFailedConnectionIsReported();
+    void aNewerRequestSupersedesTheOlder();
     void windowDrawsNoPointForAnEmptyMonth();
     void windowSavesAndExports();
     void windowLayoutAndLifetime();
@@ -263,6 +264,39 @@ void TestTrend::aFailedConnectionIsReported()
                      trendMonths(2026, 6, 3));
     QVERIFY(failed.wait(10000));
     QVERIFY(ready.isEmpty());
+    QVERIFY(!computer.busy());
+}
+
+// A request made while the months of an earlier one still compute: from then
+// on only the newer request's months arrive, each once, and it finishes once.
+void TestTrend::aNewerRequestSupersedesTheOlder()
+{
+    TrendComputer computer(nullptr, 1);
+    const IndicatorContext ctx = AdultGroup();
+    const QVector<TrendMonth> older = trendMonths(2026, 12, 36);
+    const QVector<TrendMonth> newer = trendMonths(2023, 6, 3);
+    QList<int> beforeNewer, afterNewer;
+    bool asked = false;
+    bool busyWhenAsked = false;
+    QSignalSpy finished(&computer, &TrendComputer::finished);
+    QObject context;
+    QObject::connect(&computer, &TrendComputer::monthReady, &context, [&](const MonthFigures &f) {
+        (asked ? afterNewer : beforeNewer).append(f.year * 100 + f.month);
+        if (!asked) {
+            asked = true;
+            busyWhenAsked = computer.busy();
+            computer.request(ConnectStringOf(m_db), ctx, newer);
+        }
+    });
+    computer.request(ConnectStringOf(m_db), ctx, older);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    // What the older request still had queued or in hand must not follow.
+    QTest::qWait(300);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(busyWhenAsked);
+    QCOMPARE(beforeNewer.size(), 1);
+    std::sort(afterNewer.begin(), afterNewer.end());
+    QCOMPARE(afterNewer, (QList<int>{202304, 202305, 202306}));
     QVERIFY(!computer.busy());
 }
 
