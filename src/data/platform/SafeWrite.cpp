@@ -60,6 +60,7 @@ QString Replacement::open()
 {
     const QFileInfo info(m_target);
 #ifdef Q_OS_WIN
+    // The new file takes the folder's permissions, as any file made there does.
     QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                         QStringLiteral(".XXXXXX"));
     temp.setAutoRemove(false);
@@ -71,10 +72,10 @@ QString Replacement::open()
     struct stat old
     {
     };
-    m_replacing = ::stat(QFile::encodeName(m_target).constData(), &old) == 0;
+    const bool replacing = ::stat(QFile::encodeName(m_target).constData(), &old) == 0;
     // A new file gets what the umask allows (the kernel applies it to 0666); a
     // replaced one keeps its mode (and its owner and group where we may).
-    const bool keep = m_replacing && m_mode == Mode::KeepTarget;
+    const bool keep = replacing && m_mode == Mode::KeepTarget;
     int fd = -1;
     QString why;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -117,7 +118,7 @@ QString Replacement::commit()
         CreateFileW(name(temp), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return QStringLiteral("A fájl nem nevezhető át.");
-    const bool flushed = FlushFileBuffers(file);
+    const bool flushed = FlushFileBuffers(file) != 0;
     CloseHandle(file);
     if (!flushed)
         return QStringLiteral("A fájl nem írható ki a lemezre.");

@@ -40,9 +40,7 @@ private:
     QString m_target;
     QString m_temp;
     Mode m_mode;
-    bool m_replacing = false;
-    unsigned m_oldMode = 0;
-    unsigned m_newMode = 0;
+    unsigned m_newMode = 0; // the permission bits the new file gets (POSIX)
     bool m_committed = false;
 };
 
