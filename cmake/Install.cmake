@@ -27,9 +27,13 @@ if(UNIX AND NOT APPLE)
   install(FILES packaging/${PONTAR_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES packaging/pontar.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
           RENAME ${PONTAR_APP_ID}.svg)
-  install(FILES packaging/${PONTAR_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  # The release named there is the project's version and date.
+  configure_file(packaging/${PONTAR_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR}/packaging/${PONTAR_APP_ID}.metainfo.xml
+                 @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/${PONTAR_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pontar)
-  # Debian wants a compressed changelog in the documentation folder.
+  # Debian wants a compressed changelog in the documentation folder. Its entries
+  # are written by hand; the package test checks the newest against the project.
   set(_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
   add_custom_command(OUTPUT ${_changelog}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging

@@ -1,6 +1,7 @@
 #include "details/TableExport.h"
 
 #include "data/HostFileGuard.h"
+#include "data/platform/SafeWrite.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,20 +14,12 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QRandomGenerator>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <xlsxwriter.h>
 
 #ifndef Q_OS_WIN
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace TableExport {
@@ -261,78 +254,8 @@ QString writeFileSafely(const QString &path, const std::function<QString(const Q
     const QString problem = checkTarget(target);
     if (!problem.isEmpty())
         return cannot.arg(problem);
-    const QFileInfo targetInfo(target);
-
-#ifdef Q_OS_WIN
-    QTemporaryFile temp(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    temp.setAutoRemove(false);
-    if (!temp.open())
-        return cannot.arg(temp.errorString());
-    const QString tempPath = temp.fileName();
-    temp.close();
-#else
-    QString tempPath;
-    struct stat old
-    {
-    };
-    const bool replacing = ::stat(QFile::encodeName(target).constData(), &old) == 0;
-    // A new file gets what the umask allows (the kernel applies it to 0666); a
-    // replaced one keeps its mode (and its owner and group where we may).
-    int fd = -1;
-    QString why;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempPath = targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-                   QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 36);
-        fd = ::open(QFile::encodeName(tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    replacing ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST) {
-            why = QString::fromLocal8Bit(std::strerror(errno));
-            break;
-        }
-    }
-    if (fd < 0)
-        return cannot.arg(why.isEmpty() ? QStringLiteral("Nem hozható létre ideiglenes fájl.") : why);
-    struct stat made
-    {
-    };
-    ::fstat(fd, &made);
-    const mode_t mode = (replacing ? old.st_mode : made.st_mode) & 07777;
-    if (replacing && (old.st_uid != made.st_uid || old.st_gid != made.st_gid) &&
-        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        // Only root may give the file back to its owner; the mode still limits who reads it.
-    }
-    ::close(fd);
-#endif
-    struct Cleanup
-    {
-        QString path;
-        bool keep = false;
-        ~Cleanup()
-        {
-            if (!keep)
-                QFile::remove(path);
-        }
-    } cleanup{tempPath};
-
-    const QString failed = writer(tempPath);
-    if (!failed.isEmpty())
-        return cannot.arg(failed);
-#ifdef Q_OS_WIN
-    if (QFile::exists(target) && !QFile::remove(target))
-        return cannot.arg(QStringLiteral("A meglévő fájl nem cserélhető le (talán meg van nyitva)."));
-    if (!QFile::rename(tempPath, target))
-        return cannot.arg(QStringLiteral("A fájl nem nevezhető át."));
-#else
-    // A writer may have made the file anew: the mode is set once more by name.
-    if (::chmod(QFile::encodeName(tempPath).constData(), mode) != 0)
-        return cannot.arg(QString::fromLocal8Bit(std::strerror(errno)));
-    // rename replaces the old file in one step: a reader sees the old or the new one.
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target).constData()) != 0)
-        return cannot.arg(QString::fromLocal8Bit(std::strerror(errno)));
-#endif
-    cleanup.keep = true;
-    return {};
+    const QString failed = SafeWrite::write(target, writer);
+    return failed.isEmpty() ? QString() : cannot.arg(failed);
 }
 
 QString writeCsv(const Table &table, const QString &path)

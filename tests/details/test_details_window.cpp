@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "ToolRun.h"
 
 #include "app/uPontar_Main.h"
 #include "data/uPontar_Adat.h"
@@ -18,7 +19,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPrinter>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -512,10 +512,9 @@ private slots:
         };
         frmReszletek->findChild<QAction *>(QStringLiteral("actNyomtatas"))->trigger();
         QTRY_VERIFY(frmReszletek->findChildren<QProgressDialog *>().isEmpty());
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(60000));
-        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        const ToolRun p = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QCOMPARE(p.exitCode, 0);
+        const QString text = p.outText();
         QVERIFY2(text.contains(QStringLiteral("I03 - Fogkő-eltávolítás - hiányzik")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Tóth Éva")));
         QVERIFY(MessageBox::shown().isEmpty());

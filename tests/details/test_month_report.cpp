@@ -2,23 +2,20 @@
 // that read right when a month has nothing to measure.
 
 #include "TestSupport.h"
+#include "ToolRun.h"
 
 #include "data/uPontar_Adat.h"
 #include "details/MonthReport.h"
 
-#include <QProcess>
 #include <QtTest>
 
 namespace {
 
 QString pdfText(const QString &path)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000))
-        return {};
     // pdftotext gives the no-break space between thousands as a space.
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
+        .outText();
 }
 
 CareFigures care(CareKind kind, int n, int d)

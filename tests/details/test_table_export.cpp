@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "ToolRun.h"
 
 #include "data/HostFileGuard.h"
 #include "data/platform/NumericLocale.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QProcess>
 #include <QtTest>
 
 #include <clocale>
@@ -25,11 +25,7 @@ namespace {
 
 QByteArray Run(const QString &program, const QStringList &args)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000))
-        return {};
-    return p.readAllStandardOutput();
+    return runTool(program, args).out;
 }
 
 TableExport::Table Sample()

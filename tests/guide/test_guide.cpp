@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "ToolRun.h"
 
 #include "app/uPontar_Main.h"
 #include "data/platform/AppDir.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
@@ -177,11 +177,8 @@ QStringList guideFiles()
 
 QString run(const QString &program, const QStringList &args)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    const ToolRun r = runTool(program, args);
+    return r.exitCode == 0 ? r.outText() : QString();
 }
 
 } // namespace

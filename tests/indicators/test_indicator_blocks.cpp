@@ -1,51 +1,104 @@
-// The building blocks, the arithmetic and the texts of the indicator
-// summaries: pure functions, no database.
+// The building blocks of the indicator queries run on a small practice, each
+// case in its own surgery so the cases stay apart: who is in, who is out, at
+// the borders of dates, ages, codes and surgeries. Then the arithmetic and the
+// texts of the summaries.
 
+#include "TestSupport.h"
+#include "data/uPontar_Adat.h"
 #include "indicators/Figures.h"
 #include "indicators/Indicators.h"
 #include "indicators/QueryBlocks.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(CareKind)
 Q_DECLARE_METATYPE(AgeSide)
 
 namespace {
-const QString Codes = QStringLiteral("'01','02'");
-const QString Month = QStringLiteral("'2023.04.'");
 
-IndicatorContext Ctx(int groupType, int dateFormatMode)
+const QString April = QStringLiteral("'2023.04.'");
+const QString Adult = QStringLiteral("1970.01.01.");
+const QString Child = QStringLiteral("2015.01.01.");
+
+IndicatorContext Ctx(const QString &codes, int dateFormatMode, int groupType = 1)
 {
     IndicatorContext c;
-    c.groupCodeList = Codes;
+    c.groupCodeList = codes;
     c.groupType = groupType;
     c.dateFormatMode = dateFormatMode;
     return c;
 }
 
-const QString Birth0 = QStringLiteral(" datevalue(left(b.szuldatum, 10)) ");
-const QString Visit0 = QStringLiteral(" datevalue(left(a.felvdatum, 10)) ");
-const QString Xa0 = QStringLiteral(" datevalue(left(xa.felvdatum, 10)) ");
-
-QStringList AgeArgs(const QString &birth, const QString &visit)
+// Every row of the query, as texts of the named columns.
+QList<QStringList> Rows(const SqlText &sql, const QStringList &columns)
 {
-    return {birth, visit, visit, birth, birth};
+    TUniQuery *q = dmAdat->UniQuery;
+    q->close();
+    q->sql = sql.text();
+    q->open();
+    QList<QStringList> out;
+    for (q->first(); !q->eof(); q->next()) {
+        QStringList row;
+        for (const QString &c : columns)
+            row << q->asString(q->fieldIndex(c));
+        out << row;
+    }
+    q->close();
+    return out;
 }
 
-// The tartar-removal care block of one group and month, clause by clause.
-const QString FogkoWindow = QStringLiteral(
-    "select distinct xa.betegid, xa.taj, 'fogkő-eltávolítás' as tevekenyseg, xb.felvdatum as fogko_datum "
-    "from ( select a.esetid, a.betegid, a.taj, a.felvdatum, b.szuldatum from eset a "
-    "left join betegtorzs b on a.betegid = b.azonosito "
-    "where a.rendelokod in ('01','02') and left(a.felvdatum, 8) = '2023.04.' and "
-    "DateDiff('yyyy', b.szuldatum, a.felvdatum) +"
-    "(a.felvdatum < DateSerial(Year(a.felvdatum), Month(b.szuldatum), Day(b.szuldatum))) >= 18 ) xa "
-    "left join ( select a.esetid, a.betegid, a.taj, a.felvdatum, 'fogkő-eltávolítás' as tevekenyseg from "
-    "eset a left join vegzettbeav b on a.esetid = b.esetid where b.beavkod in ('TA111', 'TA112') "
-    "and a.rendelokod in ('01','02') ) xb "
-    "on xa.betegid = xb.betegid and xb.felvdatum <= xa.felvdatum and xb.felvdatum > dateadd('d', -183, "
-    "xa.felvdatum) "
-    "where xb.esetid is not null order by xa.taj");
+// One column of the query, sorted.
+QStringList Column(const SqlText &sql, const QString &column)
+{
+    QStringList out;
+    for (const QStringList &row : Rows(sql, {column}))
+        out << row.value(0);
+    out.sort();
+    return out;
+}
+
+int Count(const SqlText &sql)
+{
+    TUniQuery *q = dmAdat->UniQuery;
+    q->close();
+    q->sql = sql.text();
+    q->open();
+    q->first();
+    const int n = q->asInteger(0);
+    q->close();
+    return n;
+}
+
+QString Day(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy.MM.dd."));
+}
+
+// The I03/I04 members, each on its own surgery: the window's length, its codes
+// and the age side it counts.
+struct CareCase
+{
+    CareKind kind;
+    const char *surgery;
+    int days;
+    const char *code;
+    const char *secondCode; // "" when the member has one code
+    bool adult;
+};
+const CareCase CareCases[] = {
+    {CareKind::Fogko, "21", 183, "TA111", "TA112", true},
+    {CareKind::Barazda, "22", 366, "TA190", "", false},
+    {CareKind::Szures, "23", 366, "TA186", "TA184", true},
+    {CareKind::Szures2, "24", 183, "TA185", "", false},
+};
+const CareCase &careCase(CareKind kind)
+{
+    return CareCases[int(kind)];
+}
+// Every month visit of the care cases is on this day.
+const QDate CareVisit(2023, 4, 20);
+
 } // namespace
 
 class TestIndicatorBlocks : public QObject
@@ -53,22 +106,23 @@ class TestIndicatorBlocks : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void periodRanges_data();
     void periodRanges();
     void fillingWindow_data();
     void fillingWindow();
-    void dateExpr_data();
-    void dateExpr();
-    void rootCanalCodes_data();
-    void rootCanalCodes();
-    void ageAtVisit_data();
-    void ageAtVisit();
-    void targetGroupBlock();
-    void careWindowBlock_data();
-    void careWindowBlock();
-    void placeholders_data();
-    void placeholders();
-    void careListTails();
+    void targetGroup_data();
+    void targetGroup();
+    void careWindow_data();
+    void careWindow();
+    void careListAndCount_data();
+    void careListAndCount();
+    void fillingCohort_data();
+    void fillingCohort();
+    void fillingCohortLists();
+    void miscodedScreenings_data();
+    void miscodedScreenings();
     void percent_data();
     void percent();
     void workedTargets_data();
@@ -77,7 +131,119 @@ private slots:
     void neededLabelTexts();
     void waitingLabelTexts();
     void miscodedHint();
+
+private:
+    QTemporaryDir m_dir;
 };
+
+void TestIndicatorBlocks::initTestCase()
+{
+    const QString path = m_dir.filePath(QStringLiteral("blocks.db"));
+    {
+        FixtureDb db(path);
+        int taj = 100000000;
+        const auto person = [&](const QString &name, const QString &birth, bool deleted = false,
+                                const QString &tajtip = QStringLiteral("1")) {
+            return db.patient(QString::number(++taj), name, birth, deleted, tajtip);
+        };
+        const auto S = [](const char *s) { return QString::fromLatin1(s); };
+
+        // The month's patients, surgeries '01' and '02' of the group, '03' not.
+        db.visit(person(QStringLiteral("Felnőtt Anna"), Adult), S("2023.04.10."), S("01"));
+        db.visit(person(QStringLiteral("Második Rendelő"), Adult), S("2023.04.11."), S("02"));
+        db.visit(person(QStringLiteral("Idegen Rendelő"), Adult), S("2023.04.12."), S("03"));
+        db.visit(person(QStringLiteral("Márciusi Márta"), Adult), S("2023.03.31."), S("01"));
+        db.visit(person(QStringLiteral("Hónapvégi Ábel"), Adult), S("2023.04.30."), S("01"));
+        db.visit(person(QStringLiteral("Májusi Mária"), Adult), S("2023.05.01."), S("01"));
+        db.visit(person(QStringLiteral("Ma 18 Szilvia"), S("2005.04.15.")), S("2023.04.15."), S("01"));
+        db.visit(person(QStringLiteral("Holnap 18 Hugó"), S("2005.04.16.")), S("2023.04.15."), S("01"));
+        db.visit(person(QStringLiteral("Gyerek Gábor"), Child), S("2023.04.05."), S("01"));
+        db.visit(person(QStringLiteral("Törölt Tamás"), Adult, true), S("2023.04.06."), S("01"));
+        db.visit(person(QStringLiteral("Gyerek Törölt"), Child, true), S("2023.04.06."), S("01"));
+        db.visit(person(QStringLiteral("Hetes Hédi"), Adult), S("2023.04.07."), S("01"), S("7S"));
+
+        // The care members: one patient per border, all seen on CareVisit.
+        for (const CareCase &c : CareCases) {
+            const QString surgery = QString::fromLatin1(c.surgery);
+            const QString own = c.adult ? Adult : Child;
+            const QString prefix = QString::fromLatin1(c.code) + QLatin1Char(' ');
+            const auto seen = [&](const QString &name, const QString &birth = QString()) {
+                const int p = person(prefix + name, birth.isEmpty() ? own : birth);
+                return std::pair{p, db.visit(p, Day(CareVisit), surgery)};
+            };
+            db.care(seen(QStringLiteral("same visit")).second, S(c.code));
+            if (*c.secondCode)
+                db.care(seen(QStringLiteral("second code")).second, S(c.secondCode));
+            const auto earlier = [&](const QString &name, int daysBefore, const QString &where) {
+                const int p = seen(name).first;
+                db.care(db.visit(p, Day(CareVisit.addDays(-daysBefore)), where), S(c.code));
+            };
+            earlier(QStringLiteral("last day in"), c.days - 1, surgery);
+            earlier(QStringLiteral("first day out"), c.days, surgery);
+            earlier(QStringLiteral("other surgery"), 1, S("29"));
+            db.care(seen(QStringLiteral("other code")).second, S("TA113"));
+            db.care(seen(QStringLiteral("other age"), c.adult ? Child : Adult).second, S(c.code));
+            const int after = seen(QStringLiteral("care in May")).first;
+            db.care(db.visit(after, S("2023.05.02."), surgery), S(c.code));
+        }
+
+        // The I01–I02 cohort on surgery '31'.
+        const auto treat = [&](int p, const char *date, const char *code, const char *tooth,
+                               const char *surgery = "31") {
+            db.care(db.visit(p, S(date), S(surgery)), S(code), S(tooth));
+        };
+        const int t = person(QStringLiteral("Tömött Tivadar"), Adult);
+        treat(t, "2022.03.01.", "TA100", "11");
+        treat(t, "2022.06.01.", "TA110", "11"); // root-canal treated after the filling
+        treat(t, "2022.03.01.", "TA101", "12");
+        treat(t, "2022.09.01.", "TA130", "12"); // extracted
+        treat(t, "2022.02.01.", "TA110", "13"); // treated before its filling only
+        treat(t, "2022.03.01.", "TA102", "13");
+        treat(t, "2022.01.10.", "TA103", "15"); // filled, treated, filled again
+        treat(t, "2022.02.01.", "TA110", "15");
+        treat(t, "2022.03.01.", "TA100", "15");
+        treat(t, "2022.04.01.", "TA110", "16", "39"); // treated in another surgery
+        treat(t, "2022.03.01.", "TA100", "16");
+        treat(t, "2022.03.01.", "TA100", "17");
+        treat(t, "2022.03.01.", "TA110", "17"); // treated on the filling's day
+        const int h = person(QStringLiteral("Határ Hanna"), Adult);
+        treat(h, "2021.04.30.", "TA100", "34");
+        treat(h, "2021.05.01.", "TA100", "31");
+        treat(h, "2023.04.30.", "TA100", "32");
+        treat(h, "2023.05.01.", "TA100", "33");
+        const int g = person(QStringLiteral("Felnőtt Gyökér"), Adult);
+        treat(g, "2022.03.01.", "TA100", "21");
+        treat(g, "2022.05.01.", "TA107", "21"); // an adult's root-canal code only
+        treat(person(QStringLiteral("Külföldi Kata"), Adult, false, QStringLiteral("2")), "2022.03.01.",
+              "TA100", "22");
+        treat(person(QStringLiteral("Idegen Ida"), Adult), "2022.03.01.", "TA100", "23", "39");
+        const int j = person(QStringLiteral("Januári János"), Adult);
+        treat(j, "2021.02.15.", "TA100", "41");
+        treat(j, "2023.01.20.", "TA110", "41");
+        treat(j, "2021.03.01.", "TA100", "42");
+
+        // TA185 for adults on surgery '41'.
+        const auto screened = [&](const QString &name, const QString &birth, const char *date,
+                                  const char *code, bool deleted = false, const char *terites = "01") {
+            const int v = db.visit(person(name, birth, deleted), S(date), S("41"), S(terites));
+            db.care(v, S(code));
+            return v;
+        };
+        screened(QStringLiteral("TA185 felnőtt"), Adult, "2023.04.10.", "TA185");
+        db.care(screened(QStringLiteral("TA185 kétszer"), Adult, "2023.04.11.", "TA185"), S("TA185"));
+        screened(QStringLiteral("TA185 gyerek"), Child, "2023.04.10.", "TA185");
+        screened(QStringLiteral("TA186 felnőtt"), Adult, "2023.04.10.", "TA186");
+        screened(QStringLiteral("TA185 törölt"), Adult, "2023.04.10.", "TA185", true);
+        screened(QStringLiteral("TA185 hetes"), Adult, "2023.04.10.", "TA185", false, "7S");
+        screened(QStringLiteral("TA185 márciusban"), Adult, "2023.03.31.", "TA185");
+    }
+    ConnectTestDatabase(path);
+}
+
+void TestIndicatorBlocks::cleanupTestCase()
+{
+    DisconnectTestDatabase();
+}
 
 void TestIndicatorBlocks::periodRanges_data()
 {
@@ -146,192 +312,209 @@ void TestIndicatorBlocks::fillingWindow()
     QCOMPARE(w.to, to);
 }
 
-void TestIndicatorBlocks::dateExpr_data()
-{
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("0: wrapped, one blank each side") << 0 << " datevalue(left(xa.felvdatum, 10)) ";
-    QTest::newRow("1: unchanged") << 1 << "xa.felvdatum";
-    QTest::newRow("any other value: unchanged") << 7 << "xa.felvdatum";
-}
-
-void TestIndicatorBlocks::dateExpr()
-{
-    QFETCH(int, mode);
-    QFETCH(QString, expected);
-    QCOMPARE(DateExpr(QStringLiteral("xa.felvdatum"), mode), expected);
-}
-
-void TestIndicatorBlocks::rootCanalCodes_data()
-{
-    QTest::addColumn<int>("groupType");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("adult") << 1 << " 'FA098', 'TA107', 'TA110' ";
-    QTest::newRow("child") << 2 << " 'FA098', 'TA110' ";
-    QTest::newRow("no type yet") << 0 << " 'FA098', 'TA110' ";
-}
-
-void TestIndicatorBlocks::rootCanalCodes()
-{
-    QFETCH(int, groupType);
-    QFETCH(QString, expected);
-    QCOMPARE(RootCanalCodes(groupType), expected);
-    const Period p = periodRange(2023, 4, 24);
-    QVERIFY(FillingCohortQuery(Ctx(groupType, 0), fillingWindowOf(p), p)
-                .text()
-                .contains(QStringLiteral("bc.beavkod in ( ") + expected + QStringLiteral(" )")));
-}
-
-void TestIndicatorBlocks::ageAtVisit_data()
+void TestIndicatorBlocks::targetGroup_data()
 {
     QTest::addColumn<AgeSide>("side");
     QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("adult, as stored")
-        << AgeSide::Adult << 1
-        << "DateDiff('yyyy', b.szuldatum, a.felvdatum) +"
-           "(a.felvdatum < DateSerial(Year(a.felvdatum), Month(b.szuldatum), Day(b.szuldatum))) >= 18";
-    // The left operand of "<" stays the bare column.
-    QTest::newRow("child, wrapped") << AgeSide::Child << 0
-                                    << "DateDiff('yyyy', " + Birth0 + ", " + Visit0 +
-                                           ") +(a.felvdatum < DateSerial(Year(" + Visit0 + "), Month(" +
-                                           Birth0 + "), Day(" + Birth0 + "))) < 18";
+    QTest::addColumn<QStringList>("names");
+    const QStringList adults = {QStringLiteral("Felnőtt Anna"), QStringLiteral("Hónapvégi Ábel"),
+                                QStringLiteral("Ma 18 Szilvia"), QStringLiteral("Második Rendelő")};
+    const QStringList children = {QStringLiteral("Gyerek Gábor"), QStringLiteral("Holnap 18 Hugó")};
+    for (const int mode : {0, 1}) {
+        QTest::addRow("adults, mode %d", mode) << AgeSide::Adult << mode << adults;
+        QTest::addRow("children, mode %d", mode) << AgeSide::Child << mode << children;
+    }
 }
 
-void TestIndicatorBlocks::ageAtVisit()
+// The month's patients of the group on one age side: another surgery, the days
+// either side of the month, a deleted patient and a '7S' visit are out; one who
+// turns 18 on the visit day is an adult, one who turns 18 the day after a child.
+void TestIndicatorBlocks::targetGroup()
 {
     QFETCH(AgeSide, side);
     QFETCH(int, mode);
-    QFETCH(QString, expected);
-    const SqlText age = AgeAtVisit(side, mode);
-    QCOMPARE(age.args().size(), 5);
-    QCOMPARE(age.text(), expected);
-}
-
-void TestIndicatorBlocks::targetGroupBlock()
-{
+    QFETCH(QStringList, names);
     QCOMPARE(
-        TargetGroupBlock(AgeSide::Adult, Ctx(1, 1), Month).text().simplified(),
-        QStringLiteral("select distinct a.betegid, a.taj, b.nev from eset a "
-                       "left join betegtorzs b on a.betegid = b.azonosito "
-                       "where a.rendelokod in ('01','02') and a.terites <> '7S' and left(a.felvdatum, 8) = "
-                       "'2023.04.' and not b.torolve and DateDiff('yyyy', b.szuldatum, a.felvdatum) +"
-                       "(a.felvdatum < DateSerial(Year(a.felvdatum), Month(b.szuldatum), Day(b.szuldatum)))"
-                       " >= 18"));
+        Column(TargetGroupBlock(side, Ctx(QStringLiteral("'01','02'"), mode), April), QStringLiteral("nev")),
+        names);
 }
 
-void TestIndicatorBlocks::careWindowBlock_data()
+void TestIndicatorBlocks::careWindow_data()
 {
     QTest::addColumn<CareKind>("kind");
-    QTest::addColumn<QString>("activity");
-    QTest::addColumn<QString>("alias");
-    QTest::addColumn<QString>("codes");
-    QTest::addColumn<QString>("days");
-    QTest::addColumn<QString>("side");
-    QTest::newRow("Fogko") << CareKind::Fogko << "'fogkő-eltávolítás'"
-                           << "fogko_datum"
-                           << "('TA111', 'TA112')"
-                           << "-183"
-                           << ">= 18";
-    QTest::newRow("Barazda") << CareKind::Barazda << "'barázdazárás'"
-                             << "fogko_datum"
-                             << "('TA190')"
-                             << "-366"
-                             << "< 18";
-    QTest::newRow("Szures") << CareKind::Szures << "'szűrés'"
-                            << "szures_datum"
-                            << "( 'TA184', 'TA186' )"
-                            << "-366"
-                            << ">= 18";
-    QTest::newRow("Szures2") << CareKind::Szures2 << "'szűrés'"
-                             << "szures_datum"
-                             << "('TA185')"
-                             << "-183"
-                             << "< 18";
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("found");
+    for (const int mode : {0, 1}) {
+        QTest::addRow("Fogko, mode %d", mode)
+            << CareKind::Fogko << mode
+            << QStringList{"TA111 last day in", "TA111 same visit", "TA111 second code"};
+        QTest::addRow("Barazda, mode %d", mode)
+            << CareKind::Barazda << mode << QStringList{"TA190 last day in", "TA190 same visit"};
+        QTest::addRow("Szures, mode %d", mode)
+            << CareKind::Szures << mode
+            << QStringList{"TA186 last day in", "TA186 same visit", "TA186 second code"};
+        QTest::addRow("Szures2, mode %d", mode)
+            << CareKind::Szures2 << mode << QStringList{"TA185 last day in", "TA185 same visit"};
+    }
 }
 
-// The four instances differ from the tartar-removal block only by their row.
-void TestIndicatorBlocks::careWindowBlock()
+// A member's care counts on the visit's day and back to the last day of its
+// window; a day earlier, in another surgery, another code, the other age side
+// or after the month it does not.
+void TestIndicatorBlocks::careWindow()
 {
     QFETCH(CareKind, kind);
-    QFETCH(QString, activity);
-    QFETCH(QString, alias);
-    QFETCH(QString, codes);
-    QFETCH(QString, days);
-    QFETCH(QString, side);
-    QString expected = FogkoWindow;
-    expected.replace(QStringLiteral("'fogkő-eltávolítás'"), activity)
-        .replace(QStringLiteral("fogko_datum"), alias)
-        .replace(QStringLiteral("('TA111', 'TA112')"), codes)
-        .replace(QStringLiteral("-183"), days)
-        .replace(QStringLiteral(">= 18"), side);
-    QCOMPARE(CareWindowBlock(kind, Ctx(1, 1), Month).text().simplified(), expected);
+    QFETCH(int, mode);
+    QFETCH(QStringList, found);
+    const IndicatorContext c =
+        Ctx(QLatin1Char('\'') + QString::fromLatin1(careCase(kind).surgery) + QLatin1Char('\''), mode);
+    QHash<QString, QString> nameOf;
+    for (const QStringList &p : Rows(SqlText(QStringLiteral("select taj, nev from betegtorzs")),
+                                     {QStringLiteral("taj"), QStringLiteral("nev")}))
+        nameOf.insert(p[0], p[1]);
+    QStringList names;
+    for (const QStringList &row : Rows(CareWindowBlock(kind, c, April), {QStringLiteral("taj")}))
+        names << nameOf.value(row[0]);
+    names.sort();
+    QCOMPARE(names, found);
 }
 
-void TestIndicatorBlocks::placeholders_data()
+void TestIndicatorBlocks::careListAndCount_data()
 {
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<QString>("tmpl");
-
-    const IndicatorContext c = Ctx(1, 0);
-    const QStringList age = AgeArgs(Birth0, Visit0);
-    const QStringList block = QStringList{Codes, Month} + age;
-    auto add = [](const char *name, const SqlText &sql, const QStringList &expected) {
-        QTest::newRow(name) << sql.args() << expected << sql.tmpl();
-    };
-    add("CareListQuery Fogko: 17", CareListQuery(CareKind::Fogko, c, Month, QString()),
-        block + block + QStringList{Codes, Xa0, QString()});
-    add("CareListQuery Barazda: 17", CareListQuery(CareKind::Barazda, c, Month, DoneFilter()),
-        block + block + QStringList{Codes, Xa0, DoneFilter()});
-    add("CareListQuery Szures: 18", CareListQuery(CareKind::Szures, c, Month, QString()),
-        block + block + QStringList{AdultScreeningCodes(), Codes, Xa0, QString()});
-    add("CareListQuery Szures2: 17", CareListQuery(CareKind::Szures2, c, Month, QString()),
-        block + block + QStringList{Codes, Xa0, QString()});
-    add("CareCountQuery Szures: 18", CareCountQuery(CareKind::Szures, c, Month, DoneFilter()),
-        block + block + QStringList{AdultScreeningCodes(), Codes, Xa0, DoneFilter()});
-
-    const Period jan = periodRange(2023, 1, 24);
-    const QStringList tenJan = {Codes,        "'2021.02.'",      "'2021.02.'", Codes,        "'2021.02.'",
-                                "'2023.01.'", RootCanalCodes(1), Codes,        "'2021.02.'", "'2023.01.'"};
-    add("FillingCohortQuery 2023 január: 10", FillingCohortQuery(c, fillingWindowOf(jan), jan), tenJan);
-    add("I01-I02 summary 2023 január: 10", indikator12Query(c, jan), tenJan);
-    const Period apr = periodRange(2023, 4, 24);
-    const QStringList tenApr = {Codes,        "'2021.05.'",      "'2023.04.'", Codes,        "'2021.05.'",
-                                "'2023.04.'", RootCanalCodes(1), Codes,        "'2021.05.'", "'2023.04.'"};
-    add("I01-I02 summary 2023 április: 10", indikator12Query(c, apr), tenApr);
-    add("I01-I02 status list: 10", indikator12StatusListQuery(c, apr), tenApr);
-    add("I01-I02 tooth list: 10 and the tail", indikator12ToothListQuery(c, apr, rootCanalTail()),
-        tenApr + QStringList{rootCanalTail()});
-    add("MiscodedScreeningQuery: 7", MiscodedScreeningQuery(c, Month), block);
-    add("mis-coded count: 7", miscodedScreeningCountQuery(c, Month), block);
+    QTest::addColumn<CareKind>("kind");
+    QTest::addColumn<int>("n"); // the month's patients of the side
+    QTest::addColumn<int>("d"); // those with the care in the window
+    QTest::newRow("Fogko") << CareKind::Fogko << 7 << 3;
+    QTest::newRow("Barazda") << CareKind::Barazda << 6 << 2;
+    QTest::newRow("Szures") << CareKind::Szures << 7 << 3;
+    QTest::newRow("Szures2") << CareKind::Szures2 << 6 << 2;
 }
 
-void TestIndicatorBlocks::placeholders()
+// The list has every patient of the target group once, with the care and its
+// date or with nothing; the done filter keeps those with the care, and the
+// counts are the list's patients.
+void TestIndicatorBlocks::careListAndCount()
 {
-    QFETCH(QStringList, args);
-    QFETCH(QStringList, expected);
-    QFETCH(QString, tmpl);
-    QCOMPARE(args, expected);
-    QCOMPARE(int(tmpl.count(QLatin1String("%s"))), int(expected.size()));
+    QFETCH(CareKind, kind);
+    QFETCH(int, n);
+    QFETCH(int, d);
+    const CareCase &cc = careCase(kind);
+    const IndicatorContext c =
+        Ctx(QLatin1Char('\'') + QString::fromLatin1(cc.surgery) + QLatin1Char('\''), 0);
+    const QStringList columns = {QStringLiteral("nev1"), QStringLiteral("tevekenyseg1"),
+                                 QStringLiteral("datum1")};
+    const QList<QStringList> all = Rows(CareListQuery(kind, c, April, QString()), columns);
+    const QList<QStringList> done = Rows(CareListQuery(kind, c, April, DoneFilter()), columns);
+    QCOMPARE(all.size(), n);
+    QCOMPARE(done.size(), d);
+    const QString activity = careOf(kind).activity.mid(1).chopped(1);
+    const QString prefix = QString::fromLatin1(cc.code) + QLatin1Char(' ');
+    for (const QStringList &row : all) {
+        const bool counted = done.contains(row);
+        QCOMPARE(row.value(1), counted ? activity : QString());
+        if (row.value(0) == prefix + QStringLiteral("same visit"))
+            QCOMPARE(row.value(2), QStringLiteral("2023.04.20."));
+        if (row.value(0) == prefix + QStringLiteral("last day in"))
+            QCOMPARE(row.value(2), Day(CareVisit.addDays(1 - cc.days)));
+    }
+    QCOMPARE(Count(CareCountQuery(kind, c, April, QString())), n);
+    QCOMPARE(Count(CareCountQuery(kind, c, April, DoneFilter())), d);
 }
 
-void TestIndicatorBlocks::careListTails()
+void TestIndicatorBlocks::fillingCohort_data()
 {
-    const IndicatorContext c = Ctx(2, 1);
-    QCOMPARE(DoneFilter(), QStringLiteral("where jb.tevekenyseg <> '' "));
-    const QString all = CareListQuery(CareKind::Szures2, c, Month, QString()).text().simplified();
-    const QString done = CareListQuery(CareKind::Szures2, c, Month, DoneFilter()).text().simplified();
-    QVERIFY(all.startsWith(
-        QStringLiteral("select ja.taj as taj1, ja.nev as nev1, iif(isnull(jb.tevekenyseg), '', "
-                       "cstr(jb.tevekenyseg)) as tevekenyseg1, "
-                       "format(jb.szures_datum, 'yyyy.mm.dd.') as datum1 from ( select distinct")));
-    QVERIFY(all.endsWith(QStringLiteral(") jb on ja.betegid = jb.betegid order by ja.taj")));
-    QVERIFY(done.endsWith(
-        QStringLiteral(") jb on ja.betegid = jb.betegid where jb.tevekenyseg <> '' order by ja.taj")));
-    const QString count = CareCountQuery(CareKind::Szures2, c, Month, QString()).text().simplified();
-    QCOMPARE(count, QStringLiteral("select count(*) from (select distinct taj1 from ( ") + all +
-                        QStringLiteral(" ))"));
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("groupType");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("teeth"); // "name tooth root-canal? extracted?"
+    const QStringList april = {"Felnőtt Gyökér 21 R -", "Határ Hanna 31 - -",    "Határ Hanna 32 - -",
+                               "Tömött Tivadar 11 R -", "Tömött Tivadar 12 - E", "Tömött Tivadar 13 - -",
+                               "Tömött Tivadar 15 - -", "Tömött Tivadar 16 - -", "Tömött Tivadar 17 - -"};
+    QStringList aprilChild = april;
+    aprilChild[0] = QStringLiteral("Felnőtt Gyökér 21 - -");
+    for (const int mode : {0, 1}) {
+        QTest::addRow("2023 április, adult codes, mode %d", mode) << 2023 << 4 << 1 << mode << april;
+        QTest::addRow("2023 április, child codes, mode %d", mode) << 2023 << 4 << 2 << mode << aprilChild;
+        QTest::addRow("2023 január: fillings of 2021.02. only, mode %d", mode)
+            << 2023 << 1 << 1 << mode << QStringList{"Januári János 41 R -"};
+    }
+}
+
+// One row per filled tooth of the window with its last filling; a root-canal
+// treatment counts after that filling in the group's surgeries and with the
+// group type's codes; foreign TAJ numbers and other surgeries are out.
+void TestIndicatorBlocks::fillingCohort()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, groupType);
+    QFETCH(int, mode);
+    QFETCH(QStringList, teeth);
+    const IndicatorContext c = Ctx(QStringLiteral("'31'"), mode, groupType);
+    const Period p = periodRange(year, month, 24);
+    QStringList got;
+    for (const QStringList &r : Rows(FillingCohortQuery(c, fillingWindowOf(p), p),
+                                     {QStringLiteral("nev"), QStringLiteral("fog_tomes"),
+                                      QStringLiteral("datum_gyoker"), QStringLiteral("datum_huzas")}))
+        got << QStringLiteral("%1 %2 %3 %4")
+                   .arg(r[0], r[1], r[2].isEmpty() ? QStringLiteral("-") : QStringLiteral("R"),
+                        r[3].isEmpty() ? QStringLiteral("-") : QStringLiteral("E"));
+    got.sort();
+    QCOMPARE(got, teeth);
+
+    int rootCanals = 0, extractions = 0;
+    for (const QString &t : teeth) {
+        rootCanals += t.contains(QStringLiteral(" R "));
+        extractions += t.endsWith(QLatin1Char('E'));
+    }
+    const QList<QStringList> sums = Rows(
+        indikator12Query(c, p), {QStringLiteral("tomes"), QStringLiteral("gyoker"), QStringLiteral("huzas")});
+    QCOMPARE(sums.value(0), (QStringList{QString::number(teeth.size()), QString::number(rootCanals),
+                                         QString::number(extractions)}));
+}
+
+// The detail lists of the same cohort: one line per patient with its counts,
+// and the teeth, all of them or only the treated or the extracted ones.
+void TestIndicatorBlocks::fillingCohortLists()
+{
+    const IndicatorContext c = Ctx(QStringLiteral("'31'"), 0);
+    const Period p = periodRange(2023, 4, 24);
+    QCOMPARE(Rows(indikator12StatusListQuery(c, p), {QStringLiteral("nev1"), QStringLiteral("statusz1")}),
+             (QList<QStringList>{
+                 {"Tömött Tivadar", "6-1-1"}, {"Határ Hanna", "2-0-0"}, {"Felnőtt Gyökér", "1-1-0"}}));
+    const QStringList columns = {QStringLiteral("nev1"), QStringLiteral("fog_tomes1"),
+                                 QStringLiteral("datum_tomes1"), QStringLiteral("datum_gyoker1"),
+                                 QStringLiteral("datum_huzas1")};
+    QCOMPARE(Rows(indikator12ToothListQuery(c, p, rootCanalTail()), columns),
+             (QList<QStringList>{{"Tömött Tivadar", "11", "2022.03.01.", "2022.06.01.", ""},
+                                 {"Felnőtt Gyökér", "21", "2022.03.01.", "2022.05.01.", ""}}));
+    QCOMPARE(Rows(indikator12ToothListQuery(c, p, extractionTail()), columns),
+             (QList<QStringList>{{"Tömött Tivadar", "12", "2022.03.01.", "", "2022.09.01."}}));
+    QCOMPARE(Rows(indikator12ToothListQuery(c, p, QString()), columns).size(), 9);
+}
+
+void TestIndicatorBlocks::miscodedScreenings_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("mode 0") << 0;
+    QTest::newRow("mode 1") << 1;
+}
+
+// TA185 recorded for an adult in the month, once per intervention; a child's,
+// another code, a deleted patient, a '7S' visit and another month are not.
+void TestIndicatorBlocks::miscodedScreenings()
+{
+    QFETCH(int, mode);
+    const IndicatorContext c = Ctx(QStringLiteral("'41'"), mode);
+    QList<QStringList> rows =
+        Rows(MiscodedScreeningQuery(c, April),
+             {QStringLiteral("nev1"), QStringLiteral("tevekenyseg1"), QStringLiteral("datum1")});
+    std::sort(rows.begin(), rows.end());
+    QCOMPARE(rows, (QList<QStringList>{{"TA185 felnőtt", "szűrés", "2023.04.10."},
+                                       {"TA185 kétszer", "szűrés", "2023.04.11."},
+                                       {"TA185 kétszer", "szűrés", "2023.04.11."}}));
+    QCOMPARE(Count(miscodedScreeningCountQuery(c, April)), 3);
 }
 
 void TestIndicatorBlocks::percent_data()
@@ -517,5 +700,5 @@ void TestIndicatorBlocks::miscodedHint()
     QVERIFY(miscodedWarningHint(0).startsWith(QStringLiteral("FIGYELEM! 0 olyan")));
 }
 
-QTEST_APPLESS_MAIN(TestIndicatorBlocks)
+QTEST_GUILESS_MAIN(TestIndicatorBlocks)
 #include "test_indicator_blocks.moc"

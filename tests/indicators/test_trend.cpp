@@ -3,6 +3,7 @@
 // out as pictures, tables and pontar-report's --trend output.
 
 #include "TestSupport.h"
+#include "ToolRun.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "details/ListExport.h"
@@ -20,7 +21,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineSeries>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -58,19 +58,9 @@ QMap<int, MonthFigures> Collect(TrendComputer &computer, const QString &path, co
     return got;
 }
 
-struct Run
+ToolRun PontarReport(const QStringList &args)
 {
-    int exitCode = -1;
-    QByteArray out;
-};
-
-Run PontarReport(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PONTAR_REPORT_PATH), args);
-    if (!p.waitForFinished(30000))
-        return {};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput()};
+    return runTool(QStringLiteral(PONTAR_REPORT_PATH), args);
 }
 } // namespace
 
@@ -89,6 +79,7 @@ private slots:
     void pointsAreTheMonthFigures();
     void unchangedMonthsAreNotComputedAgain();
     void aFailedConnectionIsReported();
+    void aNewerRequestSupersedesTheOlder();
     void windowDrawsNoPointForAnEmptyMonth();
     void windowSavesAndExports();
     void windowLayoutAndLifetime();
@@ -276,6 +267,39 @@ void TestTrend::aFailedConnectionIsReported()
     QVERIFY(!computer.busy());
 }
 
+// A request made while the months of an earlier one still compute: from then
+// on only the newer request's months arrive, each once, and it finishes once.
+void TestTrend::aNewerRequestSupersedesTheOlder()
+{
+    TrendComputer computer(nullptr, 1);
+    const IndicatorContext ctx = AdultGroup();
+    const QVector<TrendMonth> older = trendMonths(2026, 12, 36);
+    const QVector<TrendMonth> newer = trendMonths(2023, 6, 3);
+    QList<int> beforeNewer, afterNewer;
+    bool asked = false;
+    bool busyWhenAsked = false;
+    QSignalSpy finished(&computer, &TrendComputer::finished);
+    QObject context;
+    QObject::connect(&computer, &TrendComputer::monthReady, &context, [&](const MonthFigures &f) {
+        (asked ? afterNewer : beforeNewer).append(f.year * 100 + f.month);
+        if (!asked) {
+            asked = true;
+            busyWhenAsked = computer.busy();
+            computer.request(ConnectStringOf(m_db), ctx, newer);
+        }
+    });
+    computer.request(ConnectStringOf(m_db), ctx, older);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    // What the older request still had queued or in hand must not follow.
+    QTest::qWait(300);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(busyWhenAsked);
+    QCOMPARE(beforeNewer.size(), 1);
+    std::sort(afterNewer.begin(), afterNewer.end());
+    QCOMPARE(afterNewer, (QList<int>{202304, 202305, 202306}));
+    QVERIFY(!computer.busy());
+}
+
 void TestTrend::windowDrawsNoPointForAnEmptyMonth()
 {
     TfrmTrend w;
@@ -444,8 +468,8 @@ void TestTrend::reportTrend()
                                 QStringLiteral("--type"),     QStringLiteral("Felnőtt"),
                                 QStringLiteral("--codes"),    Surgery,
                                 QStringLiteral("--year"),     QStringLiteral("2026")};
-    const Run trend = PontarReport(common + QStringList{QStringLiteral("--month"), QStringLiteral("5"),
-                                                        QStringLiteral("--trend"), QStringLiteral("3")});
+    const ToolRun trend = PontarReport(common + QStringList{QStringLiteral("--month"), QStringLiteral("5"),
+                                                            QStringLiteral("--trend"), QStringLiteral("3")});
     QCOMPARE(trend.exitCode, 0);
     QJsonParseError error;
     const QJsonArray months = QJsonDocument::fromJson(trend.out, &error).array();
@@ -453,7 +477,8 @@ void TestTrend::reportTrend()
     QCOMPARE(months.size(), 3);
     // Oldest first, each exactly the one-month report.
     for (int i = 0; i < 3; ++i) {
-        const Run one = PontarReport(common + QStringList{QStringLiteral("--month"), QString::number(3 + i)});
+        const ToolRun one =
+            PontarReport(common + QStringList{QStringLiteral("--month"), QString::number(3 + i)});
         QCOMPARE(one.exitCode, 0);
         QCOMPARE(months[i].toObject(), QJsonDocument::fromJson(one.out).object());
     }
@@ -465,9 +490,9 @@ void TestTrend::reportTrend()
                  .toString(),
              QStringLiteral("66,67"));
 
-    const Run csv = PontarReport(common + QStringList{QStringLiteral("--month"), QStringLiteral("5"),
-                                                      QStringLiteral("--trend"), QStringLiteral("3"),
-                                                      QStringLiteral("--format"), QStringLiteral("csv")});
+    const ToolRun csv = PontarReport(common + QStringList{QStringLiteral("--month"), QStringLiteral("5"),
+                                                          QStringLiteral("--trend"), QStringLiteral("3"),
+                                                          QStringLiteral("--format"), QStringLiteral("csv")});
     QCOMPARE(csv.exitCode, 0);
     const QList<QByteArray> lines = csv.out.split('\n');
     QCOMPARE(lines.size(), 5);

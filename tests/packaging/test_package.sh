@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# test_package.sh CMAKE BUILD_DIR WORK_DIR
+# test_package.sh CMAKE BUILD_DIR WORK_DIR VERSION RELEASE_DATE
 set -euo pipefail
-cmake=$1 build=$2 work=$3
+cmake=$1 build=$2 work=$3 version=$4 released=$5
 cpack="$(dirname "$cmake")/cpack"
 rm -rf "$work"
 mkdir -p "$work/out"
@@ -36,4 +36,19 @@ if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$root/usr/share/metainfo/example.meridon.Pontar.metainfo.xml" >/dev/null \
     || fail "appstreamcli rejects the metainfo"
 fi
+# The version and its date are set once, in CMakeLists.txt; every place the
+# package names them must agree.
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version), not $version"
+metainfo=$root/usr/share/metainfo/example.meridon.Pontar.metainfo.xml
+grep -q "<release version=\"$version\" date=\"$released\"/>" "$metainfo" \
+  || fail "the metainfo's release is not $version of $released: $(grep '<release ' "$metainfo")"
+changelog=$(zcat "$root/usr/share/doc/pontar/changelog.gz")
+top=$(head -n1 <<<"$changelog")
+[[ $top == "pontar ($version) "* ]] || fail "the changelog's newest entry is not $version: $top"
+# The newest entry's trailer: " -- Name <mail>  Wed, 16 Dec 2026 10:00:00 +0100"
+trailer=$(grep -m1 '^ -- ' <<<"$changelog")
+day=$(sed -E 's/.*, ([0-9]{1,2} [A-Z][a-z]{2} [0-9]{4}) .*/\1/' <<<"$trailer")
+[ "$(LC_ALL=C date -d "$day" +%F 2>/dev/null)" = "$released" ] \
+  || fail "the changelog's newest entry is not dated $released: $trailer"
+
 echo "package ok: $deb"

@@ -1,32 +1,17 @@
 // pontar-advice run as a process on a small host database.
 
 #include "TestSupport.h"
+#include "ToolRun.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QtTest>
 
 namespace {
 
-struct Run
+ToolRun pontarAdvice(const QStringList &args)
 {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runTool(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PONTAR_ADVICE_PATH), args);
-    Run r;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return runTool(QStringLiteral(PONTAR_ADVICE_PATH), args);
 }
 
 } // namespace
@@ -110,7 +95,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QString, row3Caption);
         QFETCH(QStringList, captions);
-        const Run r = runTool(withDb(args));
+        const ToolRun r = pontarAdvice(withDb(args));
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.err.isEmpty(), r.err.constData());
         QJsonParseError error;
@@ -160,7 +145,7 @@ private slots:
     void exactOutput()
     {
         QFETCH(QStringList, args);
-        const Run r = runTool(withDb(args));
+        const ToolRun r = pontarAdvice(withDb(args));
         QCOMPARE(r.exitCode, 0);
         QTEST(QString::fromUtf8(r.out), "expected");
     }
@@ -185,7 +170,7 @@ private slots:
     void badArguments()
     {
         QFETCH(QStringList, args);
-        const Run r = runTool(withDb(args));
+        const ToolRun r = pontarAdvice(withDb(args));
         QCOMPARE(r.exitCode, 2);
         QVERIFY(r.out.isEmpty());
         QVERIFY(r.err.startsWith("pontar-advice: "));
@@ -202,7 +187,7 @@ private slots:
                        QStringLiteral("1980.01.01."));
             db.exec(QStringLiteral("drop table vegzettbeav; create table vegzettbeav (esetid integer)"));
         }
-        const Run r = runTool({"--db", broken, "--codes", "01", "--taj", "123456788"});
+        const ToolRun r = pontarAdvice({"--db", broken, "--codes", "01", "--taj", "123456788"});
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.out.isEmpty());
         QVERIFY2(r.err.startsWith("pontar-advice: A lekérdezés nem sikerült!\n\n"), r.err.constData());

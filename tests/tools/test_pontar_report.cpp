@@ -2,33 +2,18 @@
 // how it refuses what it cannot answer.
 
 #include "TestSupport.h"
+#include "ToolRun.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QtTest>
 
 namespace {
 
-struct Run
+ToolRun report(const QStringList &args)
 {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-Run runTool(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PONTAR_REPORT_PATH), args);
-    Run r;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return runTool(QStringLiteral(PONTAR_REPORT_PATH), args);
 }
 
 } // namespace
@@ -80,8 +65,8 @@ private slots:
 
     void summaryJson()
     {
-        const Run r = runTool(april());
-        QCOMPARE(r.err, QString());
+        const ToolRun r = report(april());
+        QCOMPARE(r.errText(), QString());
         QCOMPARE(r.exitCode, 0);
         QJsonParseError error;
         const QJsonObject o = QJsonDocument::fromJson(r.out, &error).object();
@@ -134,7 +119,7 @@ private slots:
         QStringList args = april();
         args[args.indexOf(QStringLiteral("--type")) + 1] = type;
         args[args.indexOf(QStringLiteral("--month")) + 1] = month;
-        const Run r = runTool(args);
+        const ToolRun r = report(args);
         QCOMPARE(r.exitCode, 0);
         const QJsonObject o = QJsonDocument::fromJson(r.out).object().value(indicator).toObject();
         const QJsonObject t80 = o.value(QStringLiteral("target80")).toObject();
@@ -150,8 +135,8 @@ private slots:
     // Every row of the list, each on its own line, the odd name escaped.
     void list()
     {
-        const Run r = runTool(april({QStringLiteral("--list"), QStringLiteral("FogkoMind")}));
-        QCOMPARE(r.err, QString());
+        const ToolRun r = report(april({QStringLiteral("--list"), QStringLiteral("FogkoMind")}));
+        QCOMPARE(r.errText(), QString());
         QCOMPARE(r.exitCode, 0);
         const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 4); // header, two patients, the empty rest after the last line break
@@ -202,12 +187,12 @@ private slots:
         if (!(option == QLatin1String("--db") && args.at(1).isEmpty()))
             all << option << (args.at(1) == QLatin1String("@text") ? text : args.at(1));
 
-        const Run r = runTool(all);
+        const ToolRun r = report(all);
         QCOMPARE(r.exitCode, exitCode);
         QCOMPARE(r.out, QByteArray());
-        QVERIFY2(r.err.startsWith(QStringLiteral("pontar-report: ")), qPrintable(r.err));
-        QVERIFY2(r.err.contains(message), qPrintable(r.err));
-        QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+        QVERIFY2(r.errText().startsWith(QStringLiteral("pontar-report: ")), qPrintable(r.errText()));
+        QVERIFY2(r.errText().contains(message), qPrintable(r.errText()));
+        QCOMPARE(r.errText().count(QLatin1Char('\n')), 1);
     }
 };
 

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
+#include "ToolRun.h"
 
-#include <QProcess>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -18,33 +18,20 @@ private:
     QString db;
     QString hostileDb; // a name that is a formula, one of 90 characters
 
-    struct Result
-    {
-        int code = -1;
-        QByteArray out, err;
-    };
     // A tool run; a shell line when given (its "$@" are program and args).
-    static Result runTool(const QString &program, const QStringList &args, const QString &shell = QString(),
-                          const QByteArray &locale = QByteArray())
+    static ToolRun runWith(const QString &program, const QStringList &args, const QString &shell = QString(),
+                           const QByteArray &locale = QByteArray())
     {
-        QProcess p;
-        if (!locale.isEmpty()) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
-            p.setProcessEnvironment(env);
-        }
-        if (shell.isEmpty())
-            p.start(program, args);
-        else
-            p.start(QStringLiteral("/bin/sh"), QStringList{"-c", shell, "sh", program} + args);
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-            return {};
-        return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+        ToolOptions options;
+        options.shell = shell;
+        if (!locale.isEmpty())
+            options.environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+        return runTool(program, args, options);
     }
-    Result run(const QStringList &extra, const QString &shell = QString(),
-               const QString &database = QString(), const QByteArray &locale = QByteArray())
+    ToolRun run(const QStringList &extra, const QString &shell = QString(),
+                const QString &database = QString(), const QByteArray &locale = QByteArray())
     {
-        return runTool(QStringLiteral(PONTAR_REPORT_PATH),
+        return runWith(QStringLiteral(PONTAR_REPORT_PATH),
                        QStringList{"--db", database.isEmpty() ? db : database, "--type", "Felnőtt", "--codes",
                                    "01", "--year", "2023", "--month", "4"} +
                            extra,
@@ -57,10 +44,7 @@ private:
     }
     static QByteArray tool(const QString &program, const QStringList &args)
     {
-        QProcess p;
-        p.start(program, args);
-        p.waitForFinished(60000);
-        return p.readAllStandardOutput();
+        return runTool(program, args).out;
     }
 
 private slots:
@@ -102,8 +86,8 @@ private slots:
 
     void missingListAsTsvOnStandardOutput()
     {
-        const Result r = run({"--list", "FogkoHianyzik"});
-        QCOMPARE(r.code, 0);
+        const ToolRun r = run({"--list", "FogkoHianyzik"});
+        QCOMPARE(r.exitCode, 0);
         QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("taj1\tnev1\teletkor1\tutolso1\n"
                                                           "033333330\tTóth Éva\t32\t2023.04.20.\n"
                                                           "022222220\tNagy; Béla\t53\t2023.04.12.\n"));
@@ -126,8 +110,8 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("old");
         }
-        const Result r = run({"--list", "FogkoHianyzik", "--format", format, "--output", path});
-        QVERIFY2(r.code == 0, r.err.constData());
+        const ToolRun r = run({"--list", "FogkoHianyzik", "--format", format, "--output", path});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
@@ -149,8 +133,8 @@ private slots:
     void monthReport()
     {
         const QString path = seams->dir() + QStringLiteral("havi.pdf");
-        const Result r = run({"--format", "pdf", "--output", path, "--group", "Felnőtt rendelő"});
-        QVERIFY2(r.code == 0, r.err.constData());
+        const ToolRun r = run({"--format", "pdf", "--output", path, "--group", "Felnőtt rendelő"});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
         QVERIFY(QString::fromUtf8(tool(QStringLiteral("pdfinfo"), {path}))
                     .contains(QRegularExpression("Pages:\\s+1\\n")));
         const QString text = QString::fromUtf8(tool(QStringLiteral("pdftotext"), {"-layout", path, "-"}));
@@ -169,8 +153,8 @@ private slots:
     void badFormats()
     {
         QFETCH(QStringList, args);
-        const Result r = run(args);
-        QCOMPARE(r.code, 2);
+        const ToolRun r = run(args);
+        QCOMPARE(r.exitCode, 2);
         QVERIFY(r.out.isEmpty());
     }
 
@@ -210,8 +194,8 @@ private slots:
         } else if (form == QLatin1String("journal")) {
             output = copy + QStringLiteral("-journal");
         }
-        const Result r = run(args + QStringList{"--output", output}, QString(), copy);
-        QVERIFY2(r.code != 0, r.err.constData());
+        const ToolRun r = run(args + QStringList{"--output", output}, QString(), copy);
+        QVERIFY2(r.exitCode != 0, r.err.constData());
         QVERIFY2(QString::fromLocal8Bit(r.err).contains(QStringLiteral("adatbázis")), r.err.constData());
         QCOMPARE(readAll(copy), before);
         if (form == QLatin1String("journal"))
@@ -259,17 +243,17 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             QVERIFY(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
         }
-        const Result r = run({"--list", "FogkoHianyzik", "--format", format, "--output", path}, shell);
+        const ToolRun r = run({"--list", "FogkoHianyzik", "--format", format, "--output", path}, shell);
         struct stat st
         {
         };
         QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
         if (kind == QLatin1String("umask") || kind == QLatin1String("old")) {
-            QVERIFY2(r.code == 0, r.err.constData());
+            QVERIFY2(r.exitCode == 0, r.err.constData());
             QVERIFY(S_ISREG(st.st_mode));
             QCOMPARE(int(st.st_mode & 07777), 0600); // patients' TAJ numbers are no one else's to read
         } else {
-            QVERIFY(r.code != 0);
+            QVERIFY(r.exitCode != 0);
             QVERIFY2(r.err.contains("nem"), r.err.constData());
             QVERIFY(!S_ISREG(st.st_mode));
         }
@@ -294,36 +278,36 @@ private slots:
         QFETCH(QString, tool);
         QFETCH(QStringList, args);
         const QString full = QStringLiteral("exec \"$@\" > /dev/full");
-        Result r;
+        ToolRun r;
         if (tool == QLatin1String("report"))
             r = run(args, full);
         else if (tool == QLatin1String("sql"))
-            r = runTool(QStringLiteral(PONTAR_SQL_PATH), QStringList{"--db", db} + args, full);
+            r = runWith(QStringLiteral(PONTAR_SQL_PATH), QStringList{"--db", db} + args, full);
         else
-            r = runTool(QStringLiteral(PONTAR_ADVICE_PATH), QStringList{"--db", db} + args, full);
-        QVERIFY2(r.code != 0, r.err.constData());
+            r = runWith(QStringLiteral(PONTAR_ADVICE_PATH), QStringList{"--db", db} + args, full);
+        QVERIFY2(r.exitCode != 0, r.err.constData());
         QVERIFY2(r.err.contains("standard output"), r.err.constData());
         // The same to a working output succeeds.
         const QString fine = QStringLiteral("exec \"$@\" > /dev/null");
         if (tool == QLatin1String("report"))
             r = run(args, fine);
         else if (tool == QLatin1String("sql"))
-            r = runTool(QStringLiteral(PONTAR_SQL_PATH), QStringList{"--db", db} + args, fine);
+            r = runWith(QStringLiteral(PONTAR_SQL_PATH), QStringList{"--db", db} + args, fine);
         else
-            r = runTool(QStringLiteral(PONTAR_ADVICE_PATH), QStringList{"--db", db} + args, fine);
-        QVERIFY2(r.code == 0, r.err.constData());
+            r = runWith(QStringLiteral(PONTAR_ADVICE_PATH), QStringList{"--db", db} + args, fine);
+        QVERIFY2(r.exitCode == 0, r.err.constData());
     }
 
     // The whole tool under a Hungarian locale: numbers in the workbook keep
     // their point, and the sheet reads back.
     void xlsxUnderHungarianLocale()
     {
-        if (QProcess::execute(QStringLiteral("/bin/sh"), {"-c", "locale -a | grep -qix hu_HU.utf8"}) != 0)
+        if (runTool(QStringLiteral("/bin/sh"), {"-c", "locale -a | grep -qix hu_HU.utf8"}).exitCode != 0)
             QSKIP("no hu_HU.UTF-8 locale here (scripts/setup makes it)");
         const QString path = seams->dir() + QStringLiteral("hu.xlsx");
-        const Result r = run({"--list", "FogkoHianyzik", "--format", "xlsx", "--output", path}, QString(),
-                             QString(), "hu_HU.UTF-8");
-        QVERIFY2(r.code == 0, r.err.constData());
+        const ToolRun r = run({"--list", "FogkoHianyzik", "--format", "xlsx", "--output", path}, QString(),
+                              QString(), "hu_HU.UTF-8");
+        QVERIFY2(r.exitCode == 0, r.err.constData());
         const QString sheet =
             QString::fromUtf8(tool(QStringLiteral("unzip"), {"-p", path, "xl/worksheets/sheet1.xml"}));
         const QString strings =
@@ -351,9 +335,9 @@ private slots:
     {
         QFETCH(QString, format);
         const QString path = seams->dir() + QStringLiteral("hostile.") + format;
-        const Result r =
+        const ToolRun r =
             run({"--list", "FogkoHianyzik", "--format", format, "--output", path}, QString(), hostileDb);
-        QVERIFY2(r.code == 0, r.err.constData());
+        QVERIFY2(r.exitCode == 0, r.err.constData());
         if (format == QLatin1String("csv")) {
             const QByteArray csv = readAll(path);
             QVERIFY2(csv.contains("=\"044444440\";\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\";"),

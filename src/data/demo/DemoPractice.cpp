@@ -2,13 +2,13 @@
 
 #include "access/DatabaseError.h"
 #include "data/host/HostSchema.h"
+#include "data/platform/SafeWrite.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <random>
 #include <sqlite3.h>
 #include <unordered_set>
@@ -780,11 +780,7 @@ bool replaceFile(const QString &from, const QString &to)
     // The old file's journals would be read as belonging to the new one.
     for (const char *suffix : {"-journal", "-wal", "-shm"})
         QFile::remove(to + QLatin1String(suffix));
-    // rename(2), or MoveFileEx with REPLACE_EXISTING on Windows: both replace at once.
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(from.toStdU16String()),
-                            std::filesystem::path(to.toStdU16String()), error);
-    return !error;
+    return SafeWrite::replace(from, to).isEmpty();
 }
 
 int tajCheckDigit(const QString &firstEight)
@@ -805,18 +801,21 @@ Summary generate(const QString &path, const Options &options)
 
     // Built beside the target and moved over it at the end, so a failed run
     // leaves the previous file as it was.
-    const QString target = QFileInfo(path).absoluteFilePath();
-    const QString part = target + QStringLiteral(".part");
-    removeWithJournals(part);
+    SafeWrite::Replacement file(QFileInfo(path).absoluteFilePath(), SafeWrite::Mode::New);
+    const QString target = file.target();
+    const QString made = file.open();
+    const QString part = file.tempPath();
 
     sqlite3 *db = nullptr;
     Summary summary;
     try {
-        if (sqlite3_open_v2(part.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) != SQLITE_OK)
+        if (!made.isEmpty())
+            throw DatabaseError(QStringLiteral("Cannot create %1: %2").arg(target, made));
+        if (sqlite3_open_v2(part.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             throw DatabaseError(QStringLiteral("Cannot create %1: %2")
                                     .arg(part, QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory")));
-        // Not durable while it is being built: the file is thrown away on failure.
+        // Not durable while it is being built: the file is thrown away on failure,
+        // and flushed once whole before it replaces the old one.
         HostSchema::exec(db, QStringLiteral("pragma synchronous = off; pragma journal_mode = memory; "
                                             "pragma temp_store = memory; pragma cache_size = -262144;"));
         HostSchema::create(db);
@@ -833,7 +832,10 @@ Summary generate(const QString &path, const Options &options)
         throw DatabaseError(QStringLiteral("Cannot close %1").arg(part));
     }
 
-    if (!replaceFile(part, target)) {
+    // The old file's journals would be read as belonging to the new one.
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(target + QLatin1String(suffix));
+    if (!file.commit().isEmpty()) {
         removeWithJournals(part);
         throw DatabaseError(QStringLiteral("Cannot replace %1").arg(target));
     }

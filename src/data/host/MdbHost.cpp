@@ -663,6 +663,8 @@ void MdbHost::load()
         try {
             auto next = std::make_unique<Snapshot>();
             next->db = readFile(m_path, next->tables);
+            if (afterWholeRead)
+                afterWholeRead(attempt);
             if (stampOf(m_path) != before) {
                 why = QStringLiteral("the file changed while it was read");
                 continue;

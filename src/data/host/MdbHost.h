@@ -3,6 +3,7 @@
 #include "data/HostBackend.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -43,6 +44,10 @@ public:
         qint64 modified = 0; // nanoseconds, as the file system gives them
         bool operator==(const Stamp &o) const = default;
     };
+
+    // For the tests: runs after each attempt at a whole read, before the file
+    // is looked at again for a change, so that a test can change it meanwhile.
+    static inline std::function<void(int attempt)> afterWholeRead;
 
 private:
     struct Snapshot;

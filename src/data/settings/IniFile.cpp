@@ -1,10 +1,11 @@
 #include "data/settings/IniFile.h"
 
+#include "data/platform/SafeWrite.h"
+
 #include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -462,19 +463,9 @@ bool IniFile::save(const QString &path, SaveFailure *failure) const
         return fail(SaveFailure::WriteFailed);
     if (info.exists() && madeReadOnly(info))
         return fail(SaveFailure::ReadOnly);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(SaveFailure::WriteFailed);
-    const QByteArray data = toBytes();
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return fail(SaveFailure::WriteFailed);
-    }
-    if (!file.commit())
-        return fail(SaveFailure::WriteFailed);
     // The replacement is a new file: it keeps the old one's permissions.
-    if (info.exists())
-        QFile::setPermissions(path, info.permissions());
+    if (!SafeWrite::writeBytes(path, toBytes()).isEmpty())
+        return fail(SaveFailure::WriteFailed);
     return true;
 }
 

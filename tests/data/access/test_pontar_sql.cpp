@@ -1,28 +1,17 @@
 // pontar-sql, run as a support person runs it.
 
 #include "DialectFixture.h"
+#include "ToolRun.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-struct Run
+ToolRun pontarSql(const QStringList &args)
 {
-    int exitCode = -1;
-    QString out, err;
-};
-
-Run pontarSql(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PONTAR_SQL_PATH), args);
-    if (!p.waitForFinished(30000))
-        return {};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return runTool(QStringLiteral(PONTAR_SQL_PATH), args);
 }
 
 } // namespace
@@ -54,26 +43,28 @@ private slots:
 
     void printsRows()
     {
-        const Run r =
+        const ToolRun r =
             pontarSql({QStringLiteral("--db"), m_plain,
                        QStringLiteral("select taj, nev, szuldatum, datevalue(szuldatum) as d, 7 / 2 as h, "
                                       "6 / 3 as w, not torolve as aktiv from betegtorzs order by taj")});
-        QCOMPARE(r.err, QString());
+        QCOMPARE(r.errText(), QString());
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out, QStringLiteral("taj\tnev\tszuldatum\td\th\tw\taktiv\n"
-                                       "123456789\tKovács\\tÉva\t1980.05.10.\t1980.05.10.\t3.5\t2\t-1\n"
-                                       "987654321\tNagy Béla\t\\N\t\\N\t3.5\t2\t-1\n"));
+        QCOMPARE(r.outText(), QStringLiteral("taj\tnev\tszuldatum\td\th\tw\taktiv\n"
+                                             "123456789\tKovács\\tÉva\t1980.05.10.\t1980.05.10.\t3.5\t2\t-1\n"
+                                             "987654321\tNagy Béla\t\\N\t\\N\t3.5\t2\t-1\n"));
     }
 
     void printsTranslation()
     {
-        const Run r = pontarSql({QStringLiteral("--db"), m_plain, QStringLiteral("--translate"),
-                                 QStringLiteral("select nev from betegtorzs where nev = 'x' order by nev")});
+        const ToolRun r =
+            pontarSql({QStringLiteral("--db"), m_plain, QStringLiteral("--translate"),
+                       QStringLiteral("select nev from betegtorzs where nev = 'x' order by nev")});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out, QStringLiteral(
-                            "SELECT \"betegtorzs\".\"nev\" AS \"nev\" FROM \"betegtorzs\" AS \"betegtorzs\" "
-                            "WHERE \"betegtorzs\".\"nev\" = 'x' COLLATE access "
-                            "ORDER BY \"betegtorzs\".\"nev\" COLLATE access\n"));
+        QCOMPARE(
+            r.outText(),
+            QStringLiteral("SELECT \"betegtorzs\".\"nev\" AS \"nev\" FROM \"betegtorzs\" AS \"betegtorzs\" "
+                           "WHERE \"betegtorzs\".\"nev\" = 'x' COLLATE access "
+                           "ORDER BY \"betegtorzs\".\"nev\" COLLATE access\n"));
     }
 
     void failures_data()
@@ -114,10 +105,10 @@ private slots:
             f.exec(QStringLiteral("update betegtorzs set nev = 'c' || char(10) || 'd' || char(13) || 'e\\f' "
                                   "|| char(9) where taj = '2'"));
         }
-        const Run r = pontarSql(
+        const ToolRun r = pontarSql(
             {QStringLiteral("--db"), path, QStringLiteral("select taj, nev from betegtorzs order by taj")});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out, QStringLiteral("taj\tnev\n1\ta\\0b\n2\tc\\nd\\re\\\\f\\t\n3\tutolsó\n"));
+        QCOMPARE(r.outText(), QStringLiteral("taj\tnev\n1\ta\\0b\n2\tc\\nd\\re\\\\f\\t\n3\tutolsó\n"));
     }
 
     // After "--" every argument is the SQL text, even one that looks like an option.
@@ -144,10 +135,10 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, out);
         QFETCH(QString, err);
-        const Run r = pontarSql(QStringList{QStringLiteral("--db"), m_plain} + args);
+        const ToolRun r = pontarSql(QStringList{QStringLiteral("--db"), m_plain} + args);
         QCOMPARE(r.exitCode, exitCode);
-        QCOMPARE(r.out, out);
-        QCOMPARE(r.err, err);
+        QCOMPARE(r.outText(), out);
+        QCOMPARE(r.errText(), err);
     }
 
     // Without --password the tool takes the one of pontar-admin.ini beside it,
@@ -169,12 +160,11 @@ private slots:
                       QStringLiteral("1970.01.01."));
             f.setPassword(QStringLiteral("gyogy-titok"));
         }
-        QProcess p;
-        p.start(tool, {QStringLiteral("--db"), path, QStringLiteral("select nev from betegtorzs")});
-        QVERIFY(p.waitForFinished(30000));
-        QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
-        QCOMPARE(p.exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("nev\nTitkos Tamás\n"));
+        const ToolRun r =
+            runTool(tool, {QStringLiteral("--db"), path, QStringLiteral("select nev from betegtorzs")});
+        QCOMPARE(r.errText(), QString());
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.outText(), QStringLiteral("nev\nTitkos Tamás\n"));
     }
 
     void failures()
@@ -185,10 +175,10 @@ private slots:
         args.replaceInStrings(QStringLiteral("@plain"), m_plain);
         args.replaceInStrings(QStringLiteral("@missing"), missing);
         error.replace(QStringLiteral("@missing"), missing);
-        const Run r = pontarSql(args);
+        const ToolRun r = pontarSql(args);
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.out, QString());
-        QCOMPARE(r.err, error);
+        QCOMPARE(r.outText(), QString());
+        QCOMPARE(r.errText(), error);
     }
 
     void password_data()
@@ -211,23 +201,23 @@ private slots:
                       QStringLiteral("1970.01.01."));
             f.setPassword(QStringLiteral("ti;tok"));
         }
-        const Run r = pontarSql(QStringList({QStringLiteral("--db"), path}) + password +
-                                QStringList(QStringLiteral("select nev from betegtorzs")));
+        const ToolRun r = pontarSql(QStringList({QStringLiteral("--db"), path}) + password +
+                                    QStringList(QStringLiteral("select nev from betegtorzs")));
         QCOMPARE(r.exitCode, exitCode);
         if (exitCode == 0)
-            QCOMPARE(r.out, QStringLiteral("nev\nTitkos Tamás\n"));
+            QCOMPARE(r.outText(), QStringLiteral("nev\nTitkos Tamás\n"));
         else
-            QCOMPARE(r.err, QStringLiteral("Not a valid password.\n"));
+            QCOMPARE(r.errText(), QStringLiteral("Not a valid password.\n"));
     }
 
     // A file without a password opens with any.
     void passwordNotSet()
     {
-        const Run r =
+        const ToolRun r =
             pontarSql({QStringLiteral("--db"), m_plain, QStringLiteral("--password"), QStringLiteral("bármi"),
                        QStringLiteral("select count(*) as n from betegtorzs")});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out, QStringLiteral("n\n2\n"));
+        QCOMPARE(r.outText(), QStringLiteral("n\n2\n"));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "ToolRun.h"
 
 #include "access/DatabaseError.h"
 #include "data/demo/DemoPractice.h"
@@ -8,7 +9,6 @@
 #include "data/settings/SettingsStore.h"
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
@@ -502,14 +502,13 @@ private slots:
     {
         const QString folder = dir.filePath(QStringLiteral("tool"));
         for (int run = 0; run < 2; ++run) { // the second run replaces the first
-            QProcess tool;
-            tool.start(QStringLiteral(PONTAR_DEMO_TOOL),
-                       {QStringLiteral("--seed"), QStringLiteral("3"), QStringLiteral("--patients"),
-                        QStringLiteral("40"), QStringLiteral("--years"), QStringLiteral("1"),
-                        QStringLiteral("--date-form"), QStringLiteral("10"), folder});
-            QVERIFY(tool.waitForFinished(60000));
-            QCOMPARE(tool.exitCode(), 0);
-            const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+            const ToolRun tool =
+                runTool(QStringLiteral(PONTAR_DEMO_TOOL),
+                        {QStringLiteral("--seed"), QStringLiteral("3"), QStringLiteral("--patients"),
+                         QStringLiteral("40"), QStringLiteral("--years"), QStringLiteral("1"),
+                         QStringLiteral("--date-form"), QStringLiteral("10"), folder});
+            QCOMPARE(tool.exitCode, 0);
+            const QString out = tool.outText();
             QVERIFY2(out.contains(QStringLiteral("dentora-demo.db")) &&
                          out.contains(QStringLiteral("dentora.ini")),
                      qPrintable(out));
@@ -548,12 +547,11 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QTemporaryDir cwd;
-        QProcess tool;
-        tool.setWorkingDirectory(cwd.path());
-        tool.start(QStringLiteral(PONTAR_DEMO_TOOL), arguments);
-        QVERIFY(tool.waitForFinished(60000));
-        QCOMPARE(tool.exitCode(), 2);
-        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        ToolOptions inFolder;
+        inFolder.workingDirectory = cwd.path();
+        const ToolRun tool = runTool(QStringLiteral(PONTAR_DEMO_TOOL), arguments, inFolder);
+        QCOMPARE(tool.exitCode, 2);
+        const QString err = tool.errText();
         QCOMPARE(err.count(QLatin1Char('\n')), 1);
         QVERIFY2(err.startsWith(QStringLiteral("pontar-demo: ")), qPrintable(err));
         QVERIFY(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());

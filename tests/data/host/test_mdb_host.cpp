@@ -455,6 +455,46 @@ private slots:
         QCOMPARE(TUniQuery::valueText(host.select(count).at(0, 0)), edgeCount);
     }
 
+    // A file that changes while it is read is read again; one that keeps
+    // changing fails after a few tries, naming the file.
+    void readsAgainWhileTheFileChanges()
+    {
+        QTemporaryDir dir;
+        const QString path = copyTo(dir, QStringLiteral("edge.mdb"), QStringLiteral("dentora.mdb"));
+        const QString count = QStringLiteral("select count(*) from betegtorzs");
+        QList<int> attempts;
+        const auto reset = qScopeGuard([] { MdbHost::afterWholeRead = nullptr; });
+
+        // Replaced by another practice's file under the first read.
+        MdbHost::afterWholeRead = [&](int attempt) {
+            attempts << attempt;
+            if (attempt == 0)
+                copyTo(dir, QStringLiteral("demo-small.mdb"), QStringLiteral("dentora.mdb"));
+        };
+        {
+            MdbHost host(path, QString());
+            QCOMPARE(attempts, (QList<int>{0, 1}));
+            QCOMPARE(host.wholeReadCount(), 1);
+            SqliteHost db(fixture(QStringLiteral("demo-small.db")), QStringLiteral("m3062x"));
+            QCOMPARE(TUniQuery::valueText(host.select(count).at(0, 0)),
+                     TUniQuery::valueText(db.select(count).at(0, 0)));
+        }
+
+        // Written again under every read.
+        attempts.clear();
+        MdbHost::afterWholeRead = [&](int attempt) {
+            attempts << attempt;
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(
+                f.setFileTime(QFileInfo(path).lastModified().addSecs(1), QFileDevice::FileModificationTime));
+        };
+        QCOMPARE(errorOf(path, QString()),
+                 QStringLiteral("The database '%1' could not be read: the file changed while it was read.")
+                     .arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(attempts, (QList<int>{0, 1, 2, 3}));
+    }
+
     // One saved visit with two interventions changes a few pages: the
     // snapshot is patched from them, and gives what the embedded database
     // gives with the same rows added. A file replaced by another practice's

@@ -1,6 +1,8 @@
 // The tools on an Access file print byte for byte what they print on the
 // embedded database the file was made from, and leave the file as it was.
 
+#include "ToolRun.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -17,30 +19,16 @@ QString fixture(const QString &name)
     return QStringLiteral(HOST_FIXTURES "/") + name;
 }
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
 // All at once: each run is mostly the start of a process and the read of a
 // small file.
-QVector<Run> tools(const QVector<QPair<QString, QStringList>> &runs)
+QVector<ToolRun> tools(const QVector<QPair<QString, QStringList>> &runs)
 {
     std::vector<std::unique_ptr<QProcess>> procs;
-    for (const auto &run : runs) {
-        procs.push_back(std::make_unique<QProcess>());
-        procs.back()->start(QStringLiteral(PONTAR_BIN "/") + run.first, run.second);
-    }
-    QVector<Run> results;
-    for (auto &p : procs) {
-        if (!p->waitForFinished(120000)) {
-            results.append(Run{});
-            continue;
-        }
-        results.append({p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1,
-                        p->readAllStandardOutput(), p->readAllStandardError()});
-    }
+    for (const auto &run : runs)
+        procs.push_back(startTool(QStringLiteral(PONTAR_BIN "/") + run.first, run.second));
+    QVector<ToolRun> results;
+    for (auto &p : procs)
+        results.append(finishTool(*p));
     return results;
 }
 
@@ -161,15 +149,15 @@ private slots:
 
         const auto expected =
             runsFor(fixture(practice + QStringLiteral(".db")), password, codes, year, month, tajs);
-        const QVector<Run> want = tools(expected);
+        const QVector<ToolRun> want = tools(expected);
         for (int i = 0; i < want.size(); ++i)
             QVERIFY2(want[i].exitCode == 0, qPrintable(expected[i].second.join(QLatin1Char(' ')) +
                                                        QLatin1Char('\n') + QString::fromUtf8(want[i].err)));
         for (const QString &file : accessFiles) {
             const auto runs = runsFor(fixture(file), password, codes, year, month, tajs);
-            const QVector<Run> results = tools(runs);
+            const QVector<ToolRun> results = tools(runs);
             for (int i = 0; i < runs.size(); ++i) {
-                const Run &got = results[i];
+                const ToolRun &got = results[i];
                 const QString what = file + QLatin1Char(' ') + runs[i].first + QLatin1Char(' ') +
                                      runs[i].second.mid(4).join(QLatin1Char(' '));
                 QVERIFY2(got.exitCode == 0,
@@ -235,10 +223,10 @@ private slots:
             {QStringLiteral("pontar-advice"),
              base + QStringList{QStringLiteral("--codes"), QStringLiteral("01"), QStringLiteral("--taj"),
                                 QStringLiteral("005751044")}}};
-        const QVector<Run> results = tools(runs);
+        const QVector<ToolRun> results = tools(runs);
         for (int i = 0; i < runs.size(); ++i) {
             const auto &run = runs[i];
-            const Run &r = results[i];
+            const ToolRun &r = results[i];
             QVERIFY2(r.exitCode > 0, qPrintable(run.first + QStringLiteral(": exit %1").arg(r.exitCode)));
             QVERIFY2(QString::fromUtf8(r.err).contains(message),
                      qPrintable(run.first + QStringLiteral(": ") + QString::fromUtf8(r.err)));
