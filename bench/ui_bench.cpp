@@ -14,12 +14,11 @@
 
 #include "BenchSupport.h"
 #include "TimedApplication.h"
+#include "access/DatabaseError.h"
 #include "app/Startup.h"
 #include "app/uPontar_Main.h"
-#include "access/DatabaseError.h"
 #include "data/platform/AppDir.h"
 #include "data/platform/Clock.h"
-#include "ui/MessageBox.h"
 #include "data/platform/NumericLocale.h"
 #include "data/platform/Shell.h"
 #include "data/settings/Registry.h"
@@ -30,6 +29,7 @@
 #include "indicators/MonthFigures.h"
 #include "indicators/Selection.h"
 #include "patient/PatientPage.h"
+#include "ui/MessageBox.h"
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
 

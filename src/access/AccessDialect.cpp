@@ -90,9 +90,9 @@ const TableInfo *AccessDialect::table(const QString &name)
                    QStringLiteral("select name from sqlite_master where type in ('table', 'view') "
                                   "and name not like 'sqlite\\_%' escape '\\'"),
                    [&](sqlite3_stmt *s) {
-                       const QString name = text(s, 0);
-                       if (!m_overrides.hiddenTables.contains(name.toLower()))
-                           names << name;
+                       const QString found = text(s, 0);
+                       if (!m_overrides.hiddenTables.contains(found.toLower()))
+                           names << found;
                    });
         for (const QString &t : names) {
             TableInfo info;

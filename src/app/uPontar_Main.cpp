@@ -2,15 +2,13 @@
 
 #include "app/MainQueries.h"
 
+#include "access/DatabaseError.h"
 #include "app/Startup.h"
 #include "app/Version.h"
 #include "data/BackgroundConnection.h"
-#include "access/DatabaseError.h"
 #include "data/host/ConnectionString.h"
 #include "data/platform/AppDir.h"
 #include "data/platform/Clock.h"
-#include "ui/QueryServices.h"
-#include "ui/MessageBox.h"
 #include "data/platform/Shell.h"
 #include "data/settings/AdminSettings.h"
 #include "data/settings/IniFile.h"
@@ -18,7 +16,6 @@
 #include "data/settings/SettingsStore.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
-#include "ui/ProgramFont.h"
 #include "details/DetailLists.h"
 #include "details/ListExport.h"
 #include "details/MonthReport.h"
@@ -31,6 +28,9 @@
 #include "indicators/MonthFigures.h"
 #include "indicators/Selection.h"
 #include "patient/PatientPage.h"
+#include "ui/MessageBox.h"
+#include "ui/ProgramFont.h"
+#include "ui/QueryServices.h"
 #include "ui_uPontar_Main.h"
 
 #include <QCloseEvent>

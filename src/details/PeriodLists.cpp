@@ -1,7 +1,7 @@
 #include "details/PeriodLists.h"
 
-#include "ui/ReportErrors.h"
 #include "indicators/Selection.h"
+#include "ui/ReportErrors.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>

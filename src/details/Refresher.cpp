@@ -1,11 +1,11 @@
 #include "details/Refresher.h"
 
-#include "data/BackgroundConnection.h"
 #include "access/DatabaseError.h"
+#include "data/BackgroundConnection.h"
 #include "data/uPontar_Adat.h"
-#include "ui/ReportErrors.h"
 #include "indicators/Selection.h"
 #include "indicators/trend/TrendFigures.h"
+#include "ui/ReportErrors.h"
 
 #include <QCursor>
 #include <QGuiApplication>

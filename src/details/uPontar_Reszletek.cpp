@@ -3,12 +3,12 @@
 #include "data/platform/Clock.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
-#include "ui/QueryServices.h"
-#include "ui/FindControl.h"
-#include "ui/ProgramFont.h"
 #include "details/PeriodLists.h"
 #include "indicators/Indicators.h"
 #include "indicators/Selection.h"
+#include "ui/FindControl.h"
+#include "ui/ProgramFont.h"
+#include "ui/QueryServices.h"
 #include "ui_uPontar_Reszletek.h"
 
 #include <QApplication>

@@ -594,10 +594,10 @@ directIndikator12Months(sqlite3 *db, const IndicatorContext &ctx, const std::vec
                 lastFilling[size_t(e.tooth)] = std::max(lastFilling[size_t(e.tooth)], rank[size_t(e.date)]);
         Indikator12Counts &c = result[p];
         for (const Entry &e : entries) {
-            const int last = lastFilling[size_t(e.tooth)];
-            if (last < 0 || !inPeriod[size_t(e.date)])
+            const int filled = lastFilling[size_t(e.tooth)];
+            if (filled < 0 || !inPeriod[size_t(e.date)])
                 continue;
-            if (e.kind == CodeClass::RootCanal && rank[size_t(e.date)] > last)
+            if (e.kind == CodeClass::RootCanal && rank[size_t(e.date)] > filled)
                 rootCanal[size_t(e.tooth)] = 1;
             else if (e.kind == CodeClass::Extraction)
                 extraction[size_t(e.tooth)] = 1;

@@ -1,16 +1,16 @@
 #include "patient/PatientPage.h"
 
-#include "data/BackgroundConnection.h"
 #include "access/DatabaseError.h"
+#include "data/BackgroundConnection.h"
 #include "data/platform/Clock.h"
-#include "ui/QueryServices.h"
-#include "ui/MessageBox.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
+#include "patient/Advice.h"
 #include "ui/ClickLabel.h"
 #include "ui/FindControl.h"
+#include "ui/MessageBox.h"
+#include "ui/QueryServices.h"
 #include "ui/ReportErrors.h"
-#include "patient/Advice.h"
 
 #include <QApplication>
 #include <QComboBox>

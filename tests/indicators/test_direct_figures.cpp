@@ -282,20 +282,20 @@ void TestDirectFigures::sameAsText()
                         const QString last = periodRange(year, month, careOf(kind).span).LastMonth;
                         // A visit of the month dated with a time fails the age rule's
                         // comparison: both ways must fail then.
-                        std::optional<CareCounts> direct;
-                        CareCounts text;
+                        std::optional<CareCounts> directCare;
+                        CareCounts textCare;
                         bool directFailed = false, textFailed = false;
                         try {
-                            direct = directCareCounts(dmAdat->UniQuery, kind, c, last);
+                            directCare = directCareCounts(dmAdat->UniQuery, kind, c, last);
                         } catch (const DatabaseError &) {
                             directFailed = true;
                         }
                         try {
-                            text = careByText(kind, c, last);
+                            textCare = careByText(kind, c, last);
                         } catch (const DatabaseError &) {
                             textFailed = true;
                         }
-                        if (!directFailed && !direct) {
+                        if (!directFailed && !directCare) {
                             ++fallbacks; // the text runs instead
                             continue;
                         }
@@ -310,17 +310,17 @@ void TestDirectFigures::sameAsText()
                                            .arg(textFailed)));
                         if (textFailed)
                             continue;
-                        QVERIFY2(direct->N == text.N && direct->D == text.D,
+                        QVERIFY2(directCare->N == textCare.N && directCare->D == textCare.D,
                                  qPrintable(QStringLiteral("%1.%2, %3, mode %4: direct %5/%6, text %7/%8")
                                                 .arg(year)
                                                 .arg(month)
                                                 .arg(careOf(kind).suffix)
                                                 .arg(mode)
-                                                .arg(direct->N)
-                                                .arg(direct->D)
-                                                .arg(text.N)
-                                                .arg(text.D)));
-                        careNonEmpty += text.N > 0;
+                                                .arg(directCare->N)
+                                                .arg(directCare->D)
+                                                .arg(textCare.N)
+                                                .arg(textCare.D)));
+                        careNonEmpty += textCare.N > 0;
                     }
                 }
             }

@@ -347,9 +347,9 @@ int main(int argc, char *argv[])
     try {
         dmAdat->UniConnection->connectString = hostConnectString(request.password, request.database);
         dmAdat->UniConnection->open();
-        const QString problem = Run(request);
-        if (!problem.isEmpty())
-            return fail(problem, QueryFailed);
+        const QString failure = Run(request);
+        if (!failure.isEmpty())
+            return fail(failure, QueryFailed);
     } catch (const DatabaseError &e) {
         return fail(e.message(), QueryFailed);
     }

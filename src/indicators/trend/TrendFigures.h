@@ -55,7 +55,6 @@ struct TrendTable
 };
 TrendTable trendTableOf(const QVector<MonthFigures> &months);
 
-
 // Months' figures of any group, for one state of the host file: storing under
 // another state forgets the rest.
 class TrendCache
