@@ -35,6 +35,7 @@
 #include "indicators/DirectFigures.h"
 #include "indicators/Indicators.h"
 
+#include "app/Startup.h"
 #include "app/uPontar_Main.h"
 #include "details/uPontar_Reszletek.h"
 #include "indicators/Selection.h"
@@ -630,7 +631,7 @@ int listOnScreen(int argc, char *argv[])
         dmAdat->UniConnection->open();
         frmMain = new TfrmMain;
         frmReszletek = new TfrmReszletek;
-        frmReszletek->setMainWindow(frmMain);
+        connectWindows(frmMain, frmReszletek);
         const IndicatorContext ctx = groupContext(1);
         Selection::current().setGroup(QStringLiteral("bench"), 1, ctx.groupCodeList);
         Selection::current().setPeriod(Year, Month);

@@ -13,12 +13,9 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProxyStyle>
-#include <QTimer>
 #include <QTranslator>
 
 namespace {
-bool g_terminate = false;
-
 // Hints appear 100 ms after the pointer comes to rest.
 class HintStyle : public QProxyStyle
 {
@@ -34,23 +31,6 @@ public:
     }
 };
 } // namespace
-
-namespace Application {
-void terminate()
-{
-    g_terminate = true;
-    if (QCoreApplication::instance())
-        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
-}
-bool terminateRequested()
-{
-    return g_terminate;
-}
-void resetTerminate()
-{
-    g_terminate = false;
-}
-} // namespace Application
 
 int runPontar(int argc, char *argv[])
 {
@@ -91,8 +71,14 @@ void createForms()
     // while it is being created.
     frmMain = new TfrmMain;
     frmReszletek = new TfrmReszletek;
-    frmReszletek->setMainWindow(frmMain);
+    connectWindows(frmMain, frmReszletek);
     dmAdat = new TdmAdat;
+}
+
+void connectWindows(TfrmMain *main, TfrmReszletek *details)
+{
+    main->listenTo(details->refresher());
+    QObject::connect(details, &TfrmReszletek::patientRequested, main, &TfrmMain::openPatient);
 }
 
 void destroyForms()

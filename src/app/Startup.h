@@ -1,16 +1,17 @@
 #pragma once
 
 // The program entry sequence.
+
+#include "app/Termination.h"
+
 int runPontar(int argc, char *argv[]);
 
 // The windows and the data module, created in the program's order and freed.
 void createForms();
 void destroyForms();
 
-// Asks the application to end once control returns to the event loop (a
-// start-up failure); tests read the request back.
-namespace Application {
-void terminate();
-bool terminateRequested();
-void resetTerminate();
-} // namespace Application
+class TfrmMain;
+class TfrmReszletek;
+// The main window writes its own cells from the details window's refresher,
+// and opens the patient a list row asks for.
+void connectWindows(TfrmMain *main, TfrmReszletek *details);

@@ -3,7 +3,7 @@
 #include "app/MainQueries.h"
 
 #include "access/DatabaseError.h"
-#include "app/Startup.h"
+#include "app/Termination.h"
 #include "app/Version.h"
 #include "data/BackgroundConnection.h"
 #include "data/host/ConnectionString.h"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "data/settings/IniFile.h"
-#include "details/MainWindowLink.h"
 #include "details/Refresher.h"
 #include "ui/ProgramFont.h"
 
@@ -20,7 +19,7 @@ extern QString DatabasePath; // the host database, as the host INI names it
 // border off the screen is pulled back; a negative edge is kept.
 int windowEdge(const QString &stored, int screenSize, int windowSize);
 
-class TfrmMain : public QWidget, public MainWindowLink
+class TfrmMain : public QWidget
 {
     Q_OBJECT
 public:
@@ -63,13 +62,13 @@ public:
     void showRefreshTime();
 
     // the refresher's results on the "Rendelő" page
-    void listenTo(Refresher *refresher) override;
+    void listenTo(Refresher *refresher);
     void showSummaries(const SummaryResult &r);
     void clearSummaryCells();
     void showPleaseWait(bool visible);
     // the selection's period in the year and month lists
     void showPeriod();
-    bool openPatient(const QString &taj) override;
+    bool openPatient(const QString &taj);
 
     // the month report, as a PDF or on paper
     void imgRendeloJelentesClick();

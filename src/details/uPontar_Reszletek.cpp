@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -174,13 +175,6 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
 TfrmReszletek::~TfrmReszletek()
 {
     delete ui;
-}
-
-void TfrmReszletek::setMainWindow(MainWindowLink *main)
-{
-    m_main = main;
-    if (m_main)
-        m_main->listenTo(m_refresher);
 }
 
 void TfrmReszletek::FillPeriodLists()
@@ -761,7 +755,7 @@ void TfrmReszletek::copySelectedRows()
 
 void TfrmReszletek::openPatientOfRow(int row)
 {
-    if (!m_listShown || !m_main)
+    if (!m_listShown || !isSignalConnected(QMetaMethod::fromSignal(&TfrmReszletek::patientRequested)))
         return;
     int tajColumn = -1;
     const TReszletekTable &columns = listColumns(m_listKind, m_listPhone);
@@ -772,7 +766,7 @@ void TfrmReszletek::openPatientOfRow(int row)
     if (taj.size() != 9)
         return;
     close();
-    m_main->openPatient(taj);
+    emit patientRequested(taj);
 }
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include "details/DetailLists.h"
 #include "details/ListExport.h"
-#include "details/MainWindowLink.h"
 #include "details/Refresher.h"
 #include "indicators/QueryBlocks.h"
 #include "ui/ReportErrors.h"
@@ -35,8 +34,6 @@ public:
 
     // The refresh cycle: its timer, its busy state, its results.
     Refresher *refresher() const { return m_refresher; }
-    // The main window, which hears the refresher itself; none in a bare test.
-    void setMainWindow(MainWindowLink *main);
 
     // Writing what the refresher hands back.
     void GetOsszesites_Indikator12(const Indikator12Figures &f);
@@ -92,13 +89,16 @@ public:
     void showModal();
     static std::function<void(QDialog *)> ModalRunner;
 
+signals:
+    // A list row asks for its patient on the main window's "Páciens" page.
+    void patientRequested(const QString &taj);
+
 protected:
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    MainWindowLink *m_main = nullptr;
     Refresher *m_refresher;
     void hideWarnings();
     void clearSummary(int part);

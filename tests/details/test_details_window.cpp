@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "ToolRun.h"
 
+#include "app/Startup.h"
 #include "app/uPontar_Main.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
@@ -111,7 +112,7 @@ private slots:
         TfrmReszletek::ModalRunner = [](QDialog *dlg) { dlg->show(); };
         frmMain = new TfrmMain;
         frmReszletek = new TfrmReszletek;
-        frmReszletek->setMainWindow(frmMain);
+        connectWindows(frmMain, frmReszletek);
         makePractice();
         d = frmReszletek->ui;
         {
