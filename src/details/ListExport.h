@@ -1,26 +1,15 @@
 #pragma once
 
-// A list of the details window as a table of typed values, and the ways it
-// leaves the window: a file (CSV, XLSX, PDF), the printer, the clipboard.
+// The ways a list of the details window leaves the window: a file (CSV, XLSX,
+// PDF) asked for with a dialog, the printer, the clipboard.
 
-#include "details/DetailLists.h"
-#include "details/TableExport.h"
+#include "details/ListTable.h"
 
 #include <QDateTime>
 #include <functional>
 
 class QPrinter;
 class QWidget;
-class TDataSource;
-struct QueryResult;
-
-// The cells of a list, typed by their column: TAJ numbers stay text, dates
-// become dates, ages and tooth numbers numbers. Rows in the order shown.
-TableExport::Table listTable(const TReszletekTable &columns, const TDataSource *rows);
-// The same from a query result in its own order (the command-line tool).
-TableExport::Table listTable(const TReszletekTable &columns, const QueryResult &rows);
-
-enum class ExportFormat { Csv, Xlsx, Pdf };
 
 namespace ListExport {
 
@@ -32,7 +21,6 @@ extern std::function<bool(QPrinter *printer, QWidget *parent)> ChoosePrinter;
 
 // Where the file dialog opens: the user's documents, never the program's folder.
 QString defaultFolder();
-QString extension(ExportFormat format); // "csv"
 
 // Asks for a file (proposing stem + extension), asks before replacing an
 // existing one, writes it safely and reports a failure in a message box.
@@ -65,9 +53,6 @@ void printInBackground(QWidget *parent, const QString &docName,
 // texts made by runWithProgress.
 void copyInBackground(QWidget *parent, const std::function<TableExport::Table()> &makeTable,
                       const std::function<void(bool copied)> &done = {});
-
-// Writes without asking: the command-line tool's --output.
-QString write(const TableExport::Table &table, ExportFormat format, const QString &path);
 
 // Prints the table after the print dialog; false when cancelled.
 bool print(QWidget *parent, const TableExport::Table &table);
