@@ -261,17 +261,7 @@ QString writeFileSafely(const QString &path, const std::function<QString(const Q
 QString writeCsv(const Table &table, const QString &path)
 {
     const QByteArray bytes = toCsv(table);
-    return writeFileSafely(path, [&bytes](const QString &temp) {
-        QFile f(temp);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return f.errorString();
-        if (f.write(bytes) != bytes.size() || !f.flush())
-            return f.errorString();
-        f.close();
-        if (f.error() != QFileDevice::NoError)
-            return f.errorString();
-        return QString();
-    });
+    return writeFileSafely(path, [&bytes](const QString &temp) { return SafeWrite::putBytes(temp, bytes); });
 }
 
 QString sheetString(const QString &value)

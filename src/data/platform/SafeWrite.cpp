@@ -166,22 +166,23 @@ QString write(const QString &target, const std::function<QString(const QString &
     return failed;
 }
 
+QString putBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return f.errorString();
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        return f.errorString();
+    f.close();
+    if (f.error() != QFileDevice::NoError)
+        return f.errorString();
+    return QString();
+}
+
 QString writeBytes(const QString &target, const QByteArray &bytes, Mode mode)
 {
     return write(
-        target,
-        [&bytes](const QString &temp) {
-            QFile f(temp);
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                return f.errorString();
-            if (f.write(bytes) != bytes.size() || !f.flush())
-                return f.errorString();
-            f.close();
-            if (f.error() != QFileDevice::NoError)
-                return f.errorString();
-            return QString();
-        },
-        mode);
+        target, [&bytes](const QString &temp) { return putBytes(temp, bytes); }, mode);
 }
 
 QString replace(const QString &from, const QString &to)

@@ -49,6 +49,9 @@ private:
 QString write(const QString &target, const std::function<QString(const QString &tempPath)> &writer,
               Mode mode = Mode::KeepTarget);
 QString writeBytes(const QString &target, const QByteArray &bytes, Mode mode = Mode::KeepTarget);
+// The writer of bytes above, for a caller that hands write() its own checks:
+// bytes into the temporary file at path, "" or why not.
+QString putBytes(const QString &path, const QByteArray &bytes);
 
 // Moves the file from over to in one step (never removing to first).
 QString replace(const QString &from, const QString &to);

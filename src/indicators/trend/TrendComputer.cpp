@@ -109,33 +109,18 @@ void TrendComputer::onFailed(int generation, const QString &message)
 
 // ---------------------------------------------------------------- worker
 
-TrendWorker::~TrendWorker()
-{
-    delete m_connection;
-}
-
 void TrendWorker::compute(int generation, const QString &connectString, const HostStamp &stamp,
                           const IndicatorContext &ctx, const QVector<TrendMonth> &months)
 {
     try {
         if (generation != *m_generation || months.isEmpty())
             return;
-        if (!m_connection || connectString != m_connectString || stamp != m_stamp) {
-            delete m_connection;
-            m_connection = nullptr;
-            auto *connection = new TUniConnection;
-            connection->connectString = connectString;
-            m_slot = new TUniQuery(connection, QStringLiteral("UniQuery"), connection);
-            m_connection = connection;
-            m_connectString = connectString;
-            m_stamp = stamp;
-            m_connection->open();
-        }
+        TUniQuery *slot = m_connection.slot(connectString);
         // The months share most of their periods' rows: one pass reads them.
         std::vector<std::pair<int, int>> asked;
         for (const TrendMonth &m : months)
             asked.emplace_back(m.year, m.month);
-        computeMonthsFigures(m_slot, ctx, asked, [&](const MonthFigures &f) {
+        computeMonthsFigures(slot, ctx, asked, [&](const MonthFigures &f) {
             if (generation != *m_generation)
                 return false;
             emit computed(generation, stamp, ctx, f);
@@ -143,8 +128,7 @@ void TrendWorker::compute(int generation, const QString &connectString, const Ho
         });
     } catch (const DatabaseError &e) {
         // A connection that failed once is opened afresh for the next request.
-        delete m_connection;
-        m_connection = nullptr;
+        m_connection.drop();
         emit failed(generation, e.message());
     }
 }

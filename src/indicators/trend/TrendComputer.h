@@ -6,6 +6,7 @@
 // queued signals. Months already known for the host file as it stands are
 // answered from the cache without a query.
 
+#include "data/BackgroundConnection.h"
 #include "indicators/trend/TrendFigures.h"
 
 #include <QObject>
@@ -64,8 +65,6 @@ public:
     explicit TrendWorker(std::shared_ptr<std::atomic<int>> generation) : m_generation(std::move(generation))
     {
     }
-    ~TrendWorker() override;
-
 public slots:
     void compute(int generation, const QString &connectString, const HostStamp &stamp,
                  const IndicatorContext &ctx, const QVector<TrendMonth> &months);
@@ -77,10 +76,7 @@ signals:
 
 private:
     std::shared_ptr<std::atomic<int>> m_generation;
-    class TUniConnection *m_connection = nullptr;
-    class TUniQuery *m_slot = nullptr;
-    QString m_connectString;
-    HostStamp m_stamp;
+    WorkerConnection m_connection;
 };
 
 Q_DECLARE_METATYPE(MonthFigures)
