@@ -24,9 +24,10 @@
 
 namespace {
 
+// A host table of the Access file, as the snapshot holds it.
 struct HostTable
 {
-    const char *name;
+    QString name;
     QStringList columns; // as the snapshot holds them, in this order
     QString ddl;         // column definitions
 };
@@ -34,36 +35,17 @@ struct HostTable
 const QVector<HostTable> &hostTables()
 {
     static const QVector<HostTable> tables = [] {
-        QStringList teeth, teethDdl;
-        for (int i = 1; i <= 32; ++i) {
-            teeth << QStringLiteral("fog%1").arg(i);
-            teethDdl << QStringLiteral("fog%1 text").arg(i);
+        QVector<HostTable> out;
+        for (const HostSchema::Table &t : HostSchema::tables()) {
+            if (!t.dentoras)
+                continue;
+            HostTable h{t.name, {}, HostSchema::columnDefinitions(t, true)};
+            for (const HostSchema::Column &c : t.columns)
+                if (c.inAccess)
+                    h.columns << c.name;
+            out.push_back(h);
         }
-        return QVector<HostTable>{
-            {"betegtorzs",
-             QStringList{QStringLiteral("azonosito"), QStringLiteral("taj"), QStringLiteral("tajtip"),
-                         QStringLiteral("nev"), QStringLiteral("szuldatum"), QStringLiteral("torolve")} +
-                 teeth,
-             QStringLiteral("azonosito integer primary key, taj text, tajtip text, nev text, szuldatum text, "
-                            "torolve integer not null default 0, ") +
-                 teethDdl.join(QStringLiteral(", "))},
-            {"eset",
-             {QStringLiteral("esetid"), QStringLiteral("betegid"), QStringLiteral("taj"),
-              QStringLiteral("felvdatum"), QStringLiteral("rendelokod"), QStringLiteral("terites")},
-             QStringLiteral("esetid integer primary key, betegid integer, taj text, felvdatum text, "
-                            "rendelokod text, terites text")},
-            {"vegzettbeav",
-             {QStringLiteral("esetid"), QStringLiteral("beavkod"), QStringLiteral("fogszam")},
-             QStringLiteral("esetid integer, beavkod text, fogszam text")},
-            // Codes and names are not unique in Access (a deleted surgery and its
-            // successor may share a code), so no key here.
-            {"user",
-             {QStringLiteral("user"), QStringLiteral("pass"), QStringLiteral("torolve")},
-             QStringLiteral("user text, pass text, torolve integer not null default 0")},
-            {"rendelo",
-             {QStringLiteral("kod"), QStringLiteral("torolve")},
-             QStringLiteral("kod text, torolve integer not null default 0")},
-        };
+        return out;
     }();
     return tables;
 }
@@ -248,14 +230,14 @@ void mapColumns(TableState &t, const HostTable &wanted, const QString &path)
             default:
                 throw DatabaseError(
                     QStringLiteral("Column %1.%2 of '%3' has a type the program cannot read (%4).")
-                        .arg(QLatin1String(wanted.name), wanted.columns[c], native(path))
+                        .arg(wanted.name, wanted.columns[c], native(path))
                         .arg(col.type));
             }
             break;
         }
         if (!found)
             throw DatabaseError(QStringLiteral("Not a Dentora database: column %1.%2 is missing in '%3'.")
-                                    .arg(QLatin1String(wanted.name), wanted.columns[c], native(path)));
+                                    .arg(wanted.name, wanted.columns[c], native(path)));
     }
 }
 
@@ -272,7 +254,7 @@ void prepareInsert(sqlite3 *db, const HostTable &wanted, Statement &ins)
         marks << QStringLiteral("?");
     prepare(db,
             QStringLiteral("insert into \"%1\" (\"%2\") values (%3)")
-                .arg(QLatin1String(wanted.name), wanted.columns.join(QStringLiteral("\", \"")),
+                .arg(wanted.name, wanted.columns.join(QStringLiteral("\", \"")),
                      marks.join(QStringLiteral(", "))),
             ins);
 }
@@ -280,7 +262,7 @@ void prepareInsert(sqlite3 *db, const HostTable &wanted, Statement &ins)
 // Binds one value of a cracked row to parameter p.
 // text is this parameter's own buffer: it stays as bound until the insert runs.
 void bindField(sqlite3_stmt *ins, int p, int type, const jet::Field &field, std::string &text,
-               const char *tableName)
+               const QString &tableName)
 {
     const unsigned char *v = field.data;
     if (type == jet::Bool) {
@@ -292,9 +274,9 @@ void bindField(sqlite3_stmt *ins, int p, int type, const jet::Field &field, std:
         sqlite3_bind_null(ins, p);
         return;
     }
-    auto need = [&field, tableName](int n) {
+    auto need = [&field, &tableName](int n) {
         if (field.size < n)
-            throw Inconsistent{QStringLiteral("a short value in table %1").arg(QLatin1String(tableName))};
+            throw Inconsistent{QStringLiteral("a short value in table %1").arg(tableName)};
     };
     switch (type) {
     case jet::Byte:
@@ -385,14 +367,14 @@ void checkRowCount(const TableState &t, const HostTable &wanted)
 {
     if (t.rows != t.def.rowCount)
         throw Inconsistent{QStringLiteral("table %1 gave %2 of its %3 rows")
-                               .arg(QLatin1String(wanted.name))
+                               .arg(wanted.name)
                                .arg(t.rows)
                                .arg(t.def.rowCount)};
 }
 
 QString namingTable(const QString &why, const HostTable &wanted)
 {
-    const QString name = QLatin1String(wanted.name);
+    const QString name = wanted.name;
     return why.contains(name) ? why : QStringLiteral("table %1: %2").arg(name, why);
 }
 
@@ -407,7 +389,7 @@ std::vector<quint32> hostTablePages(jet::PageSource &pages, const QString &path)
     }
     std::vector<quint32> out;
     for (const HostTable &wanted : hostTables()) {
-        const QString name = QString::fromLatin1(wanted.name);
+        const QString name = wanted.name;
         quint32 found = 0;
         int seen = 0;
         for (const auto &[n, page] : catalog)
@@ -456,26 +438,15 @@ sqlite3 *newSnapshotDb()
 // The host indexes whose columns compare under a collation other than the
 // built-in binary one. SQLite sorts such keys slowly when it builds an index
 // after the load (each comparison unpacks both records); filled row by row
-// while the rows come in page order they cost half as much. The definitions
-// are taken from the host schema, so they stay the same as the others'.
-const QStringList &collatedIndexes()
+// while the rows come in page order they cost half as much.
+QStringList collatedIndexes()
 {
-    static const QStringList sql = [] {
-        QStringList out;
-        sqlite3 *db = newSnapshotDb();
-        HostSchema::create(db);
-        HostSchema::createIndexes(db);
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "select sql from sqlite_master where type = 'index' and sql like '%collate%'",
-                               -1, &st, nullptr) == SQLITE_OK)
-            while (sqlite3_step(st) == SQLITE_ROW)
-                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        return out;
-    }();
-    return sql;
+    QStringList out;
+    for (const HostSchema::Table &t : HostSchema::tables())
+        for (const HostSchema::Index &i : t.indexes)
+            if (t.dentoras && i.collated())
+                out << HostSchema::indexSql(t, i);
+    return out;
 }
 
 // One attempt at reading the whole file into a new in-memory database.
@@ -489,7 +460,7 @@ sqlite3 *readFile(const QString &path, std::vector<TableState> &states)
                      "PRAGMA journal_mode = off; PRAGMA synchronous = off; PRAGMA temp_store = memory; "
                      "PRAGMA analysis_limit = 1000; begin"));
         for (const HostTable &wanted : hostTables())
-            exec(db, QStringLiteral("create table \"%1\" (%2)").arg(QLatin1String(wanted.name), wanted.ddl));
+            exec(db, QStringLiteral("create table \"%1\" (%2)").arg(wanted.name, wanted.ddl));
         for (const QString &index : collatedIndexes())
             sqlite3_exec(db, index.toUtf8().constData(), nullptr, nullptr,
                          nullptr); // else built after the load
@@ -505,7 +476,7 @@ sqlite3 *readFile(const QString &path, std::vector<TableState> &states)
             TableState &state = states[size_t(t)];
             try {
                 state.def = jet::readTableDef(pages, defs[size_t(t)]);
-                state.def.name = QLatin1String(wanted.name);
+                state.def.name = wanted.name;
                 mapColumns(state, wanted, path);
                 TableCopy copy(db, pages, state, wanted);
                 for (const quint32 n : jet::dataPages(pages, state.def)) {
@@ -553,7 +524,7 @@ TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, const TableState &sta
 {
     TablePatch out;
     out.def = jet::readTableDef(pages, state.def.page);
-    out.def.name = QLatin1String(wanted.name);
+    out.def.name = wanted.name;
     if (out.def.layoutHash != state.def.layoutHash || out.def.columns.size() != state.def.columns.size())
         throw NotPatchable{};
     const std::vector<quint32> now = jet::dataPages(pages, out.def);
@@ -588,7 +559,7 @@ TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, const TableState &sta
                 redo[n] = inNow.count(n) > 0;
 
     Statement del;
-    prepare(db, QStringLiteral("delete from \"%1\" where rowid = ?").arg(QLatin1String(wanted.name)), del);
+    prepare(db, QStringLiteral("delete from \"%1\" where rowid = ?").arg(wanted.name), del);
     quint64 rows = state.rows;
     for (const auto &[n, keep] : redo) {
         const auto old = state.pages.find(n);
