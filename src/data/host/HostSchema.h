@@ -34,7 +34,6 @@ struct Index
 {
     QString name;
     QString columns; // the parenthesised list, collations included
-    bool collated() const { return columns.contains(QLatin1String("collate"), Qt::CaseInsensitive); }
 };
 
 struct Table

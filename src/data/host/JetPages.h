@@ -56,6 +56,22 @@ private:
     std::uint32_t m_pages;
 };
 
+// The last pages read from another source, kept by page number: a moved row
+// is mostly on a page read a little earlier, for the row before it or as a
+// page of its own. One read of a file sees each page's bytes once.
+class CachedPages : public PageSource
+{
+public:
+    explicit CachedPages(PageSource &source, std::uint32_t capacity = 1024);
+    std::uint32_t pageCount() const override { return m_source.pageCount(); }
+    bool read(std::uint32_t page, unsigned char *buf) override;
+
+private:
+    PageSource &m_source;
+    std::vector<unsigned char> m_bytes;
+    std::vector<std::uint32_t> m_held; // per slot: its page, 0 for none (page 0 is never data)
+};
+
 // Column types as Access stores them.
 enum Type { Bool = 1, Byte = 2, Int = 3, Long = 4, Money = 5, Float = 6, Double = 7, Text = 10 };
 

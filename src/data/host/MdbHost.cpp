@@ -85,49 +85,54 @@ void exec(sqlite3 *db, const QString &sql)
     HostSchema::exec(db, sql);
 }
 
-// Appends one UTF-16 unit sequence's character as UTF-8: a surrogate pair
-// as one character, a lone surrogate as its own three bytes (as SQLite
-// converts UTF-16), so the text is what binding the units would give.
-void appendUtf8(std::string &out, char32_t c)
+// Writes one character as UTF-8 at out and returns the end: a lone
+// surrogate as its own three bytes (as SQLite converts UTF-16), so the text
+// is what binding the units would give.
+char *putUtf8(char *out, char32_t c)
 {
     if (c < 0x80) {
-        out.push_back(char(c));
+        *out++ = char(c);
     } else if (c < 0x800) {
-        out.push_back(char(0xc0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3f)));
+        *out++ = char(0xc0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3f));
     } else if (c < 0x10000) {
-        out.push_back(char(0xe0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
-        out.push_back(char(0x80 | (c & 0x3f)));
+        *out++ = char(0xe0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3f));
+        *out++ = char(0x80 | (c & 0x3f));
     } else {
-        out.push_back(char(0xf0 | (c >> 18)));
-        out.push_back(char(0x80 | ((c >> 12) & 0x3f)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
-        out.push_back(char(0x80 | (c & 0x3f)));
+        *out++ = char(0xf0 | (c >> 18));
+        *out++ = char(0x80 | ((c >> 12) & 0x3f));
+        *out++ = char(0x80 | ((c >> 6) & 0x3f));
+        *out++ = char(0x80 | (c & 0x3f));
     }
+    return out;
 }
 
 // Jet4/ACE text as UTF-8: UCS-2 little endian, or "compressed": after FF FE,
 // single bytes (the low half of a character below U+0100) and runs of
-// two-byte units, switched by a 00 byte.
+// two-byte units, switched by a 00 byte. A surrogate pair becomes one
+// character. No input byte gives more than two bytes of UTF-8, so out is
+// sized once and written in place.
 void decodeJet4Text(const unsigned char *p, int n, std::string &out)
 {
-    out.clear();
+    out.resize(2 * size_t(n));
+    char *const begin = out.data();
+    char *w = begin;
     char16_t pending = 0; // a high surrogate waiting for its pair
-    auto unit = [&out, &pending](char16_t u) {
+    auto unit = [&w, &pending](char16_t u) {
         if (pending) {
             if (u >= 0xdc00 && u <= 0xdfff) {
-                appendUtf8(out, 0x10000 + ((char32_t(pending) - 0xd800) << 10) + (u - 0xdc00));
+                w = putUtf8(w, 0x10000 + ((char32_t(pending) - 0xd800) << 10) + (u - 0xdc00));
                 pending = 0;
                 return;
             }
-            appendUtf8(out, pending);
+            w = putUtf8(w, pending);
             pending = 0;
         }
         if (u >= 0xd800 && u <= 0xdbff)
             pending = u;
         else
-            appendUtf8(out, u);
+            w = putUtf8(w, u);
     };
     if (n >= 2 && p[0] == 0xff && p[1] == 0xfe) {
         bool single = true;
@@ -136,7 +141,10 @@ void decodeJet4Text(const unsigned char *p, int n, std::string &out)
                 single = !single;
                 ++i;
             } else if (single) {
-                unit(char16_t(p[i]));
+                if (p[i] < 0x80 && !pending)
+                    *w++ = char(p[i]);
+                else
+                    unit(char16_t(p[i]));
                 ++i;
             } else {
                 if (i + 1 >= n)
@@ -148,12 +156,16 @@ void decodeJet4Text(const unsigned char *p, int n, std::string &out)
     } else {
         if (n % 2 != 0)
             throw Inconsistent{QStringLiteral("a text value has an odd length")};
-        out.reserve(size_t(n));
-        for (int i = 0; i < n; i += 2)
-            unit(char16_t(p[i] | (p[i + 1] << 8)));
+        for (int i = 0; i < n; i += 2) {
+            if (p[i + 1] == 0 && p[i] < 0x80 && !pending)
+                *w++ = char(p[i]);
+            else
+                unit(char16_t(p[i] | (p[i + 1] << 8)));
+        }
     }
     if (pending)
-        appendUtf8(out, pending);
+        w = putUtf8(w, pending);
+    out.resize(size_t(w - begin));
 }
 
 struct Statement
@@ -411,7 +423,8 @@ std::vector<quint32> hostTablePages(jet::PageSource &pages, const QString &path)
 struct OpenFile
 {
     FileHandle handle;
-    std::unique_ptr<jet::FilePages> pages;
+    std::unique_ptr<jet::FilePages> file;
+    std::unique_ptr<jet::CachedPages> pages;
 };
 
 void openFile(const QString &path, OpenFile &f)
@@ -422,7 +435,8 @@ void openFile(const QString &path, OpenFile &f)
     };
     if (f.handle.fd < 0 || ::fstat(f.handle.fd, &st) != 0)
         throw Inconsistent{QStringLiteral("the file could not be opened")};
-    f.pages = std::make_unique<jet::FilePages>(f.handle.fd, qint64(st.st_size));
+    f.file = std::make_unique<jet::FilePages>(f.handle.fd, qint64(st.st_size));
+    f.pages = std::make_unique<jet::CachedPages>(*f.file);
 }
 
 sqlite3 *newSnapshotDb()
@@ -435,35 +449,31 @@ sqlite3 *newSnapshotDb()
     return db;
 }
 
-// The host indexes whose columns compare under a collation other than the
-// built-in binary one. SQLite sorts such keys slowly when it builds an index
-// after the load (each comparison unpacks both records); filled row by row
-// while the rows come in page order they cost half as much.
-QStringList collatedIndexes()
+// A sort's temporary file could not be made (an index half built without a
+// journal): the read is made again, sorting in memory.
+struct NoTemporaryFile
 {
-    QStringList out;
-    for (const HostSchema::Table &t : HostSchema::tables())
-        for (const HostSchema::Index &i : t.indexes)
-            if (t.dentoras && i.collated())
-                out << HostSchema::indexSql(t, i);
-    return out;
-}
+};
 
 // One attempt at reading the whole file into a new in-memory database.
-sqlite3 *readFile(const QString &path, std::vector<TableState> &states)
+sqlite3 *readFile(const QString &path, std::vector<TableState> &states, bool sortInMemory)
 {
     sqlite3 *db = newSnapshotDb();
     try {
-        // Built once per read and thrown away whole: no journal, sorts in memory,
-        // and statistics from a sample of each index (the plans need only their shape).
-        exec(db, QStringLiteral(
-                     "PRAGMA journal_mode = off; PRAGMA synchronous = off; PRAGMA temp_store = memory; "
-                     "PRAGMA analysis_limit = 1000; begin"));
+        // Built once per read and thrown away whole: no journal, and statistics
+        // from a sample of each index (the plans need only their shape). The
+        // indexes are built after the load, their keys sorted through temporary
+        // files: SQLite holds an in-memory sort whole, as a list of records
+        // allocated one by one that it walks slowly, but sorts runs the size of
+        // its cache for a file and merges them, and the runs stay in the system's
+        // file cache rather than in this process.
+        exec(db, sortInMemory ? QStringLiteral("PRAGMA temp_store = memory")
+                              : QStringLiteral("PRAGMA temp_store = file"));
+        exec(db,
+             QStringLiteral(
+                 "PRAGMA journal_mode = off; PRAGMA synchronous = off; PRAGMA analysis_limit = 1000; begin"));
         for (const HostTable &wanted : hostTables())
             exec(db, QStringLiteral("create table \"%1\" (%2)").arg(wanted.name, wanted.ddl));
-        for (const QString &index : collatedIndexes())
-            sqlite3_exec(db, index.toUtf8().constData(), nullptr, nullptr,
-                         nullptr); // else built after the load
 
         OpenFile file;
         openFile(path, file);
@@ -493,7 +503,13 @@ sqlite3 *readFile(const QString &path, std::vector<TableState> &states)
         }
 
         exec(db, QStringLiteral("commit"));
-        HostSchema::createIndexes(db);
+        try {
+            HostSchema::createIndexes(db);
+        } catch (const DatabaseError &) {
+            if (!sortInMemory)
+                throw NoTemporaryFile{};
+            throw;
+        }
         return db;
     } catch (const jet::Damaged &e) {
         sqlite3_close(db);
@@ -633,7 +649,12 @@ void MdbHost::load()
                     .arg(native(m_path)));
         try {
             auto next = std::make_unique<Snapshot>();
-            next->db = readFile(m_path, next->tables);
+            try {
+                next->db = readFile(m_path, next->tables, m_sortInMemory);
+            } catch (const NoTemporaryFile &) {
+                m_sortInMemory = true;
+                next->db = readFile(m_path, next->tables, true);
+            }
             if (stampOf(m_path) != before) {
                 why = QStringLiteral("the file changed while it was read");
                 continue;
