@@ -164,14 +164,16 @@ bool MemoryPages::read(std::uint32_t page, unsigned char *buf)
 }
 
 CachedPages::CachedPages(PageSource &source, std::uint32_t capacity)
-    : m_source(source), m_bytes(std::size_t(capacity) * PageSize), m_held(capacity, 0)
+    : m_source(source),
+      m_bytes(std::make_unique_for_overwrite<unsigned char[]>(std::size_t(capacity) * PageSize)),
+      m_held(capacity, 0)
 {
 }
 
 bool CachedPages::read(std::uint32_t page, unsigned char *buf)
 {
     const std::size_t slot = page % m_held.size();
-    unsigned char *held = m_bytes.data() + slot * PageSize;
+    unsigned char *held = m_bytes.get() + slot * PageSize;
     if (m_held[slot] != page || page == 0) {
         m_held[slot] = 0;
         if (!m_source.read(page, held))

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The pages of an Access 2000-2016 file (Jet4, ACE) read without trusting
@@ -68,8 +69,8 @@ public:
 
 private:
     PageSource &m_source;
-    std::vector<unsigned char> m_bytes;
-    std::vector<std::uint32_t> m_held; // per slot: its page, 0 for none (page 0 is never data)
+    std::unique_ptr<unsigned char[]> m_bytes; // left as allocated: a few pages' read touches only theirs
+    std::vector<std::uint32_t> m_held;        // per slot: its page, 0 for none (page 0 is never data)
 };
 
 // Column types as Access stores them.
