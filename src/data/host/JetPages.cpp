@@ -163,6 +163,27 @@ bool MemoryPages::read(std::uint32_t page, unsigned char *buf)
     return true;
 }
 
+CachedPages::CachedPages(PageSource &source, std::uint32_t capacity)
+    : m_source(source),
+      m_bytes(std::make_unique_for_overwrite<unsigned char[]>(std::size_t(capacity) * PageSize)),
+      m_held(capacity, 0)
+{
+}
+
+bool CachedPages::read(std::uint32_t page, unsigned char *buf)
+{
+    const std::size_t slot = page % m_held.size();
+    unsigned char *held = m_bytes.get() + slot * PageSize;
+    if (m_held[slot] != page || page == 0) {
+        m_held[slot] = 0;
+        if (!m_source.read(page, held))
+            return false;
+        m_held[slot] = page;
+    }
+    std::memcpy(buf, held, PageSize);
+    return true;
+}
+
 std::uint64_t pageHash(const unsigned char *page)
 {
     return hashBytes(page, PageSize, 0x9e3779b97f4a7c15ull);

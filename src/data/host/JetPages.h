@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The pages of an Access 2000-2016 file (Jet4, ACE) read without trusting
@@ -54,6 +55,22 @@ public:
 private:
     const unsigned char *m_data;
     std::uint32_t m_pages;
+};
+
+// The last pages read from another source, kept by page number: a moved row
+// is mostly on a page read a little earlier, for the row before it or as a
+// page of its own. One read of a file sees each page's bytes once.
+class CachedPages : public PageSource
+{
+public:
+    explicit CachedPages(PageSource &source, std::uint32_t capacity = 1024);
+    std::uint32_t pageCount() const override { return m_source.pageCount(); }
+    bool read(std::uint32_t page, unsigned char *buf) override;
+
+private:
+    PageSource &m_source;
+    std::unique_ptr<unsigned char[]> m_bytes; // left as allocated: a few pages' read touches only theirs
+    std::vector<std::uint32_t> m_held;        // per slot: its page, 0 for none (page 0 is never data)
 };
 
 // Column types as Access stores them.

@@ -24,9 +24,10 @@
 
 namespace {
 
+// A host table of the Access file, as the snapshot holds it.
 struct HostTable
 {
-    const char *name;
+    QString name;
     QStringList columns; // as the snapshot holds them, in this order
     QString ddl;         // column definitions
 };
@@ -34,36 +35,17 @@ struct HostTable
 const QVector<HostTable> &hostTables()
 {
     static const QVector<HostTable> tables = [] {
-        QStringList teeth, teethDdl;
-        for (int i = 1; i <= 32; ++i) {
-            teeth << QStringLiteral("fog%1").arg(i);
-            teethDdl << QStringLiteral("fog%1 text").arg(i);
+        QVector<HostTable> out;
+        for (const HostSchema::Table &t : HostSchema::tables()) {
+            if (!t.dentoras)
+                continue;
+            HostTable h{t.name, {}, HostSchema::columnDefinitions(t, true)};
+            for (const HostSchema::Column &c : t.columns)
+                if (c.inAccess)
+                    h.columns << c.name;
+            out.push_back(h);
         }
-        return QVector<HostTable>{
-            {"betegtorzs",
-             QStringList{QStringLiteral("azonosito"), QStringLiteral("taj"), QStringLiteral("tajtip"),
-                         QStringLiteral("nev"), QStringLiteral("szuldatum"), QStringLiteral("torolve")} +
-                 teeth,
-             QStringLiteral("azonosito integer primary key, taj text, tajtip text, nev text, szuldatum text, "
-                            "torolve integer not null default 0, ") +
-                 teethDdl.join(QStringLiteral(", "))},
-            {"eset",
-             {QStringLiteral("esetid"), QStringLiteral("betegid"), QStringLiteral("taj"),
-              QStringLiteral("felvdatum"), QStringLiteral("rendelokod"), QStringLiteral("terites")},
-             QStringLiteral("esetid integer primary key, betegid integer, taj text, felvdatum text, "
-                            "rendelokod text, terites text")},
-            {"vegzettbeav",
-             {QStringLiteral("esetid"), QStringLiteral("beavkod"), QStringLiteral("fogszam")},
-             QStringLiteral("esetid integer, beavkod text, fogszam text")},
-            // Codes and names are not unique in Access (a deleted surgery and its
-            // successor may share a code), so no key here.
-            {"user",
-             {QStringLiteral("user"), QStringLiteral("pass"), QStringLiteral("torolve")},
-             QStringLiteral("user text, pass text, torolve integer not null default 0")},
-            {"rendelo",
-             {QStringLiteral("kod"), QStringLiteral("torolve")},
-             QStringLiteral("kod text, torolve integer not null default 0")},
-        };
+        return out;
     }();
     return tables;
 }
@@ -103,49 +85,54 @@ void exec(sqlite3 *db, const QString &sql)
     HostSchema::exec(db, sql);
 }
 
-// Appends one UTF-16 unit sequence's character as UTF-8: a surrogate pair
-// as one character, a lone surrogate as its own three bytes (as SQLite
-// converts UTF-16), so the text is what binding the units would give.
-void appendUtf8(std::string &out, char32_t c)
+// Writes one character as UTF-8 at out and returns the end: a lone
+// surrogate as its own three bytes (as SQLite converts UTF-16), so the text
+// is what binding the units would give.
+char *putUtf8(char *out, char32_t c)
 {
     if (c < 0x80) {
-        out.push_back(char(c));
+        *out++ = char(c);
     } else if (c < 0x800) {
-        out.push_back(char(0xc0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3f)));
+        *out++ = char(0xc0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3f));
     } else if (c < 0x10000) {
-        out.push_back(char(0xe0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
-        out.push_back(char(0x80 | (c & 0x3f)));
+        *out++ = char(0xe0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3f));
+        *out++ = char(0x80 | (c & 0x3f));
     } else {
-        out.push_back(char(0xf0 | (c >> 18)));
-        out.push_back(char(0x80 | ((c >> 12) & 0x3f)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
-        out.push_back(char(0x80 | (c & 0x3f)));
+        *out++ = char(0xf0 | (c >> 18));
+        *out++ = char(0x80 | ((c >> 12) & 0x3f));
+        *out++ = char(0x80 | ((c >> 6) & 0x3f));
+        *out++ = char(0x80 | (c & 0x3f));
     }
+    return out;
 }
 
 // Jet4/ACE text as UTF-8: UCS-2 little endian, or "compressed": after FF FE,
 // single bytes (the low half of a character below U+0100) and runs of
-// two-byte units, switched by a 00 byte.
+// two-byte units, switched by a 00 byte. A surrogate pair becomes one
+// character. No input byte gives more than two bytes of UTF-8, so out is
+// sized once and written in place.
 void decodeJet4Text(const unsigned char *p, int n, std::string &out)
 {
-    out.clear();
+    out.resize(2 * size_t(n));
+    char *const begin = out.data();
+    char *w = begin;
     char16_t pending = 0; // a high surrogate waiting for its pair
-    auto unit = [&out, &pending](char16_t u) {
+    auto unit = [&w, &pending](char16_t u) {
         if (pending) {
             if (u >= 0xdc00 && u <= 0xdfff) {
-                appendUtf8(out, 0x10000 + ((char32_t(pending) - 0xd800) << 10) + (u - 0xdc00));
+                w = putUtf8(w, 0x10000 + ((char32_t(pending) - 0xd800) << 10) + (u - 0xdc00));
                 pending = 0;
                 return;
             }
-            appendUtf8(out, pending);
+            w = putUtf8(w, pending);
             pending = 0;
         }
         if (u >= 0xd800 && u <= 0xdbff)
             pending = u;
         else
-            appendUtf8(out, u);
+            w = putUtf8(w, u);
     };
     if (n >= 2 && p[0] == 0xff && p[1] == 0xfe) {
         bool single = true;
@@ -154,7 +141,10 @@ void decodeJet4Text(const unsigned char *p, int n, std::string &out)
                 single = !single;
                 ++i;
             } else if (single) {
-                unit(char16_t(p[i]));
+                if (p[i] < 0x80 && !pending)
+                    *w++ = char(p[i]);
+                else
+                    unit(char16_t(p[i]));
                 ++i;
             } else {
                 if (i + 1 >= n)
@@ -166,12 +156,16 @@ void decodeJet4Text(const unsigned char *p, int n, std::string &out)
     } else {
         if (n % 2 != 0)
             throw Inconsistent{QStringLiteral("a text value has an odd length")};
-        out.reserve(size_t(n));
-        for (int i = 0; i < n; i += 2)
-            unit(char16_t(p[i] | (p[i + 1] << 8)));
+        for (int i = 0; i < n; i += 2) {
+            if (p[i + 1] == 0 && p[i] < 0x80 && !pending)
+                *w++ = char(p[i]);
+            else
+                unit(char16_t(p[i] | (p[i + 1] << 8)));
+        }
     }
     if (pending)
-        appendUtf8(out, pending);
+        w = putUtf8(w, pending);
+    out.resize(size_t(w - begin));
 }
 
 struct Statement
@@ -248,14 +242,14 @@ void mapColumns(TableState &t, const HostTable &wanted, const QString &path)
             default:
                 throw DatabaseError(
                     QStringLiteral("Column %1.%2 of '%3' has a type the program cannot read (%4).")
-                        .arg(QLatin1String(wanted.name), wanted.columns[c], native(path))
+                        .arg(wanted.name, wanted.columns[c], native(path))
                         .arg(col.type));
             }
             break;
         }
         if (!found)
             throw DatabaseError(QStringLiteral("Not a Dentora database: column %1.%2 is missing in '%3'.")
-                                    .arg(QLatin1String(wanted.name), wanted.columns[c], native(path)));
+                                    .arg(wanted.name, wanted.columns[c], native(path)));
     }
 }
 
@@ -272,7 +266,7 @@ void prepareInsert(sqlite3 *db, const HostTable &wanted, Statement &ins)
         marks << QStringLiteral("?");
     prepare(db,
             QStringLiteral("insert into \"%1\" (\"%2\") values (%3)")
-                .arg(QLatin1String(wanted.name), wanted.columns.join(QStringLiteral("\", \"")),
+                .arg(wanted.name, wanted.columns.join(QStringLiteral("\", \"")),
                      marks.join(QStringLiteral(", "))),
             ins);
 }
@@ -280,7 +274,7 @@ void prepareInsert(sqlite3 *db, const HostTable &wanted, Statement &ins)
 // Binds one value of a cracked row to parameter p.
 // text is this parameter's own buffer: it stays as bound until the insert runs.
 void bindField(sqlite3_stmt *ins, int p, int type, const jet::Field &field, std::string &text,
-               const char *tableName)
+               const QString &tableName)
 {
     const unsigned char *v = field.data;
     if (type == jet::Bool) {
@@ -292,9 +286,9 @@ void bindField(sqlite3_stmt *ins, int p, int type, const jet::Field &field, std:
         sqlite3_bind_null(ins, p);
         return;
     }
-    auto need = [&field, tableName](int n) {
+    auto need = [&field, &tableName](int n) {
         if (field.size < n)
-            throw Inconsistent{QStringLiteral("a short value in table %1").arg(QLatin1String(tableName))};
+            throw Inconsistent{QStringLiteral("a short value in table %1").arg(tableName)};
     };
     switch (type) {
     case jet::Byte:
@@ -385,14 +379,14 @@ void checkRowCount(const TableState &t, const HostTable &wanted)
 {
     if (t.rows != t.def.rowCount)
         throw Inconsistent{QStringLiteral("table %1 gave %2 of its %3 rows")
-                               .arg(QLatin1String(wanted.name))
+                               .arg(wanted.name)
                                .arg(t.rows)
                                .arg(t.def.rowCount)};
 }
 
 QString namingTable(const QString &why, const HostTable &wanted)
 {
-    const QString name = QLatin1String(wanted.name);
+    const QString name = wanted.name;
     return why.contains(name) ? why : QStringLiteral("table %1: %2").arg(name, why);
 }
 
@@ -407,7 +401,7 @@ std::vector<quint32> hostTablePages(jet::PageSource &pages, const QString &path)
     }
     std::vector<quint32> out;
     for (const HostTable &wanted : hostTables()) {
-        const QString name = QString::fromLatin1(wanted.name);
+        const QString name = wanted.name;
         quint32 found = 0;
         int seen = 0;
         for (const auto &[n, page] : catalog)
@@ -429,7 +423,8 @@ std::vector<quint32> hostTablePages(jet::PageSource &pages, const QString &path)
 struct OpenFile
 {
     FileHandle handle;
-    std::unique_ptr<jet::FilePages> pages;
+    std::unique_ptr<jet::FilePages> file;
+    std::unique_ptr<jet::CachedPages> pages;
 };
 
 void openFile(const QString &path, OpenFile &f)
@@ -440,7 +435,8 @@ void openFile(const QString &path, OpenFile &f)
     };
     if (f.handle.fd < 0 || ::fstat(f.handle.fd, &st) != 0)
         throw Inconsistent{QStringLiteral("the file could not be opened")};
-    f.pages = std::make_unique<jet::FilePages>(f.handle.fd, qint64(st.st_size));
+    f.file = std::make_unique<jet::FilePages>(f.handle.fd, qint64(st.st_size));
+    f.pages = std::make_unique<jet::CachedPages>(*f.file);
 }
 
 sqlite3 *newSnapshotDb()
@@ -453,46 +449,31 @@ sqlite3 *newSnapshotDb()
     return db;
 }
 
-// The host indexes whose columns compare under a collation other than the
-// built-in binary one. SQLite sorts such keys slowly when it builds an index
-// after the load (each comparison unpacks both records); filled row by row
-// while the rows come in page order they cost half as much. The definitions
-// are taken from the host schema, so they stay the same as the others'.
-const QStringList &collatedIndexes()
+// A sort's temporary file could not be made (an index half built without a
+// journal): the read is made again, sorting in memory.
+struct NoTemporaryFile
 {
-    static const QStringList sql = [] {
-        QStringList out;
-        sqlite3 *db = newSnapshotDb();
-        HostSchema::create(db);
-        HostSchema::createIndexes(db);
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "select sql from sqlite_master where type = 'index' and sql like '%collate%'",
-                               -1, &st, nullptr) == SQLITE_OK)
-            while (sqlite3_step(st) == SQLITE_ROW)
-                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        return out;
-    }();
-    return sql;
-}
+};
 
 // One attempt at reading the whole file into a new in-memory database.
-sqlite3 *readFile(const QString &path, std::vector<TableState> &states)
+sqlite3 *readFile(const QString &path, std::vector<TableState> &states, bool sortInMemory)
 {
     sqlite3 *db = newSnapshotDb();
     try {
-        // Built once per read and thrown away whole: no journal, sorts in memory,
-        // and statistics from a sample of each index (the plans need only their shape).
-        exec(db, QStringLiteral(
-                     "PRAGMA journal_mode = off; PRAGMA synchronous = off; PRAGMA temp_store = memory; "
-                     "PRAGMA analysis_limit = 1000; begin"));
+        // Built once per read and thrown away whole: no journal, and statistics
+        // from a sample of each index (the plans need only their shape). The
+        // indexes are built after the load, their keys sorted through temporary
+        // files: SQLite holds an in-memory sort whole, as a list of records
+        // allocated one by one that it walks slowly, but sorts runs the size of
+        // its cache for a file and merges them, and the runs stay in the system's
+        // file cache rather than in this process.
+        exec(db, sortInMemory ? QStringLiteral("PRAGMA temp_store = memory")
+                              : QStringLiteral("PRAGMA temp_store = file"));
+        exec(db,
+             QStringLiteral(
+                 "PRAGMA journal_mode = off; PRAGMA synchronous = off; PRAGMA analysis_limit = 1000; begin"));
         for (const HostTable &wanted : hostTables())
-            exec(db, QStringLiteral("create table \"%1\" (%2)").arg(QLatin1String(wanted.name), wanted.ddl));
-        for (const QString &index : collatedIndexes())
-            sqlite3_exec(db, index.toUtf8().constData(), nullptr, nullptr,
-                         nullptr); // else built after the load
+            exec(db, QStringLiteral("create table \"%1\" (%2)").arg(wanted.name, wanted.ddl));
 
         OpenFile file;
         openFile(path, file);
@@ -505,7 +486,7 @@ sqlite3 *readFile(const QString &path, std::vector<TableState> &states)
             TableState &state = states[size_t(t)];
             try {
                 state.def = jet::readTableDef(pages, defs[size_t(t)]);
-                state.def.name = QLatin1String(wanted.name);
+                state.def.name = wanted.name;
                 mapColumns(state, wanted, path);
                 TableCopy copy(db, pages, state, wanted);
                 for (const quint32 n : jet::dataPages(pages, state.def)) {
@@ -522,7 +503,13 @@ sqlite3 *readFile(const QString &path, std::vector<TableState> &states)
         }
 
         exec(db, QStringLiteral("commit"));
-        HostSchema::createIndexes(db);
+        try {
+            HostSchema::createIndexes(db);
+        } catch (const DatabaseError &) {
+            if (!sortInMemory)
+                throw NoTemporaryFile{};
+            throw;
+        }
         return db;
     } catch (const jet::Damaged &e) {
         sqlite3_close(db);
@@ -553,7 +540,7 @@ TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, const TableState &sta
 {
     TablePatch out;
     out.def = jet::readTableDef(pages, state.def.page);
-    out.def.name = QLatin1String(wanted.name);
+    out.def.name = wanted.name;
     if (out.def.layoutHash != state.def.layoutHash || out.def.columns.size() != state.def.columns.size())
         throw NotPatchable{};
     const std::vector<quint32> now = jet::dataPages(pages, out.def);
@@ -588,7 +575,7 @@ TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, const TableState &sta
                 redo[n] = inNow.count(n) > 0;
 
     Statement del;
-    prepare(db, QStringLiteral("delete from \"%1\" where rowid = ?").arg(QLatin1String(wanted.name)), del);
+    prepare(db, QStringLiteral("delete from \"%1\" where rowid = ?").arg(wanted.name), del);
     quint64 rows = state.rows;
     for (const auto &[n, keep] : redo) {
         const auto old = state.pages.find(n);
@@ -662,7 +649,12 @@ void MdbHost::load()
                     .arg(native(m_path)));
         try {
             auto next = std::make_unique<Snapshot>();
-            next->db = readFile(m_path, next->tables);
+            try {
+                next->db = readFile(m_path, next->tables, m_sortInMemory);
+            } catch (const NoTemporaryFile &) {
+                m_sortInMemory = true;
+                next->db = readFile(m_path, next->tables, true);
+            }
             if (afterWholeRead)
                 afterWholeRead(attempt);
             if (stampOf(m_path) != before) {

@@ -59,5 +59,6 @@ private:
     Stamp m_stamp;
     int m_reads = 0;
     int m_wholeReads = 0;
+    bool m_sortInMemory = false; // no temporary file could be made
     std::unique_ptr<Snapshot> m_snapshot;
 };
