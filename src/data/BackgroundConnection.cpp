@@ -89,6 +89,11 @@ void BackgroundConnection::run(const QString &connectString, Work work, Done don
         Qt::QueuedConnection);
 }
 
+QString programConnectString()
+{
+    return dmAdat && dmAdat->UniConnection->isConnected() ? dmAdat->UniConnection->connectString : QString();
+}
+
 QString errorText(std::exception_ptr error)
 {
     if (!error)

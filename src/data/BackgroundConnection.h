@@ -59,5 +59,9 @@ private:
     WorkerConnection *m_connection;
 };
 
+// The connection string of the program's own connection, "" while it is not
+// open: what a worker opens its connection from.
+QString programConnectString();
+
 // The text a failure carries: DatabaseError's message or what() of another.
 QString errorText(std::exception_ptr error);

@@ -20,14 +20,6 @@ struct Refresher::Outcome
     QString error;
 };
 
-namespace {
-QString programConnectString()
-{
-    return dmAdat && dmAdat->UniConnection->isConnected() ? dmAdat->UniConnection->connectString : QString();
-}
-
-} // namespace
-
 Refresher::Refresher(QObject *parent)
     : QObject(parent), tmrRefresh(new QTimer(this)),
       m_background(new BackgroundConnection(QStringLiteral("refresh"), this)),

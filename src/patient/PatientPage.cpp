@@ -136,9 +136,7 @@ void PatientPage::runQueries(const int &generation, Work work, std::function<voi
         arrived(); // after then(), which may ask the next query
     };
     if (m_background) {
-        const QString connectString =
-            dmAdat && dmAdat->UniConnection->isConnected() ? dmAdat->UniConnection->connectString : QString();
-        m_background->run(connectString, std::move(work), done);
+        m_background->run(programConnectString(), std::move(work), done);
         return;
     }
     std::exception_ptr error;
