@@ -97,6 +97,34 @@ private:
         frmReszletek->buildList(kind);
         settle();
     }
+    // The I03 "Részletek" list of adults seen in April 2023 on screen
+    // ("Páciens 00", TAJ 100000000, and on); returns the list form shown.
+    QAbstractItemView *showManyPatients(int patients, bool grid)
+    {
+        DisconnectTestDatabase();
+        const QString path = seams->dir() + QStringLiteral("many.db");
+        {
+            FixtureDb db(path);
+            db.surgery(QStringLiteral("01"));
+            for (int i = 0; i < patients; ++i) {
+                const int p = db.patient(QString::number(100000000 + i),
+                                         QStringLiteral("Páciens %1").arg(i, 2, 10, QLatin1Char('0')),
+                                         QStringLiteral("1980.01.01."));
+                db.visit(p, QStringLiteral("2023.04.%1.").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("01"));
+            }
+            db.close();
+        }
+        ConnectTestDatabase(path);
+        Selection::current().setDetailsGridMode(grid);
+        {
+            const QSignalBlocker b(d->pcReszletek);
+            d->pcReszletek->setCurrentIndex(1); // "Részletek" of I03
+        }
+        showDetails();
+        return grid ? static_cast<QAbstractItemView *>(d->dbgReszletek)
+                    : static_cast<QAbstractItemView *>(d->lvReszletek);
+    }
     // Shown as the main window shows it, with its first load done.
     void showDetails()
     {
@@ -716,31 +744,9 @@ private slots:
     void timerKeepsThePlaceInTheList()
     {
         QFETCH(bool, grid);
-        DisconnectTestDatabase();
-        const QString path = seams->dir() + QStringLiteral("many.db");
-        {
-            FixtureDb db(path);
-            db.surgery(QStringLiteral("01"));
-            // 80 adults seen in April: more rows than the list shows at once.
-            for (int i = 0; i < 80; ++i) {
-                const int p = db.patient(QString::number(100000000 + i),
-                                         QStringLiteral("Páciens %1").arg(i, 2, 10, QLatin1Char('0')),
-                                         QStringLiteral("1980.01.01."));
-                db.visit(p, QStringLiteral("2023.04.%1.").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
-                         QStringLiteral("01"));
-            }
-            db.close();
-        }
-        ConnectTestDatabase(path);
-        Selection::current().setDetailsGridMode(grid);
-        {
-            const QSignalBlocker b(d->pcReszletek);
-            d->pcReszletek->setCurrentIndex(1); // "Részletek" of I03
-        }
-        showDetails();
+        // More rows than the list shows at once.
+        QAbstractItemView *view = showManyPatients(80, grid);
         QCOMPARE(d->lRekordDb->text(), QStringLiteral("80 rekord"));
-        QAbstractItemView *view = grid ? static_cast<QAbstractItemView *>(d->dbgReszletek)
-                                       : static_cast<QAbstractItemView *>(d->lvReszletek);
         QHeaderView *header = grid ? d->dbgReszletek->horizontalHeader() : d->lvReszletek->header();
         TDataSource *model = grid ? dmAdat->dsDataSource : frmReszletek->lvModel;
         header->setSortIndicator(1, Qt::DescendingOrder); // Név, as a click on its title does
@@ -785,27 +791,8 @@ private slots:
     void selectAllCopiesEveryRow()
     {
         QFETCH(bool, grid);
-        DisconnectTestDatabase();
-        const QString path = seams->dir() + QStringLiteral("long.db");
         const int patients = TDataSource::FetchBatch + 44;
-        {
-            FixtureDb db(path);
-            db.surgery(QStringLiteral("01"));
-            for (int i = 0; i < patients; ++i)
-                db.visit(db.patient(QString::number(100000000 + i), QStringLiteral("Páciens %1").arg(i),
-                                    QStringLiteral("1980.01.01.")),
-                         QStringLiteral("2023.04.03."), QStringLiteral("01"));
-            db.close();
-        }
-        ConnectTestDatabase(path);
-        Selection::current().setDetailsGridMode(grid);
-        {
-            const QSignalBlocker b(d->pcReszletek);
-            d->pcReszletek->setCurrentIndex(1); // "Részletek" of I03
-        }
-        showDetails();
-        QAbstractItemView *view = grid ? static_cast<QAbstractItemView *>(d->dbgReszletek)
-                                       : static_cast<QAbstractItemView *>(d->lvReszletek);
+        QAbstractItemView *view = showManyPatients(patients, grid);
         if (grid) // the list view is handed every row as it lays them out
             QVERIFY(view->model()->rowCount() < patients);
         view->setFocus();
