@@ -178,14 +178,6 @@ CareKind missingListCare(ListKind kind)
     return rowOf(kind).care;
 }
 
-ListKind missingListOf(CareKind care)
-{
-    for (const KindRow &r : Kinds)
-        if (r.block == ListBlock::Missing && r.care == care)
-            return r.kind;
-    return ListKind::FogkoHianyzik;
-}
-
 QString listFileStem(ListKind kind, int year, int month)
 {
     // "Szures2Hianyzik" reads "Szures2_hianyzik": the family, then the kind in lower case.

@@ -70,7 +70,6 @@ TUniQuery *listSlot(ListKind kind, TdmAdat *dm);
 bool isStatusList(ListKind kind);        // titled " - összesítés"
 bool isMissingList(ListKind kind);       // a "still missing" list
 CareKind missingListCare(ListKind kind); // its indicator (for a missing list)
-ListKind missingListOf(CareKind care);
 
 // "Fogko_hianyzik_2026_11": the file name an export proposes, without extension.
 QString listFileStem(ListKind kind, int year, int month);

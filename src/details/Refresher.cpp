@@ -4,7 +4,6 @@
 #include "data/BackgroundConnection.h"
 #include "data/uPontar_Adat.h"
 #include "indicators/Selection.h"
-#include "indicators/trend/TrendFigures.h"
 #include "ui/ReportErrors.h"
 
 #include <QCursor>
