@@ -66,7 +66,7 @@ const QVector<Table> &tables()
               // visit ids) reads only its own entries. Common code lists are
               // kept off this index, read per visit from the one above.
               {QStringLiteral("ix_vegzettbeav_beavkod"),
-               QStringLiteral("(beavkod collate nocase, esetid, fogszam)")}}},
+               QStringLiteral("(beavkod collate nocase, esetid, fogszam)"), true}}},
             // Codes and names are not unique in Access (a deleted surgery and its
             // successor may share a code).
             {QStringLiteral("user"),

@@ -34,6 +34,9 @@ struct Index
 {
     QString name;
     QString columns; // the parenthesised list, collations included
+    // The Access snapshot loads the table's rows in this index's order, so
+    // that its costliest index is built from rows already sorted.
+    bool loadOrder = false;
 };
 
 struct Table

@@ -5,6 +5,7 @@
 #include "data/host/AccessHeader.h"
 #include "data/host/HostSchema.h"
 #include "data/host/JetPages.h"
+#include "data/host/SnapshotRows.h"
 #include "data/host/SqliteHost.h"
 
 #include <QDate>
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,9 +30,27 @@ namespace {
 struct HostTable
 {
     QString name;
-    QStringList columns; // as the snapshot holds them, in this order
-    QString ddl;         // column definitions
+    QStringList columns;                              // as the snapshot holds them, in this order
+    QString ddl;                                      // column definitions
+    int key = -1;                                     // the column that is the rowid, if any
+    std::vector<SnapshotRows::OrderColumn> loadOrder; // none: as the file gives them
 };
+
+// "(beavkod collate nocase, esetid, fogszam)" as columns of the table.
+std::vector<SnapshotRows::OrderColumn> orderOf(const QString &indexColumns, const QStringList &columns)
+{
+    std::vector<SnapshotRows::OrderColumn> out;
+    QString list = indexColumns.trimmed();
+    list.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+    for (const QString &part : list.split(QLatin1Char(','))) {
+        const QStringList words = part.simplified().split(QLatin1Char(' '));
+        const int column = int(columns.indexOf(words.value(0)));
+        if (column < 0)
+            break;
+        out.push_back({column, part.contains(QLatin1String("nocase"), Qt::CaseInsensitive)});
+    }
+    return out;
+}
 
 const QVector<HostTable> &hostTables()
 {
@@ -39,10 +59,17 @@ const QVector<HostTable> &hostTables()
         for (const HostSchema::Table &t : HostSchema::tables()) {
             if (!t.dentoras)
                 continue;
-            HostTable h{t.name, {}, HostSchema::columnDefinitions(t, true)};
-            for (const HostSchema::Column &c : t.columns)
-                if (c.inAccess)
-                    h.columns << c.name;
+            HostTable h{t.name, {}, HostSchema::columnDefinitions(t, true), -1, {}};
+            for (const HostSchema::Column &c : t.columns) {
+                if (!c.inAccess)
+                    continue;
+                if (c.key == HostSchema::Column::Key::Both && c.type == QLatin1String("integer"))
+                    h.key = int(h.columns.size());
+                h.columns << c.name;
+            }
+            for (const HostSchema::Index &i : t.indexes)
+                if (i.loadOrder)
+                    h.loadOrder = orderOf(i.columns, h.columns);
             out.push_back(h);
         }
         return out;
@@ -111,12 +138,11 @@ char *putUtf8(char *out, char32_t c)
 // Jet4/ACE text as UTF-8: UCS-2 little endian, or "compressed": after FF FE,
 // single bytes (the low half of a character below U+0100) and runs of
 // two-byte units, switched by a 00 byte. A surrogate pair becomes one
-// character. No input byte gives more than two bytes of UTF-8, so out is
-// sized once and written in place.
-void decodeJet4Text(const unsigned char *p, int n, std::string &out)
+// character. No input byte gives more than two bytes of UTF-8, so out (room
+// for 2 * n bytes) is written in place; returns the bytes written.
+size_t decodeJet4Text(const unsigned char *p, int n, char *out)
 {
-    out.resize(2 * size_t(n));
-    char *const begin = out.data();
+    char *const begin = out;
     char *w = begin;
     char16_t pending = 0; // a high surrogate waiting for its pair
     auto unit = [&w, &pending](char16_t u) {
@@ -165,7 +191,7 @@ void decodeJet4Text(const unsigned char *p, int n, std::string &out)
     }
     if (pending)
         w = putUtf8(w, pending);
-    out.resize(size_t(w - begin));
+    return size_t(w - begin);
 }
 
 struct Statement
@@ -230,7 +256,9 @@ void mapColumns(TableState &t, const HostTable &wanted, const QString &path)
                 continue;
             found = true;
             t.param[i] = c + 1;
-            switch (col.type) {
+            // The snapshot's key is its rowid: a whole number.
+            const bool wholeNumber = col.type == jet::Byte || col.type == jet::Int || col.type == jet::Long;
+            switch (c == wanted.key && !wholeNumber ? 0 : col.type) {
             case jet::Bool:
             case jet::Byte:
             case jet::Int:
@@ -259,33 +287,17 @@ void prepare(sqlite3 *db, const QString &sql, Statement &st)
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
-void prepareInsert(sqlite3 *db, const HostTable &wanted, Statement &ins)
-{
-    QStringList marks;
-    for (int c = 0; c < wanted.columns.size(); ++c)
-        marks << QStringLiteral("?");
-    prepare(db,
-            QStringLiteral("insert into \"%1\" (\"%2\") values (%3)")
-                .arg(wanted.name, wanted.columns.join(QStringLiteral("\", \"")),
-                     marks.join(QStringLiteral(", "))),
-            ins);
-}
-
-// Binds one value of a cracked row to parameter p.
-// text is this parameter's own buffer: it stays as bound until the insert runs.
-void bindField(sqlite3_stmt *ins, int p, int type, const jet::Field &field, std::string &text,
-               const QString &tableName)
+// Sets one value of a cracked row as column c of the batch's last row.
+void setField(SnapshotRows &rows, int c, int type, const jet::Field &field, const QString &tableName)
 {
     const unsigned char *v = field.data;
     if (type == jet::Bool) {
         // A Yes/No value lives in the null mask: set means Yes (-1).
-        sqlite3_bind_int(ins, p, field.isNull ? 0 : -1);
+        rows.setInteger(c, field.isNull ? 0 : -1);
         return;
     }
-    if (field.isNull) {
-        sqlite3_bind_null(ins, p);
+    if (field.isNull)
         return;
-    }
     auto need = [&field, &tableName](int n) {
         if (field.size < n)
             throw Inconsistent{QStringLiteral("a short value in table %1").arg(tableName)};
@@ -293,86 +305,127 @@ void bindField(sqlite3_stmt *ins, int p, int type, const jet::Field &field, std:
     switch (type) {
     case jet::Byte:
         need(1);
-        sqlite3_bind_int(ins, p, v[0]);
+        rows.setInteger(c, v[0]);
         break;
     case jet::Int:
         need(2);
-        sqlite3_bind_int(ins, p, qint16(quint16(v[0] | v[1] << 8)));
+        rows.setInteger(c, qint16(quint16(v[0] | v[1] << 8)));
         break;
     case jet::Long:
         need(4);
-        sqlite3_bind_int64(ins, p, int32At(v));
+        rows.setInteger(c, int32At(v));
         break;
     case jet::Float: {
         need(4);
         float f32 = 0;
         std::memcpy(&f32, v, sizeof f32);
-        sqlite3_bind_double(ins, p, f32);
+        rows.setReal(c, f32);
         break;
     }
     case jet::Double: {
         need(8);
         double f64 = 0;
         std::memcpy(&f64, v, sizeof f64);
-        sqlite3_bind_double(ins, p, f64);
+        rows.setReal(c, f64);
         break;
     }
     case jet::Text:
-        decodeJet4Text(v, field.size, text);
-        sqlite3_bind_text(ins, p, text.data(), int(text.size()), SQLITE_STATIC);
+        rows.commitText(c, decodeJet4Text(v, field.size, rows.textBuffer(2 * size_t(field.size))));
         break;
     }
 }
 
 // Copies the rows of some data pages of one table into the snapshot and
-// records where each came from.
+// records where each came from. Rows go in by batches, when one is full and
+// at finish(); a row's rowid is known from then.
 class TableCopy
 {
 public:
-    TableCopy(sqlite3 *db, jet::PageSource &pages, TableState &state, const HostTable &wanted)
-        : m_db(db), m_pages(pages), m_state(state), m_wanted(wanted)
+    // lastRowid: the table's largest rowid now (none when it is empty).
+    TableCopy(sqlite3 *db, jet::PageSource &pages, TableState &state, const HostTable &wanted,
+              std::optional<sqlite3_int64> lastRowid, bool inLoadOrder)
+        : m_pages(pages), m_state(state), m_wanted(wanted), m_rows(int(wanted.columns.size())),
+          m_insert(db, wanted.name, wanted.columns, wanted.key), m_last(lastRowid), m_sorted(inLoadOrder)
     {
-        prepareInsert(db, wanted, m_insert);
-        m_text.resize(size_t(wanted.columns.size() + 1));
     }
 
-    // Reads one page (bytes already read) into rows.
+    // Reads one page (bytes already read) into out, whose rows get their
+    // rowids when their batch goes in: out must stay where it is until then.
     void copyPage(quint32 pageNo, const unsigned char *bytes, PageRows &out)
     {
         out.rows.clear();
         out.hash = jet::pageHash(bytes);
-        jet::walkPage(
-            m_pages, m_state.def, pageNo, bytes, m_fields,
-            [this, &out](const jet::RowPlace &place, const std::vector<jet::Field> &fields) {
-                insert(fields);
-                out.rows.push_back({place.originSlot, place.dataPage, sqlite3_last_insert_rowid(m_db)});
-            });
+        jet::walkPage(m_pages, m_state.def, pageNo, bytes, m_fields,
+                      [this, &out](const jet::RowPlace &place, const std::vector<jet::Field> &fields) {
+                          add(fields);
+                          out.rows.push_back({place.originSlot, place.dataPage, 0});
+                      });
+        m_waiting.push_back(&out);
+        // A batch of at most about 16 MB of values, and of rows enough that the
+        // index sorted from them sees long sorted runs.
+        if (m_rows.size() >= 131072 || m_rows.valueCount() >= (size_t(1) << 20))
+            flush();
     }
+
+    void finish() { flush(); }
 
 private:
-    void insert(const std::vector<jet::Field> &fields)
+    void add(const std::vector<jet::Field> &fields)
     {
-        sqlite3_reset(m_insert.stmt);
+        m_rows.addRow();
         for (size_t f = 0; f < fields.size(); ++f)
             if (const int p = m_state.param[f])
-                bindField(m_insert.stmt, p, m_state.def.columns[f].type, fields[f], m_text[size_t(p)],
-                          m_wanted.name);
-        const int rc = sqlite3_step(m_insert.stmt);
-        if ((rc & 0xff) == SQLITE_CONSTRAINT)
-            throw Inconsistent{
-                QStringLiteral("table %1 gave two rows with the same key").arg(m_state.def.name)};
-        if (rc != SQLITE_DONE)
-            throw Inconsistent{
-                QStringLiteral("table %1 gave a row that could not be copied").arg(m_state.def.name)};
+                setField(m_rows, p - 1, m_state.def.columns[f].type, fields[f], m_wanted.name);
+        const int key = m_wanted.key;
+        if (key < 0)
+            return;
+        // As SQLite numbers a row whose key is Null: one past the largest.
+        const size_t row = m_rows.size() - 1;
+        SnapshotRows::Value &v = m_rows.value(row, key);
+        if (v.kind != SnapshotRows::Value::Integer) {
+            v.kind = SnapshotRows::Value::Integer;
+            v.integer = m_last ? *m_last + 1 : 1;
+        }
+        m_rows.setRowid(row, v.integer);
+        m_last = m_last ? std::max<sqlite3_int64>(*m_last, v.integer) : v.integer;
     }
 
-    sqlite3 *m_db;
+    void flush()
+    {
+        if (m_rows.size() > 0) {
+            if (m_wanted.key < 0) {
+                if (m_sorted && !m_wanted.loadOrder.empty())
+                    m_rows.sortBy(m_wanted.loadOrder);
+                for (const std::uint32_t row : m_rows.order()) {
+                    m_last = m_last ? *m_last + 1 : 1;
+                    m_rows.setRowid(row, *m_last);
+                }
+            }
+            const int rc = m_insert.insert(m_rows);
+            if ((rc & 0xff) == SQLITE_CONSTRAINT)
+                throw Inconsistent{
+                    QStringLiteral("table %1 gave two rows with the same key").arg(m_state.def.name)};
+            if (rc != SQLITE_DONE)
+                throw Inconsistent{
+                    QStringLiteral("table %1 gave a row that could not be copied").arg(m_state.def.name)};
+        }
+        size_t row = 0;
+        for (PageRows *page : m_waiting)
+            for (RowRef &r : page->rows)
+                r.rowid = m_rows.rowid(row++);
+        m_waiting.clear();
+        m_rows.clear();
+    }
+
     jet::PageSource &m_pages;
     TableState &m_state;
     const HostTable &m_wanted;
-    Statement m_insert;
+    SnapshotRows m_rows;
+    SnapshotInsert m_insert;
+    std::optional<sqlite3_int64> m_last;
+    bool m_sorted;
     std::vector<jet::Field> m_fields;
-    std::vector<std::string> m_text; // per parameter
+    std::vector<PageRows *> m_waiting; // pages whose rows are in m_rows, in order
 };
 
 void checkRowCount(const TableState &t, const HostTable &wanted)
@@ -477,6 +530,12 @@ sqlite3 *readFile(const QString &path, std::vector<TableState> &states, bool sor
                             "1000; PRAGMA cache_size = -8192; begin"));
         for (const HostTable &wanted : hostTables())
             exec(db, QStringLiteral("create table \"%1\" (%2)").arg(wanted.name, wanted.ddl));
+        // The index the rows are loaded in the order of is built as they go
+        // in, each entry put after the last.
+        for (const HostSchema::Table &t : HostSchema::tables())
+            for (const HostSchema::Index &i : t.indexes)
+                if (i.loadOrder && t.dentoras)
+                    exec(db, HostSchema::indexSql(t, i));
 
         OpenFile file;
         openFile(path, file);
@@ -491,7 +550,7 @@ sqlite3 *readFile(const QString &path, std::vector<TableState> &states, bool sor
                 state.def = jet::readTableDef(pages, defs[size_t(t)]);
                 state.def.name = wanted.name;
                 mapColumns(state, wanted, path);
-                TableCopy copy(db, pages, state, wanted);
+                TableCopy copy(db, pages, state, wanted, std::nullopt, true);
                 for (const quint32 n : jet::dataPages(pages, state.def)) {
                     if (!pages.read(n, bytes.data()))
                         throw jet::Damaged{QStringLiteral("page %1 could not be read").arg(n)};
@@ -499,6 +558,7 @@ sqlite3 *readFile(const QString &path, std::vector<TableState> &states, bool sor
                     copy.copyPage(n, bytes.data(), rows);
                     state.rows += rows.rows.size();
                 }
+                copy.finish();
             } catch (const jet::Damaged &e) {
                 throw Inconsistent{namingTable(e.why, wanted)};
             }
@@ -536,6 +596,17 @@ struct TablePatch
     std::vector<quint32> gone;                       // no longer the table's
     quint64 rows = 0;
 };
+
+std::optional<sqlite3_int64> lastRowid(sqlite3 *db, const HostTable &wanted)
+{
+    Statement max;
+    prepare(db, QStringLiteral("select max(rowid) from \"%1\"").arg(wanted.name), max);
+    if (sqlite3_step(max.stmt) != SQLITE_ROW)
+        throw NotPatchable{};
+    if (sqlite3_column_type(max.stmt, 0) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_column_int64(max.stmt, 0);
+}
 
 // Brings the rows of one table up to date from the pages whose bytes changed
 // since the last read, and the pages whose rows point into them.
@@ -595,17 +666,18 @@ TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, const TableState &sta
     TableState view; // the copy reads the definition and column map from here
     view.def = out.def;
     view.param = state.param;
-    TableCopy copy(db, pages, view, wanted);
+    TableCopy copy(db, pages, view, wanted, lastRowid(db, wanted), false);
+    out.pages.reserve(redo.size()); // the copy fills the pages' rowids in place
     for (const auto &[n, keep] : redo) {
         if (!keep)
             continue;
         if (!pages.read(n, bytes.data()))
             throw jet::Damaged{QStringLiteral("page %1 could not be read").arg(n)};
-        PageRows fresh;
-        copy.copyPage(n, bytes.data(), fresh);
-        rows += fresh.rows.size();
-        out.pages.emplace_back(n, std::move(fresh));
+        out.pages.emplace_back(n, PageRows{});
+        copy.copyPage(n, bytes.data(), out.pages.back().second);
+        rows += out.pages.back().second.rows.size();
     }
+    copy.finish();
     out.rows = rows;
     return out;
 }
