@@ -335,6 +335,8 @@ void setField(SnapshotRows &rows, int c, int type, const jet::Field &field, cons
     }
 }
 
+constexpr size_t SortedRows = 131072, SortedValues = size_t(1) << 20, BatchValues = 65536;
+
 // Copies the rows of some data pages of one table into the snapshot and
 // records where each came from. Rows go in by batches, when one is full and
 // at finish(); a row's rowid is known from then.
@@ -345,8 +347,13 @@ public:
     TableCopy(sqlite3 *db, jet::PageSource &pages, TableState &state, const HostTable &wanted,
               std::optional<sqlite3_int64> lastRowid, bool inLoadOrder)
         : m_pages(pages), m_state(state), m_wanted(wanted), m_rows(int(wanted.columns.size())),
-          m_insert(db, wanted.name, wanted.columns, wanted.key), m_last(lastRowid), m_sorted(inLoadOrder)
+          m_insert(db, wanted.name, wanted.columns, wanted.key), m_last(lastRowid),
+          m_sorted(inLoadOrder && !wanted.loadOrder.empty())
     {
+        const size_t columns = std::max<size_t>(1, size_t(wanted.columns.size()));
+        m_rows.reserve(m_sorted ? std::min<size_t>(state.def.rowCount + 64,
+                                                   std::min<size_t>(SortedRows, SortedValues / columns))
+                                : BatchValues / columns + 64);
     }
 
     // Reads one page (bytes already read) into out, whose rows get their
@@ -361,9 +368,12 @@ public:
                           out.rows.push_back({place.originSlot, place.dataPage, 0});
                       });
         m_waiting.push_back(&out);
-        // A batch of at most about 16 MB of values, and of rows enough that the
-        // index sorted from them sees long sorted runs.
-        if (m_rows.size() >= 131072 || m_rows.valueCount() >= (size_t(1) << 20))
+        // Rows loaded in an index's order go in by long runs, so that most
+        // entries follow the one before; others by batches of about 1 MB of
+        // values, whose memory the next batch takes over.
+        const bool full = m_sorted ? m_rows.size() >= SortedRows || m_rows.valueCount() >= SortedValues
+                                   : m_rows.valueCount() >= BatchValues;
+        if (full)
             flush();
     }
 
@@ -393,9 +403,9 @@ private:
     void flush()
     {
         if (m_rows.size() > 0) {
+            if (m_sorted)
+                m_rows.sortBy(m_wanted.loadOrder);
             if (m_wanted.key < 0) {
-                if (m_sorted && !m_wanted.loadOrder.empty())
-                    m_rows.sortBy(m_wanted.loadOrder);
                 for (const std::uint32_t row : m_rows.order()) {
                     m_last = m_last ? *m_last + 1 : 1;
                     m_rows.setRowid(row, *m_last);

@@ -3,12 +3,18 @@
 #include "access/DatabaseError.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <sqlite3.h>
 #include <unordered_map>
 
 SnapshotRows::SnapshotRows(int columns) : m_columns(columns) {}
+
+void SnapshotRows::reserve(std::size_t rows)
+{
+    m_values.reserve(rows * std::size_t(m_columns));
+    m_rowids.reserve(rows);
+    m_order.reserve(rows);
+}
 
 void SnapshotRows::addRow()
 {
@@ -26,11 +32,16 @@ SnapshotRows::Value &SnapshotRows::set(int column, Value::Kind kind)
 
 char *SnapshotRows::textBuffer(std::size_t capacity)
 {
-    m_pending = m_text.size();
-    if (m_text.capacity() < m_pending + capacity)
-        m_text.reserve(std::max(2 * m_text.capacity(), m_pending + capacity));
-    m_text.resize(m_pending + capacity);
-    return m_text.data() + m_pending;
+    m_pending = m_textSize;
+    if (m_textCapacity < m_pending + capacity) {
+        const std::size_t grown = std::max(2 * m_textCapacity, m_pending + capacity + 4096);
+        auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+        if (m_textSize)
+            std::memcpy(bigger.get(), m_text.get(), m_textSize);
+        m_text = std::move(bigger);
+        m_textCapacity = grown;
+    }
+    return m_text.get() + m_pending;
 }
 
 void SnapshotRows::commitText(int column, std::size_t written)
@@ -38,7 +49,7 @@ void SnapshotRows::commitText(int column, std::size_t written)
     Value &v = set(column, Value::Text);
     v.offset = m_pending;
     v.size = std::uint32_t(written);
-    m_text.resize(m_pending + written);
+    m_textSize = m_pending + written;
 }
 
 namespace {
@@ -85,105 +96,65 @@ int compareText(const char *a, std::size_t na, const char *b, std::size_t nb, bo
 
 } // namespace
 
-// Each value of a column as its rank among the column's distinct values,
-// so that rows are sorted by small whole numbers, not by comparing texts.
+// Each value of a column as its rank among the column's distinct values
+// (equal values share one), so that rows sort by small whole numbers.
 std::vector<std::uint32_t> SnapshotRows::ranks(const OrderColumn &o) const
 {
-    std::vector<std::uint32_t> of(size());
-    const bool whole = std::all_of(m_order.begin(), m_order.end(), [&](std::uint32_t row) {
-        const Value::Kind k = value(row, o.column).kind;
-        return k == Value::Integer || k == Value::Null;
-    });
-    if (whole) {
-        // Null first (rank 0), then the numbers in order.
-        std::vector<std::pair<std::int64_t, std::uint32_t>> numbers;
-        numbers.reserve(size());
-        for (std::uint32_t row = 0; row < size(); ++row)
-            if (value(row, o.column).kind == Value::Integer)
-                numbers.emplace_back(value(row, o.column).integer, row);
-        std::sort(numbers.begin(), numbers.end());
-        std::uint32_t r = 0;
-        for (std::size_t i = 0; i < numbers.size(); ++i) {
-            if (i == 0 || numbers[i].first != numbers[i - 1].first)
-                ++r;
-            of[numbers[i].second] = r;
-        }
-        return of;
-    }
-    // Null, a whole number or a text of up to 8 bytes orders as two numbers:
-    // its kind, then the number or the bytes read as one (a shorter text first
-    // among equal bytes).
-    struct Packed
-    {
-        std::uint64_t high; // kind, then length of a text
-        std::uint64_t low;
-        std::uint32_t row;
-        bool operator<(const Packed &o) const { return high != o.high ? high < o.high : low < o.low; }
-    };
-    std::vector<Packed> packed(size());
-    bool packable = true;
-    for (std::uint32_t row = 0; row < size() && packable; ++row) {
+    const std::uint32_t n = std::uint32_t(size());
+    std::vector<std::uint32_t> of(n);
+    // Whole numbers in a span not much wider than the rows: counted out.
+    bool whole = true;
+    std::int64_t low = 0, high = 0;
+    bool any = false;
+    for (std::uint32_t row = 0; row < n && whole; ++row) {
         const Value &v = value(row, o.column);
-        Packed &p = packed[row];
-        p.row = row;
-        p.low = 0;
-        switch (v.kind) {
-        case Value::Null:
-            p.high = 0;
-            break;
-        case Value::Integer:
-            p.high = std::uint64_t(1) << 32;
-            p.low = std::uint64_t(v.integer) ^ (std::uint64_t(1) << 63);
-            break;
-        case Value::Real:
-            packable = false;
-            break;
-        case Value::Text: {
-            if (v.size > 8) {
-                packable = false;
-                break;
-            }
-            const char *t = text(v);
-            for (std::uint32_t i = 0; i < 8; ++i) {
-                unsigned char c = i < v.size ? static_cast<unsigned char>(t[i]) : 0;
-                if (o.nocase && c >= 'A' && c <= 'Z')
-                    c = c - 'A' + 'a';
-                p.low = p.low << 8 | c;
-            }
-            p.high = std::uint64_t(2) << 32 | v.size;
-            break;
-        }
+        if (v.kind == Value::Integer) {
+            low = any ? std::min(low, v.integer) : v.integer;
+            high = any ? std::max(high, v.integer) : v.integer;
+            any = true;
+        } else if (v.kind != Value::Null) {
+            whole = false;
         }
     }
-    if (packable) {
-        // The distinct values, sorted; each row then takes its value's place.
-        struct Hash
-        {
-            std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t> &k) const
-            {
-                return std::hash<std::uint64_t>()(k.second * 0x9e3779b97f4a7c15ull ^ k.first);
-            }
-        };
-        std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::uint32_t, Hash> seen;
-        std::vector<Packed> distinct;
-        for (Packed &p : packed) {
-            const auto [it, added] = seen.try_emplace({p.high, p.low}, std::uint32_t(distinct.size()));
-            if (added)
-                distinct.push_back(p);
-            p.row = it->second; // now: its distinct value
+    if (whole && (!any || std::uint64_t(high - low) < 8 * std::uint64_t(n) + 64)) {
+        // Null ranks first, then each number present in order.
+        std::vector<std::uint32_t> place(any ? std::size_t(high - low) + 2 : 1, 0);
+        for (std::uint32_t row = 0; row < n; ++row) {
+            const Value &v = value(row, o.column);
+            place[v.kind == Value::Null ? 0 : std::size_t(v.integer - low) + 1] = 1;
         }
-        std::sort(distinct.begin(), distinct.end());
-        std::vector<std::uint32_t> rankOf(distinct.size());
-        for (std::uint32_t r = 0; r < distinct.size(); ++r)
-            rankOf[seen[{distinct[r].high, distinct[r].low}]] = r;
-        for (std::uint32_t row = 0; row < size(); ++row)
-            of[row] = rankOf[packed[row].row];
+        std::uint32_t r = 0;
+        for (std::uint32_t &p : place)
+            p = p ? r++ : 0;
+        for (std::uint32_t row = 0; row < n; ++row) {
+            const Value &v = value(row, o.column);
+            of[row] = place[v.kind == Value::Null ? 0 : std::size_t(v.integer - low) + 1];
+        }
         return of;
     }
+    // Texts of up to 8 bytes (codes, teeth) are found as two numbers.
+    if (std::uint32_t distinct = 0; shortTexts(o, of, distinct)) {
+        std::vector<std::uint32_t> first(distinct, 0);
+        for (std::uint32_t row = n; row-- > 0;)
+            first[of[row]] = row;
+        std::vector<std::uint32_t> byValue(distinct);
+        for (std::uint32_t i = 0; i < distinct; ++i)
+            byValue[i] = i;
+        std::sort(byValue.begin(), byValue.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return compare(value(first[a], o.column), value(first[b], o.column), o.nocase) < 0;
+        });
+        std::vector<std::uint32_t> rankOf(distinct);
+        for (std::uint32_t r = 0; r < distinct; ++r)
+            rankOf[byValue[r]] = r;
+        for (std::uint32_t &r : of)
+            r = rankOf[r];
+        return of;
+    }
+    // Otherwise the distinct values are found by their bytes and sorted.
     std::unordered_map<std::string, std::uint32_t> seen;
     std::vector<std::uint32_t> first; // per distinct value: a row holding it
     std::string key;
-    for (std::uint32_t row = 0; row < size(); ++row) {
+    for (std::uint32_t row = 0; row < n; ++row) {
         const Value &v = value(row, o.column);
         key.assign(1, char(rank(v)));
         if (v.kind == Value::Text) {
@@ -217,6 +188,66 @@ std::vector<std::uint32_t> SnapshotRows::ranks(const OrderColumn &o) const
     return of;
 }
 
+// Numbers each row's value of the column by the first row holding it, when
+// every value is Null or a text of up to 8 bytes; false otherwise.
+bool SnapshotRows::shortTexts(const OrderColumn &o, std::vector<std::uint32_t> &of,
+                              std::uint32_t &distinct) const
+{
+    struct Slot
+    {
+        std::uint64_t bytes = 0;
+        std::uint32_t length = 0; // + 1; 0: empty slot
+        std::uint32_t id = 0;
+    };
+    std::vector<Slot> table(64);
+    distinct = 0;
+    for (std::uint32_t row = 0; row < size(); ++row) {
+        const Value &v = value(row, o.column);
+        if (v.kind != Value::Text && v.kind != Value::Null)
+            return false;
+        if (v.kind == Value::Text && v.size > 8)
+            return false;
+        // Null as length 0 (a slot's length is one more than the text's).
+        std::uint64_t bytes = 0;
+        std::uint32_t length = 0;
+        if (v.kind == Value::Text) {
+            const char *t = text(v);
+            for (std::uint32_t i = 0; i < v.size; ++i) {
+                unsigned char c = static_cast<unsigned char>(t[i]);
+                if (o.nocase && c >= 'A' && c <= 'Z')
+                    c = c - 'A' + 'a';
+                bytes = bytes << 8 | c;
+            }
+            length = v.size + 1;
+        }
+        const std::uint32_t stored = length + 1;
+        std::size_t at = std::size_t((bytes ^ length) * 0x9e3779b97f4a7c15ull >> 40) & (table.size() - 1);
+        while (table[at].length && (table[at].length != stored || table[at].bytes != bytes))
+            at = (at + 1) & (table.size() - 1);
+        if (!table[at].length) {
+            table[at] = {bytes, stored, distinct++};
+            if (2 * distinct > table.size()) {
+                std::vector<Slot> bigger(2 * table.size());
+                for (const Slot &s : table)
+                    if (s.length) {
+                        std::size_t b =
+                            std::size_t((s.bytes ^ (s.length - 1)) * 0x9e3779b97f4a7c15ull >> 40) &
+                            (bigger.size() - 1);
+                        while (bigger[b].length)
+                            b = (b + 1) & (bigger.size() - 1);
+                        bigger[b] = s;
+                    }
+                table.swap(bigger);
+                at = std::size_t((bytes ^ length) * 0x9e3779b97f4a7c15ull >> 40) & (table.size() - 1);
+                while (table[at].length != stored || table[at].bytes != bytes)
+                    at = (at + 1) & (table.size() - 1);
+            }
+        }
+        of[row] = table[at].id;
+    }
+    return true;
+}
+
 int SnapshotRows::compare(const Value &a, const Value &b, bool nocase) const
 {
     const int ra = rank(a), rb = rank(b);
@@ -234,35 +265,21 @@ int SnapshotRows::compare(const Value &a, const Value &b, bool nocase) const
 
 void SnapshotRows::sortBy(const std::vector<OrderColumn> &orderBy)
 {
-    std::vector<std::vector<std::uint32_t>> keys;
-    std::vector<int> widths;
-    int bits = 0;
-    for (const OrderColumn &o : orderBy) {
-        keys.push_back(ranks(o));
-        const auto top = std::max_element(keys.back().begin(), keys.back().end());
-        widths.push_back(top == keys.back().end() ? 0 : std::bit_width(*top));
-        bits += widths.back();
+    // Sorted by the last column first, each pass keeping the order of the
+    // one before among equals: every pass counts its ranks out, no comparisons.
+    std::vector<std::uint32_t> next(size());
+    for (auto o = orderBy.rbegin(); o != orderBy.rend(); ++o) {
+        const std::vector<std::uint32_t> key = ranks(*o);
+        std::vector<std::uint32_t> start(
+            1 + (key.empty() ? 0 : *std::max_element(key.begin(), key.end()) + 1), 0);
+        for (const std::uint32_t k : key)
+            ++start[k + 1];
+        for (std::size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        for (const std::uint32_t row : m_order)
+            next[start[key[row]]++] = row;
+        m_order.swap(next);
     }
-    if (bits <= 32) {
-        // The ranks side by side in one number, with the row beside it.
-        std::vector<std::uint64_t> packed(size());
-        for (std::uint32_t row = 0; row < size(); ++row) {
-            std::uint64_t k = 0;
-            for (size_t c = 0; c < keys.size(); ++c)
-                k = (k << widths[c]) | keys[c][row];
-            packed[row] = k << 32 | row;
-        }
-        std::sort(packed.begin(), packed.end());
-        for (std::uint32_t i = 0; i < size(); ++i)
-            m_order[i] = std::uint32_t(packed[i]);
-        return;
-    }
-    std::sort(m_order.begin(), m_order.end(), [&keys](std::uint32_t x, std::uint32_t y) {
-        for (const auto &k : keys)
-            if (k[x] != k[y])
-                return k[x] < k[y];
-        return false;
-    });
 }
 
 void SnapshotRows::clear()
@@ -270,7 +287,7 @@ void SnapshotRows::clear()
     m_values.clear();
     m_rowids.clear();
     m_order.clear();
-    m_text.clear();
+    m_textSize = 0;
 }
 
 // The batch as an eponymous virtual table: r (the rowid), then c0, c1, ...

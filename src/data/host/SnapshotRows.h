@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ public:
     std::size_t size() const { return m_rowids.size(); }
     std::size_t valueCount() const { return m_values.size(); }
 
+    // Room for rows: grown a row at a time, the values' memory would be moved
+    // and touched afresh at each doubling.
+    void reserve(std::size_t rows);
     // Starts a row: every value Null, no rowid yet.
     void addRow();
     void setInteger(int column, std::int64_t v) { set(column, Value::Integer).integer = v; }
@@ -56,7 +60,7 @@ public:
     {
         return m_values[row * std::size_t(m_columns) + column];
     }
-    const char *text(const Value &v) const { return m_text.data() + v.offset; }
+    const char *text(const Value &v) const { return m_text.get() + v.offset; }
 
     std::int64_t rowid(std::size_t row) const { return m_rowids[row]; }
     void setRowid(std::size_t row, std::int64_t rowid) { m_rowids[row] = rowid; }
@@ -70,13 +74,17 @@ public:
 private:
     Value &set(int column, Value::Kind kind);
     std::vector<std::uint32_t> ranks(const OrderColumn &o) const;
+    bool shortTexts(const OrderColumn &o, std::vector<std::uint32_t> &of, std::uint32_t &distinct) const;
     int compare(const Value &a, const Value &b, bool nocase) const;
 
     int m_columns;
     std::vector<Value> m_values;
     std::vector<std::int64_t> m_rowids;
     std::vector<std::uint32_t> m_order;
-    std::string m_text;
+    // The texts, end to end; grown by hand, as a string would clear each
+    // room it gives out.
+    std::unique_ptr<char[]> m_text;
+    std::size_t m_textSize = 0, m_textCapacity = 0;
     std::size_t m_pending = 0; // where textBuffer's room begins
 };
 
