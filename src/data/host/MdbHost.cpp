@@ -534,10 +534,11 @@ sqlite3 *readFile(const QString &path, std::vector<TableState> &states, bool sor
                               : QStringLiteral("PRAGMA temp_store = file"));
         // A sort runs in memory up to the cache's size: 8 MB holds every key of
         // a typical practice's largest index, so its index is sorted in one run,
-        // not written out in runs and merged again.
+        // not written out in runs and merged again. Pages of 16 KB split less
+        // often as the rows go in.
         exec(db,
-             QStringLiteral("PRAGMA journal_mode = off; PRAGMA synchronous = off; PRAGMA analysis_limit = "
-                            "1000; PRAGMA cache_size = -8192; begin"));
+             QStringLiteral("PRAGMA page_size = 16384; PRAGMA journal_mode = off; PRAGMA synchronous = off; "
+                            "PRAGMA analysis_limit = 1000; PRAGMA cache_size = -8192; begin"));
         for (const HostTable &wanted : hostTables())
             exec(db, QStringLiteral("create table \"%1\" (%2)").arg(wanted.name, wanted.ddl));
         // The index the rows are loaded in the order of is built as they go
