@@ -371,8 +371,9 @@ public:
         // Rows loaded in an index's order go in by long runs, so that most
         // entries follow the one before; others by batches of about 1 MB of
         // values, whose memory the next batch takes over.
-        const bool full = m_sorted ? m_rows.size() >= SortedRows || m_rows.valueCount() >= SortedValues
-                                   : m_rows.valueCount() >= BatchValues;
+        const bool full = (MdbHost::batchRows && m_rows.size() >= MdbHost::batchRows) ||
+                          (m_sorted ? m_rows.size() >= SortedRows || m_rows.valueCount() >= SortedValues
+                                    : m_rows.valueCount() >= BatchValues);
         if (full)
             flush();
     }

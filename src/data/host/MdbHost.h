@@ -48,6 +48,9 @@ public:
     // For the tests: runs after each attempt at a whole read, before the file
     // is looked at again for a change, so that a test can change it meanwhile.
     static inline std::function<void(int attempt)> afterWholeRead;
+    // For the tests: the rows a table's batch holds at most before they go
+    // into the snapshot (0: as the program sizes batches).
+    static inline std::size_t batchRows = 0;
 
 private:
     struct Snapshot;

@@ -55,6 +55,15 @@ QString errorOf(const QString &path, const QString &password)
     return QStringLiteral("(opened)");
 }
 
+// Batches of at most n rows while it lives (0: as the program sizes them).
+struct BatchRows
+{
+    explicit BatchRows(int n) { MdbHost::batchRows = size_t(n); }
+    ~BatchRows() { MdbHost::batchRows = 0; }
+    BatchRows(const BatchRows &) = delete;
+    BatchRows &operator=(const BatchRows &) = delete;
+};
+
 // Every column the program reads, every row, in a fixed order.
 const QStringList &tableQueries()
 {
@@ -123,38 +132,47 @@ private slots:
         QTest::addColumn<QString>("access");
         QTest::addColumn<QString>("embedded");
         QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("batchRows");
         QTest::newRow("edge mdb") << "edge.mdb"
                                   << "edge.db"
-                                  << "";
+                                  << "" << 0;
         QTest::newRow("edge accdb") << "edge.accdb"
                                     << "edge.db"
-                                    << "";
+                                    << "" << 0;
         QTest::newRow("demo mdb") << "demo-small.mdb"
                                   << "demo-small.db"
-                                  << "m3062x";
+                                  << "m3062x" << 0;
         QTest::newRow("demo accdb") << "demo-small.accdb"
                                     << "demo-small.db"
-                                    << "m3062x";
+                                    << "m3062x" << 0;
         QTest::newRow("demo mdb with password") << "demo-small-pw.mdb"
                                                 << "demo-small.db"
-                                                << "m3062x";
+                                                << "m3062x" << 0;
         QTest::newRow("demo accdb with password") << "demo-small-pw.accdb"
                                                   << "demo-small.db"
-                                                  << "m3062x";
+                                                  << "m3062x" << 0;
         // Edited for years: rows moved once, twice, three times, deleted
         // after moving, Memo and OLE values, tables and columns never read.
         QTest::newRow("aged demo mdb") << "aged-demo.mdb"
                                        << "aged-demo.db"
-                                       << "m3062x";
+                                       << "m3062x" << 0;
         QTest::newRow("aged demo accdb with password") << "aged-demo-pw.accdb"
                                                        << "aged-demo.db"
-                                                       << "m3062x";
+                                                       << "m3062x" << 0;
         QTest::newRow("aged edge accdb") << "aged-edge.accdb"
                                          << "edge.db"
-                                         << "";
+                                         << "" << 0;
         QTest::newRow("aged edge mdb with password") << "aged-edge-pw.mdb"
                                                      << "edge.db"
-                                                     << "m3062x";
+                                                     << "m3062x" << 0;
+        // The rows go into the snapshot by batches: many small ones, each
+        // numbering its rows on from the one before.
+        QTest::newRow("aged demo mdb, rows by sevens") << "aged-demo.mdb"
+                                                       << "aged-demo.db"
+                                                       << "m3062x" << 7;
+        QTest::newRow("aged edge mdb, rows by twos") << "aged-edge-pw.mdb"
+                                                     << "edge.db"
+                                                     << "m3062x" << 2;
     }
 
     // Values compared with their types: Null is not '', -1 is not "-1".
@@ -163,6 +181,8 @@ private slots:
         QFETCH(QString, access);
         QFETCH(QString, embedded);
         QFETCH(QString, password);
+        QFETCH(int, batchRows);
+        const BatchRows batches(batchRows);
         MdbHost mdb(fixture(access), password);
         SqliteHost db(fixture(embedded), password);
         compareTables(mdb, db);
@@ -499,8 +519,18 @@ private slots:
     // snapshot is patched from them, and gives what the embedded database
     // gives with the same rows added. A file replaced by another practice's
     // (other pages, other table layout) is followed too.
+    void patchesWhatChanged_data()
+    {
+        QTest::addColumn<int>("batchRows");
+        QTest::newRow("batches as sized") << 0;
+        // A patch deletes rows by the rowids the batches gave them.
+        QTest::newRow("rows by threes") << 3;
+    }
+
     void patchesWhatChanged()
     {
+        QFETCH(int, batchRows);
+        const BatchRows batches(batchRows);
         QTemporaryDir dir;
         const QString path = copyTo(dir, QStringLiteral("aged-edge-pw.mdb"), QStringLiteral("dentora.mdb"));
         const QString password = QStringLiteral("m3062x");
