@@ -311,7 +311,8 @@ void crackRow(const TableDef &table, const unsigned char *row, int length, std::
     auto bad = [&table]() {
         damaged(QStringLiteral("a row of table %1 could not be decoded").arg(table.name));
     };
-    fields.assign(table.columns.size(), Field{});
+    if (fields.size() != table.columns.size())
+        fields.assign(table.columns.size(), Field{});
     if (length < 3)
         bad();
     const int rowColumns = int(u16(row));
@@ -331,9 +332,13 @@ void crackRow(const TableDef &table, const unsigned char *row, int length, std::
         if (varCount > rowColumns || dataEnd < 2)
             bad();
     }
-    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+    const bool all = table.wanted.empty();
+    const std::size_t count = all ? table.columns.size() : table.wanted.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t c = all ? i : table.wanted[i];
         const Column &col = table.columns[c];
         Field &f = fields[c];
+        f = Field{};
         if (col.number >= rowColumns)
             continue; // added after the row was written
         f.isNull = !(mask[col.number / 8] & (1 << (col.number % 8)));

@@ -98,6 +98,8 @@ struct TableDef
     // The definition's bytes that describe the columns: equal means rows read
     // before still crack the same way.
     std::uint64_t layoutHash = 0;
+    // The columns a reader wants (none: all); crackRow leaves the others' fields as they were.
+    std::vector<std::size_t> wanted;
 };
 
 struct Field

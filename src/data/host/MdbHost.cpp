@@ -243,6 +243,15 @@ struct TableState
     quint64 rows = 0;
 };
 
+// Only the columns the snapshot takes are cracked.
+void markWanted(jet::TableDef &def, const std::vector<int> &param)
+{
+    def.wanted.clear();
+    for (size_t i = 0; i < param.size(); ++i)
+        if (param[i])
+            def.wanted.push_back(i);
+}
+
 // Maps the file's columns to the snapshot's. A missing column or one of a
 // type the program cannot read is the file's fault, not a passing state.
 void mapColumns(TableState &t, const HostTable &wanted, const QString &path)
@@ -279,6 +288,7 @@ void mapColumns(TableState &t, const HostTable &wanted, const QString &path)
             throw DatabaseError(QStringLiteral("Not a Dentora database: column %1.%2 is missing in '%3'.")
                                     .arg(wanted.name, wanted.columns[c], native(path)));
     }
+    markWanted(t.def, t.param);
 }
 
 void prepare(sqlite3 *db, const QString &sql, Statement &st)
@@ -384,9 +394,8 @@ private:
     void add(const std::vector<jet::Field> &fields)
     {
         m_rows.addRow();
-        for (size_t f = 0; f < fields.size(); ++f)
-            if (const int p = m_state.param[f])
-                setField(m_rows, p - 1, m_state.def.columns[f].type, fields[f], m_wanted.name);
+        for (const size_t f : m_state.def.wanted)
+            setField(m_rows, m_state.param[f] - 1, m_state.def.columns[f].type, fields[f], m_wanted.name);
         const int key = m_wanted.key;
         if (key < 0)
             return;
@@ -678,6 +687,7 @@ TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, const TableState &sta
     TableState view; // the copy reads the definition and column map from here
     view.def = out.def;
     view.param = state.param;
+    markWanted(view.def, view.param);
     TableCopy copy(db, pages, view, wanted, lastRowid(db, wanted), false);
     out.pages.reserve(redo.size()); // the copy fills the pages' rowids in place
     for (const auto &[n, keep] : redo) {
