@@ -310,6 +310,9 @@ private slots:
                                          << "table vegzettbeav is missing";
         QTest::newRow("a column missing") << "rename-column"
                                           << "column betegtorzs.szuldatum is missing";
+        // The snapshot's visit id is its rowid: a text column cannot be one.
+        QTest::newRow("visit ids as text") << "key-text"
+                                           << "Column eset.esetid of";
     }
 
     // Every one gives a message naming the problem; none crashes.
@@ -347,6 +350,11 @@ private slots:
             rename(QStringLiteral("vegzettbeav"), QStringLiteral("vegzettbeax"));
         else if (damage == QLatin1String("rename-column"))
             rename(QStringLiteral("szuldatum"), QStringLiteral("szuldatux"));
+        else if (damage == QLatin1String("key-text")) {
+            QFile other(fixture(QStringLiteral("key-text.mdb")));
+            QVERIFY(other.open(QIODevice::ReadOnly));
+            bytes = other.readAll();
+        }
         f.resize(0);
         f.seek(0);
         f.write(bytes);
