@@ -116,7 +116,7 @@ std::vector<std::uint32_t> SnapshotRows::ranks(const OrderColumn &o) const
             whole = false;
         }
     }
-    if (whole && (!any || std::uint64_t(high - low) < 8 * std::uint64_t(n) + 64)) {
+    if (whole && (!any || std::uint64_t(high) - std::uint64_t(low) < 8 * std::uint64_t(n) + 64)) {
         // Null ranks first, then each number present in order.
         std::vector<std::uint32_t> place(any ? std::size_t(high - low) + 2 : 1, 0);
         for (std::uint32_t row = 0; row < n; ++row) {

@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QtTest>
 #include <cstring>
+#include <limits>
 #include <sqlite3.h>
 #include <variant>
 
@@ -58,15 +59,16 @@ private slots:
             << QList<quint32>{3, 7, 6, 2, 5, 4, 0, 1};
         // Codes too long to be read as numbers, visits too far apart to be
         // counted out: the same order by the slower way.
-        QTest::newRow("long codes, far visits") << Rows{{t("ta100-long"), i(5000000000), t("11")},
-                                                        {t("TB131-long"), i(2), t("21")},
-                                                        {t("TA100-LONG"), i(3), null},
-                                                        {null, i(9), t("x")},
-                                                        {t("ta100-long"), i(3), t("12")},
-                                                        {t("Ta100-long"), i(3), t("")},
-                                                        {t("ta100-long"), i(-4000000000), t("11")},
-                                                        {t("ta100-lon"), null, t("11")}}
-                                                << QList<quint32>{3, 7, 6, 2, 5, 4, 0, 1};
+        QTest::newRow("long codes, far visits")
+            << Rows{{t("ta100-long"), i(std::numeric_limits<qint64>::max()), t("11")},
+                    {t("TB131-long"), i(2), t("21")},
+                    {t("TA100-LONG"), i(3), null},
+                    {null, i(9), t("x")},
+                    {t("ta100-long"), i(3), t("12")},
+                    {t("Ta100-long"), i(3), t("")},
+                    {t("ta100-long"), i(std::numeric_limits<qint64>::min()), t("11")},
+                    {t("ta100-lon"), null, t("11")}}
+            << QList<quint32>{3, 7, 6, 2, 5, 4, 0, 1};
         // Numbers of both kinds compare by value and come before text.
         QTest::newRow("whole and real numbers, then text")
             << Rows{{t("3")}, {Cell(2.5)}, {i(3)}, {null}, {i(2)}, {Cell(-0.5)}}
