@@ -3,6 +3,7 @@
 #include "access/DatabaseError.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <sqlite3.h>
 #include <unordered_map>
@@ -54,15 +55,17 @@ void SnapshotRows::commitText(int column, std::size_t written)
 
 namespace {
 
-// SQLite's order of values: Null, then numbers, then text.
+// SQLite's order of values: Null, then numbers, then text. A real that is
+// not a number goes in as Null, and so sorts with them.
 int rank(const SnapshotRows::Value &v)
 {
     switch (v.kind) {
     case SnapshotRows::Value::Null:
         return 0;
     case SnapshotRows::Value::Integer:
-    case SnapshotRows::Value::Real:
         return 1;
+    case SnapshotRows::Value::Real:
+        return std::isnan(v.real) ? 0 : 1;
     case SnapshotRows::Value::Text:
         break;
     }
@@ -163,7 +166,7 @@ std::vector<std::uint32_t> SnapshotRows::ranks(const OrderColumn &o) const
                 for (std::size_t i = 1; i < key.size(); ++i)
                     if (key[i] >= 'A' && key[i] <= 'Z')
                         key[i] = char(key[i] - 'A' + 'a');
-        } else if (v.kind != Value::Null) {
+        } else if (rank(v) == 1) {
             const double d = number(v);
             key.append(reinterpret_cast<const char *>(&d), sizeof d);
             if (v.kind == Value::Integer) // a double holds not every integer

@@ -69,10 +69,17 @@ private slots:
                     {t("ta100-long"), i(std::numeric_limits<qint64>::min()), t("11")},
                     {t("ta100-lon"), null, t("11")}}
             << QList<quint32>{3, 7, 6, 2, 5, 4, 0, 1};
-        // Numbers of both kinds compare by value and come before text.
+        // Numbers of both kinds compare by value and come before text; a real
+        // that is not a number is Null, as SQLite stores it.
         QTest::newRow("whole and real numbers, then text")
-            << Rows{{t("3")}, {Cell(2.5)}, {i(3)}, {null}, {i(2)}, {Cell(-0.5)}}
-            << QList<quint32>{3, 5, 4, 1, 2, 0};
+            << Rows{{t("3")},
+                    {Cell(2.5)},
+                    {i(3)},
+                    {null},
+                    {i(2)},
+                    {Cell(-0.5)},
+                    {Cell(std::numeric_limits<double>::quiet_NaN())}}
+            << QList<quint32>{3, 6, 5, 4, 1, 2, 0};
         // Bytes beyond ASCII keep their order; only A-Z fold.
         QTest::newRow("accented letters")
             << Rows{{t("\xc3\x89va")}, {t("eva")}, {t("Zoe")}, {t("\xc3\xa9va")}}
