@@ -140,17 +140,7 @@ std::vector<std::uint32_t> SnapshotRows::ranks(const OrderColumn &o) const
         std::vector<std::uint32_t> first(distinct, 0);
         for (std::uint32_t row = n; row-- > 0;)
             first[of[row]] = row;
-        std::vector<std::uint32_t> byValue(distinct);
-        for (std::uint32_t i = 0; i < distinct; ++i)
-            byValue[i] = i;
-        std::sort(byValue.begin(), byValue.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return compare(value(first[a], o.column), value(first[b], o.column), o.nocase) < 0;
-        });
-        std::vector<std::uint32_t> rankOf(distinct);
-        for (std::uint32_t r = 0; r < distinct; ++r)
-            rankOf[byValue[r]] = r;
-        for (std::uint32_t &r : of)
-            r = rankOf[r];
+        rankDistinct(o, first, of);
         return of;
     }
     // Otherwise the distinct values are found by their bytes and sorted.
@@ -177,6 +167,15 @@ std::vector<std::uint32_t> SnapshotRows::ranks(const OrderColumn &o) const
             first.push_back(row);
         of[row] = it->second;
     }
+    rankDistinct(o, first, of);
+    return of;
+}
+
+// Turns each row's distinct value (an index into first, a row holding it)
+// into that value's place in the column's order.
+void SnapshotRows::rankDistinct(const OrderColumn &o, const std::vector<std::uint32_t> &first,
+                                std::vector<std::uint32_t> &of) const
+{
     std::vector<std::uint32_t> byValue(first.size());
     for (std::uint32_t i = 0; i < byValue.size(); ++i)
         byValue[i] = i;
@@ -188,7 +187,6 @@ std::vector<std::uint32_t> SnapshotRows::ranks(const OrderColumn &o) const
         rankOf[byValue[r]] = r;
     for (std::uint32_t &r : of)
         r = rankOf[r];
-    return of;
 }
 
 // Numbers each row's value of the column by the first row holding it, when

@@ -75,6 +75,8 @@ private:
     Value &set(int column, Value::Kind kind);
     std::vector<std::uint32_t> ranks(const OrderColumn &o) const;
     bool shortTexts(const OrderColumn &o, std::vector<std::uint32_t> &of, std::uint32_t &distinct) const;
+    void rankDistinct(const OrderColumn &o, const std::vector<std::uint32_t> &first,
+                      std::vector<std::uint32_t> &of) const;
     int compare(const Value &a, const Value &b, bool nocase) const;
 
     int m_columns;
