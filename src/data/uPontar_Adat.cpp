@@ -406,8 +406,22 @@ void TDataSource::sort(int column, Qt::SortOrder order)
             },
             Qt::QueuedConnection);
     });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_sortThreads.push_back(thread);
+    connect(thread, &QThread::finished, this, [this, thread] {
+        std::erase(m_sortThreads, thread);
+        thread->wait();
+        delete thread;
+    });
     thread->start();
+}
+
+TDataSource::~TDataSource()
+{
+    ++*m_sortGeneration;
+    for (QThread *thread : m_sortThreads) {
+        thread->wait();
+        delete thread;
+    }
 }
 
 QVariant TDataSource::headerData(int section, Qt::Orientation o, int role) const

@@ -11,6 +11,9 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <vector>
+
+class QThread;
 
 class TUniConnection : public QObject
 {
@@ -92,6 +95,7 @@ class TDataSource : public QAbstractTableModel
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
+    ~TDataSource() override;
 
     static constexpr int FetchBatch = 256;
 
@@ -163,6 +167,9 @@ private:
     QVector<Qt::Alignment> m_align, m_titleAlign;
     QMetaObject::Connection m_openConn, m_closeConn;
     std::shared_ptr<std::atomic<int>> m_sortGeneration = std::make_shared<std::atomic<int>>(0);
+    // Sorts still running; each is freed here, never by a deferred delete an
+    // ending event loop would drop.
+    std::vector<QThread *> m_sortThreads;
 };
 
 class TdmAdat : public QObject

@@ -18,6 +18,8 @@
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace ListExport {
 
@@ -103,6 +105,41 @@ bool printPages(QWidget *parent, const QString &docName, const std::function<boo
     return true;
 }
 
+namespace {
+
+std::vector<QThread *> &orphans()
+{
+    static std::vector<QThread *> threads;
+    return threads;
+}
+
+void keepUntilDone(QThread *thread)
+{
+    static const bool waitsAtExit = [] {
+        qAddPostRoutine([] {
+            for (QThread *t : std::exchange(orphans(), {})) {
+                t->wait();
+                delete t;
+            }
+        });
+        return true;
+    }();
+    Q_UNUSED(waitsAtExit);
+    if (thread->isFinished()) { // its own end was meant for the window
+        thread->wait();
+        delete thread;
+        return;
+    }
+    orphans().push_back(thread);
+    QObject::connect(thread, &QThread::finished, qApp, [thread] {
+        std::erase(orphans(), thread);
+        thread->wait();
+        delete thread;
+    });
+}
+
+} // namespace
+
 void runWithProgress(QWidget *parent, const QString &label,
                      const std::function<QString(const TableExport::Progress &progress)> &work,
                      const std::function<void(const QString &problem)> &done)
@@ -132,17 +169,14 @@ void runWithProgress(QWidget *parent, const QString &label,
     QThread *thread = QThread::create([work, progress, problem] { *problem = work(progress); });
     QObject::connect(thread, &QThread::finished, dialog, [dialog, thread, problem, done] {
         thread->wait();
-        thread->deleteLater();
+        delete thread;
         dialog->deleteLater();
         if (done)
             done(*problem);
     });
-    // A window closed meanwhile: the thread still ends and frees itself.
-    QObject::connect(dialog, &QObject::destroyed, thread, [thread] {
-        if (thread->isFinished())
-            return;
-        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    });
+    // A window closed meanwhile: the work still ends, and the program waits
+    // for it on its way out rather than leave a file half written.
+    QObject::connect(dialog, &QObject::destroyed, thread, [thread] { keepUntilDone(thread); });
     thread->start();
 }
 

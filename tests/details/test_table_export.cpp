@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
+#include <QThread>
+#include <QWidget>
 #include <QtTest>
 
 #include <clocale>
@@ -88,6 +91,41 @@ private slots:
     void initTestCase() { NumericLocale::useC(); }
     void init() { seams = std::make_unique<TestSeams>(); }
     void cleanup() { seams.reset(); }
+
+    // A window closed mid-way neither stops the work nor hears of its end;
+    // the thread is freed once the work is done. The last round leaves its
+    // work running as the tests end: the program's end waits for it and
+    // frees the thread (the sanitizer build sees one left behind).
+    void workOutlivesItsWindow()
+    {
+        for (const bool waitHere : {true, false}) {
+            auto worker = std::make_shared<std::atomic<QThread *>>(nullptr);
+            auto release = std::make_shared<std::atomic<bool>>(false);
+            auto finished = std::make_shared<std::atomic<bool>>(false);
+            bool told = false;
+            auto *window = new QWidget;
+            ListExport::runWithProgress(
+                window, QStringLiteral("Mentés"),
+                [worker, release, finished](const TableExport::Progress &) {
+                    *worker = QThread::currentThread();
+                    while (!*release)
+                        QThread::msleep(1);
+                    QThread::msleep(50);
+                    *finished = true;
+                    return QString();
+                },
+                [&told](const QString &) { told = true; });
+            QTRY_VERIFY(*worker != nullptr);
+            const QPointer<QThread> thread(worker->load());
+            delete window;
+            *release = true;
+            if (!waitHere)
+                return;
+            QTRY_VERIFY(thread.isNull());
+            QVERIFY(*finished);
+            QVERIFY(!told);
+        }
+    }
 
     void csvBytes()
     {
