@@ -100,8 +100,10 @@ private:
     void setInitialHints();
 
     void reportSaveFailure(IniFile::SaveFailure failure);
+    void showFileBusy(bool busy);
 
     QPointer<Refresher> m_refresher; // the details window's, gone before this window
+    QString m_refreshedText;         // "Frissítve: …" while the note stands in its place
     bool m_shown = false;
     // While the login puts its settings in force, a failed save is told once.
     bool m_holdSaveFailure = false;
