@@ -633,7 +633,9 @@ std::optional<sqlite3_int64> lastRowid(sqlite3 *db, const HostTable &wanted)
 
 // Brings the rows of one table up to date from the pages whose bytes changed
 // since the last read, and the pages whose rows point into them.
-TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, const TableState &state, const HostTable &wanted)
+// recorded: where pages come from, each page's hash already taken.
+TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, jet::RecordingPages &recorded,
+                      const TableState &state, const HostTable &wanted)
 {
     TablePatch out;
     out.def = jet::readTableDef(pages, state.def.page);
@@ -649,7 +651,7 @@ TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, const TableState &sta
         if (!pages.read(n, bytes.data()))
             throw jet::Damaged{QStringLiteral("page %1 could not be read").arg(n)};
         const auto old = state.pages.find(n);
-        if (old == state.pages.end() || old->second.hash != jet::pageHash(bytes.data())) {
+        if (old == state.pages.end() || old->second.hash != recorded.hashOf(n)) {
             changed[n] = true;
             redo[n] = true;
         }
@@ -763,6 +765,8 @@ jet::FileStamp withoutProbe(jet::FileStamp s)
     s.probe = 0;
     return s;
 }
+
+constexpr qint64 ProbeEveryMs = 250;
 
 // A read that met a change, or a file that stayed busy: tried again.
 const QString ChangedWhileRead = QStringLiteral("the file changed while it was read");
@@ -973,7 +977,7 @@ MdbHost::Outcome MdbHost::patch(Snapshot &target, jet::FileStamp &stamp)
         exec(db, QStringLiteral("PRAGMA query_only = 0; begin"));
         for (int t = 0; t < hostTables().size(); ++t) {
             const HostTable &wanted = hostTables()[t];
-            patches.push_back(patchTable(db, pages, target.tables[size_t(t)], wanted));
+            patches.push_back(patchTable(db, pages, recorded, target.tables[size_t(t)], wanted));
             if (patches.back().rows != patches.back().def.rowCount)
                 throw NotPatchable{};
         }
@@ -1010,8 +1014,18 @@ MdbHost::Outcome MdbHost::patch(Snapshot &target, jet::FileStamp &stamp)
 
 bool MdbHost::refreshIfChanged()
 {
-    if (m_held > 0 || (m_snapshot && stampNow() == m_stamp))
+    if (m_held > 0)
         return false;
+    if (m_snapshot) {
+        // The pages' part of the stamp a few times a second: a query must
+        // not pay for reading them.
+        const jet::FileStamp s = m_file->stamp();
+        if (s.size == m_stamp.size && s.modified == m_stamp.modified && nowMs() - m_probedAt < ProbeEveryMs)
+            return false;
+        m_probedAt = nowMs();
+        if (stampNow() == m_stamp)
+            return false;
+    }
     const int before = m_reads;
     bringUpToDate(m_snapshot ? waiting.changeMs : waiting.firstReadMs);
     return m_reads != before;

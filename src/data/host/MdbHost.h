@@ -107,6 +107,7 @@ private:
     bool m_behind = false;
     QString m_behindWhy;
     int m_held = 0;
+    qint64 m_probedAt = -1000000; // when the stamp's pages were last looked at
     int m_reads = 0;
     int m_wholeReads = 0;
     bool m_sortInMemory = false; // no temporary file could be made
