@@ -946,10 +946,18 @@ MdbHost::Outcome MdbHost::readWhole(jet::FileStamp &stamp, std::unique_ptr<Snaps
     jet::RecordingPages pages(*file);
     auto next = std::make_unique<Snapshot>();
     try {
-        next->db = readFile(pages, m_path, next->tables, m_sortInMemory);
-    } catch (const NoTemporaryFile &) {
-        m_sortInMemory = true;
-        next->db = readFile(pages, m_path, next->tables, true);
+        try {
+            next->db = readFile(pages, m_path, next->tables, m_sortInMemory);
+        } catch (const NoTemporaryFile &) {
+            m_sortInMemory = true;
+            next->db = readFile(pages, m_path, next->tables, true);
+        }
+    } catch (const Inconsistent &) {
+        // Pages that did not decode because they changed under the read: a
+        // write, however the stamp looks.
+        if (!pages.unchanged())
+            return Outcome::Changed;
+        throw;
     }
     base = std::move(next);
     const jet::FileStamp still = withoutProbe(stamp);
