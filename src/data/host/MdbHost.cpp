@@ -448,15 +448,6 @@ private:
     std::vector<PageRows *> m_waiting; // pages whose rows are in m_rows, in order
 };
 
-void checkRowCount(const TableState &t, const HostTable &wanted)
-{
-    if (t.rows != t.def.rowCount)
-        throw Inconsistent{QStringLiteral("table %1 gave %2 of its %3 rows")
-                               .arg(wanted.name)
-                               .arg(t.rows)
-                               .arg(t.def.rowCount)};
-}
-
 QString namingTable(const QString &why, const HostTable &wanted)
 {
     const QString name = wanted.name;
@@ -583,7 +574,8 @@ sqlite3 *readFile(const QString &path, std::vector<TableState> &states, bool sor
             } catch (const jet::Damaged &e) {
                 throw Inconsistent{namingTable(e.why, wanted)};
             }
-            checkRowCount(state, wanted);
+            // The definition's row count is not checked against the rows:
+            // Access leaves it stale at times, and the pages are the truth.
         }
 
         exec(db, QStringLiteral("commit"));
@@ -794,8 +786,13 @@ bool MdbHost::patch()
         exec(db, QStringLiteral("PRAGMA query_only = 0; begin"));
         for (int t = 0; t < hostTables().size(); ++t) {
             const HostTable &wanted = hostTables()[t];
-            patches.push_back(patchTable(db, pages, m_snapshot->tables[size_t(t)], wanted));
-            if (patches.back().rows != patches.back().def.rowCount)
+            const TableState &last = m_snapshot->tables[size_t(t)];
+            patches.push_back(patchTable(db, pages, last, wanted));
+            // A patch that missed a row shows as rows that changed by another
+            // number than the definition's count did (which may be stale, but
+            // stays so by the same rows); a whole read then decides.
+            const TablePatch &p = patches.back();
+            if (qint64(p.rows) - qint64(last.rows) != qint64(p.def.rowCount) - qint64(last.def.rowCount))
                 throw NotPatchable{};
         }
         if (stampOf(m_path) != before)
