@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
-#include <unistd.h>
 
 namespace jet {
 
@@ -135,14 +134,17 @@ std::uint64_t hashBytes(const unsigned char *p, std::size_t n, std::uint64_t see
 
 } // namespace
 
-FilePages::FilePages(int fd, std::int64_t size) : m_fd(fd), m_pages(std::uint32_t(size / PageSize)) {}
+FilePages::FilePages(const ReadOnlyFile &file, std::int64_t size)
+    : m_file(file), m_pages(std::uint32_t(size / PageSize))
+{
+}
 
 bool FilePages::read(std::uint32_t page, unsigned char *buf)
 {
     std::size_t done = 0;
-    const off_t at = off_t(page) * PageSize;
+    const qint64 at = qint64(page) * PageSize;
     while (done < PageSize) {
-        const ssize_t n = ::pread(m_fd, buf + done, PageSize - done, at + off_t(done));
+        const qint64 n = m_file.readAt(at + qint64(done), buf + done, qint64(PageSize - done));
         if (n <= 0)
             return false;
         done += std::size_t(n);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/platform/ReadOnlyFile.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -36,12 +38,12 @@ public:
 class FilePages : public PageSource
 {
 public:
-    explicit FilePages(int fd, std::int64_t size);
+    explicit FilePages(const ReadOnlyFile &file, std::int64_t size);
     std::uint32_t pageCount() const override { return m_pages; }
     bool read(std::uint32_t page, unsigned char *buf) override;
 
 private:
-    int m_fd;
+    const ReadOnlyFile &m_file;
     std::uint32_t m_pages;
 };
 

@@ -7,6 +7,7 @@
 #include "data/host/JetPages.h"
 #include "data/host/SnapshotRows.h"
 #include "data/host/SqliteHost.h"
+#include "data/platform/ReadOnlyFile.h"
 
 #include <QDate>
 #include <QDir>
@@ -14,13 +15,10 @@
 #include <QThread>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -203,15 +201,7 @@ struct Statement
     ~Statement() { sqlite3_finalize(stmt); }
 };
 
-struct FileHandle
-{
-    int fd = -1;
-    ~FileHandle()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
+using FileHandle = ReadOnlyFile;
 
 qint32 int32At(const unsigned char *p)
 {
@@ -493,13 +483,10 @@ struct OpenFile
 
 void openFile(const QString &path, OpenFile &f)
 {
-    f.handle.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat st
-    {
-    };
-    if (f.handle.fd < 0 || ::fstat(f.handle.fd, &st) != 0)
+    const qint64 size = f.handle.open(path) ? f.handle.size() : -1;
+    if (size < 0)
         throw Inconsistent{QStringLiteral("the file could not be opened")};
-    f.file = std::make_unique<jet::FilePages>(f.handle.fd, qint64(st.st_size));
+    f.file = std::make_unique<jet::FilePages>(f.handle, size);
     f.pages = std::make_unique<jet::CachedPages>(*f.file);
 }
 
