@@ -473,6 +473,45 @@ private slots:
         compareTables(mdb, db);
     }
 
+    void patchesAFileWhoseCountIsStale_data()
+    {
+        QTest::addColumn<char>("countAfterVisit");
+        QTest::addColumn<int>("wholeReads");
+        // eset's definition (page 33) counts a row less than its pages hold,
+        // before the visit (5 of 6) and after it.
+        QTest::newRow("still a row less") << char(6) << 1;
+        // The count did not move with the visit: the patch is not trusted,
+        // and the whole read gives the rows.
+        QTest::newRow("count unchanged") << char(5) << 2;
+    }
+
+    void patchesAFileWhoseCountIsStale()
+    {
+        QFETCH(char, countAfterVisit);
+        QFETCH(int, wholeReads);
+        QTemporaryDir dir;
+        const QString path = copyTo(dir, QStringLiteral("aged-edge-pw.mdb"), QStringLiteral("dentora.mdb"));
+        auto setCount = [&path](char count) {
+            QFile f(path);
+            return f.open(QIODevice::ReadWrite) && f.seek(33 * 4096 + 16) && f.write(&count, 1) == 1;
+        };
+        QVERIFY(setCount(5));
+        const QString visits = QStringLiteral("select count(*) from eset");
+        MdbHost host(path, QStringLiteral("m3062x"));
+        SqliteHost edge(fixture(QStringLiteral("edge.db")), QString());
+        QCOMPARE(host.select(visits).cells, edge.select(visits).cells);
+
+        QVERIFY(overwrite(path, QStringLiteral("aged-edge-pw-visit.mdb")));
+        QVERIFY(setCount(countAfterVisit));
+        QCOMPARE(TUniQuery::valueText(host.select(visits).at(0, 0)), QStringLiteral("7"));
+        QCOMPARE(
+            TUniQuery::valueText(
+                host.select(QStringLiteral("select count(*) from vegzettbeav where esetid = 77")).at(0, 0)),
+            QStringLiteral("2"));
+        QCOMPARE(host.readCount(), 2);
+        QCOMPARE(host.wholeReadCount(), wholeReads);
+    }
+
     // Read only: the bytes stay, nothing appears beside the file, and a
     // write-protected file reads the same.
     void leavesTheFileAsItWas()

@@ -59,6 +59,13 @@ QString firstDifference(const QByteArray &got, const QByteArray &want)
     return {};
 }
 
+// The tool's lines as written: a Windows console stream ends them with CR LF,
+// and a value's own CR is always escaped.
+QByteArray lines(QByteArray out)
+{
+    return out.replace("\r\n", "\n");
+}
+
 } // namespace
 
 class TestPontarMdb : public QObject
@@ -88,7 +95,7 @@ private slots:
         const ToolRun list = runTool(tool(), {path, QStringLiteral("--tables")});
         QVERIFY2(list.exitCode == 0, qPrintable(list.errText()));
         const QByteArray wantList = contents(expected + QStringLiteral("tables.tsv"));
-        QVERIFY2(list.out == wantList, qPrintable(firstDifference(list.out, wantList)));
+        QVERIFY2(lines(list.out) == wantList, qPrintable(firstDifference(lines(list.out), wantList)));
 
         struct Dump
         {
@@ -108,8 +115,8 @@ private slots:
             const ToolRun r = finishTool(*d.process);
             QVERIFY2(r.exitCode == 0, qPrintable(d.table + QStringLiteral(": ") + r.errText()));
             const QByteArray want = contents(d.expected);
-            QVERIFY2(r.out == want,
-                     qPrintable(d.table + QStringLiteral(": ") + firstDifference(r.out, want)));
+            QVERIFY2(lines(r.out) == want,
+                     qPrintable(d.table + QStringLiteral(": ") + firstDifference(lines(r.out), want)));
         }
     }
 
