@@ -1,9 +1,11 @@
 #include "data/host/JetValues.h"
 
 #include <QDate>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace jet {

@@ -4,6 +4,7 @@
 #include "data/host/JetValues.h"
 
 #include <QtTest>
+#include <cstring>
 
 namespace {
 
