@@ -4,6 +4,9 @@
 //
 //   pontar-mdb FILE [--password PW] --tables       name, live rows, columns per user table
 //   pontar-mdb FILE [--password PW] --dump TABLE   the table as tab-separated text
+//
+// Without --password, the database password of pontar-admin.ini, as the other
+// tools take it (a file without a password opens with any).
 
 #include "access/DatabaseError.h"
 #include "data/host/AccessHeader.h"
@@ -11,6 +14,7 @@
 #include "data/host/JetValues.h"
 #include "data/platform/NumericLocale.h"
 #include "data/platform/StandardOutput.h"
+#include "data/settings/AdminSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -124,7 +128,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     NumericLocale::useC();
     QString path, password, table;
-    bool tables = false, dump = false;
+    bool tables = false, dump = false, havePassword = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -133,7 +137,7 @@ int main(int argc, char **argv)
         else if (a == QLatin1String("--dump") && i + 1 < args.size())
             dump = true, table = args[++i];
         else if (a == QLatin1String("--password") && i + 1 < args.size())
-            password = args[++i];
+            password = args[++i], havePassword = true;
         else if (!a.startsWith(QLatin1String("--")) && path.isEmpty())
             path = a;
         else
@@ -141,6 +145,8 @@ int main(int argc, char **argv)
     }
     if (path.isEmpty() || tables == dump)
         return fail(QLatin1String(Usage));
+    if (!havePassword)
+        password = AdminSettings::databasePassword();
     try {
         return run(path, password, dump ? &table : nullptr);
     } catch (const DatabaseError &e) {

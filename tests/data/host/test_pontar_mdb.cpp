@@ -136,7 +136,9 @@ private slots:
             << fixture(QStringLiteral("demo-small.mdb")) << ""
             << QStringList{QStringLiteral("--dump"), QStringLiteral("esetek")} << "table esetek is not in";
         QTest::newRow("wrong password")
-            << fixture(QStringLiteral("demo-small-pw.accdb")) << "" << tables << "Not a valid password.";
+            << fixture(QStringLiteral("demo-small-pw.accdb")) << ""
+            << QStringList{QStringLiteral("--password"), QStringLiteral("M3062X"), QStringLiteral("--tables")}
+            << "Not a valid password.";
         // Page 44 of demo-small.mdb is eset's definition: its page map names a row its page lacks.
         QTest::newRow("damaged page map") << fixture(QStringLiteral("demo-small.mdb")) << "44:55:ff"
                                           << QStringList{QStringLiteral("--dump"), QStringLiteral("eset")}
