@@ -92,7 +92,10 @@ private slots:
         QFETCH(QString, file);
         const QString path = accessWritten(file);
         const QString expected = accessWritten(QStringLiteral("expected/") + file + QLatin1Char('/'));
-        const ToolRun list = runTool(tool(), {path, QStringLiteral("--tables")});
+        // A password given: none of the runs reads pontar-admin.ini, which
+        // each would lock in turn. The files have none, so any opens them.
+        const ToolRun list =
+            runTool(tool(), {path, QStringLiteral("--password"), QString(), QStringLiteral("--tables")});
         QVERIFY2(list.exitCode == 0, qPrintable(list.errText()));
         const QByteArray wantList = contents(expected + QStringLiteral("tables.tsv"));
         QVERIFY2(lines(list.out) == wantList, qPrintable(firstDifference(lines(list.out), wantList)));
@@ -108,7 +111,8 @@ private slots:
             const QStringList names = namesIn(contents(expected + QLatin1String(listFile)));
             for (qsizetype i = 0; i < names.size(); ++i)
                 dumps.push_back({names[i], expected + QLatin1String(prefix) + QString::number(i + 1) + ".tsv",
-                                 startTool(tool(), {path, QStringLiteral("--dump"), names[i]})});
+                                 startTool(tool(), {path, QStringLiteral("--password"), QString(),
+                                                    QStringLiteral("--dump"), names[i]})});
         }
         QVERIFY(!dumps.empty());
         for (Dump &d : dumps) {
