@@ -122,7 +122,8 @@ std::string dateText(qint64 days, qint64 seconds)
 
 // Access's date: days since 1899-12-30, the fraction the time of day, which
 // is a positive fraction even of a date before 1899 (-1.25 is 1899-12-29
-// 06:00). Rounded to the second.
+// 06:00). Rounded to the second. A value beyond any date Access stores (years
+// 100 to 9999, within 3 million days) is given as its number.
 std::string accessDate(double v)
 {
     if (!std::isfinite(v) || std::fabs(v) > 3e6)
