@@ -14,6 +14,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -23,6 +24,8 @@
 #include <QPdfWriter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -60,6 +63,17 @@ int niceTop(double highest)
         if (highest * 1.1 <= top)
             return top;
     return 100;
+}
+
+// Labels from 0 to top in five steps, with room beyond both ends for the
+// markers of a point at 0 or at the top, which are otherwise cut in half.
+void setPercentRange(QValueAxis *y, int top)
+{
+    const double room = top * 0.04;
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0);
+    y->setTickInterval(top / 5.0);
+    y->setRange(-room, top + room);
 }
 
 QChart *newChart(const QString &title)
@@ -119,6 +133,9 @@ TfrmTrend::TfrmTrend(QWidget *parent) : QWidget(parent, Qt::Window), m_computer(
     chartFogkoSzures->setObjectName(QStringLiteral("chartFogkoSzures"));
     for (QChartView *v : {chartIndikator12, chartFogkoSzures}) {
         v->setRenderHint(QPainter::Antialiasing);
+        // A point's marker reaches past the series' own area; partial updates
+        // left pieces of old markers behind that no saved picture showed.
+        v->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
         // A view starts with a chart of its own, which setChart lets go of.
         QChart *own = v->chart();
         v->setChart(newChart(QString()));
@@ -140,6 +157,10 @@ TfrmTrend::TfrmTrend(QWidget *parent) : QWidget(parent, Qt::Window), m_computer(
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(pCharts, 1);
+
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
 
     connect(cbIdoszak, &QComboBox::currentIndexChanged, this, &TfrmTrend::cbIdoszakChange);
     connect(btnMentes, &QPushButton::clicked, this, &TfrmTrend::btnMentesClick);
@@ -264,8 +285,7 @@ void TfrmTrend::redraw()
         if (targets) {
             // Eleven labels do not fit the default height and become "…";
             // six labelled lines with one between them keep the tens.
-            y->setRange(0, 100);
-            y->setTickCount(6);
+            setPercentRange(y, 100);
             y->setMinorTickCount(1);
             for (const auto &[percent, name, color] :
                  {std::tuple{80, QStringLiteral("80% (1 pont)"), QColor(0xe6, 0x7e, 0x22)},
@@ -280,8 +300,13 @@ void TfrmTrend::redraw()
                 line->attachAxis(y);
             }
         } else {
-            y->setRange(0, niceTop(0));
-            y->setTickCount(6);
+            setPercentRange(y, niceTop(0));
+        }
+        // The last month's label is centred on its point at the right end.
+        if (!labelled.isEmpty()) {
+            const QString last = x->categoriesLabels().constLast();
+            const int half = QFontMetrics(x->labelsFont()).horizontalAdvance(last) / 2;
+            chart->setMargins(QMargins(4, 4, std::max(4, half + 4), 4));
         }
         plot = Plot{chart, x, y, targets, std::move(lines)};
         QChart *old = view->chart();
@@ -365,7 +390,7 @@ void TfrmTrend::drawArrived()
             }
         }
         if (!plot->targets)
-            plot->y->setRange(0, niceTop(highest));
+            setPercentRange(plot->y, niceTop(highest));
     }
 }
 
@@ -419,6 +444,7 @@ void TfrmTrend::btnMentesClick()
         SaveFilter);
     if (path.isEmpty())
         return;
+    ListExport::rememberFolder(path);
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) &&
         !path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
         path += QStringLiteral(".png");
@@ -433,6 +459,7 @@ void TfrmTrend::btnExportClick()
         ExportFilter);
     if (path.isEmpty())
         return;
+    ListExport::rememberFolder(path);
     if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) &&
         !path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         path += QStringLiteral(".csv");
@@ -470,6 +497,21 @@ void attachTrend(QWidget *mainWindow, QPushButton *button)
             QObject::connect(mainWindow, &QObject::destroyed, [] { delete trendWindow.data(); });
         }
         trendWindow->setRequest(current());
+        if (!trendWindow->isVisible()) {
+            // Over the window it was opened from, whole on that window's screen.
+            // Its size as it will be shown: the layout's minimum holds, the frame counts.
+            const QSize inner = trendWindow->size().expandedTo(trendWindow->minimumSizeHint());
+            QRect at(QPoint(), inner + trendWindow->frameGeometry().size() - trendWindow->size());
+            at.moveCenter(mainWindow->frameGeometry().center());
+            if (const QScreen *screen = mainWindow->screen()) {
+                const QRect room = screen->availableGeometry();
+                at.moveLeft(
+                    std::clamp(at.left(), room.left(), std::max(room.left(), room.right() - at.width())));
+                at.moveTop(
+                    std::clamp(at.top(), room.top(), std::max(room.top(), room.bottom() - at.height())));
+            }
+            trendWindow->move(at.topLeft());
+        }
         trendWindow->show();
         trendWindow->raise();
         trendWindow->activateWindow();
