@@ -188,7 +188,7 @@ QString listName(ListKind kind)
     case ListKind::Szures2Szures:
         return QStringLiteral("szűrővizsgálatok");
     case ListKind::SzuresHibas:
-        return QStringLiteral("hibás tételek (TA185 kóddal rögzített szűrések)");
+        return QStringLiteral("hibás tételek (TA185)");
     case ListKind::BarazdaBarazda:
         return QStringLiteral("barázdazárások");
     case ListKind::FogkoHianyzik:

@@ -840,7 +840,7 @@ void TfrmReszletek::exportList(ExportFormat format)
             // Closed while the file was written: the file is there all the same, and she is told where.
             if (!self->isVisible())
                 MessageBox::show(MessageBox::Information, QStringLiteral("Mentés"),
-                                 QStringLiteral("A(z) „%1” lista elkészült:\n%2")
+                                 QStringLiteral("A lista mentése elkészült:\n%1\n%2")
                                      .arg(title, QDir::toNativeSeparators(path)));
         });
 }

@@ -580,6 +580,10 @@ private slots:
         QTest::newRow("tartar removals")
             << int(ListKind::FogkoFogko) << QStringLiteral("I03 - Fogkő-eltávolítás - fogkő-eltávolítások")
             << QStringLiteral("2 sor, 1 páciens");
+        QTest::newRow("mis-coded") << int(ListKind::SzuresHibas)
+                                   << QStringLiteral(
+                                          "I04 - Szűrővizsgálat 18 év felett - hibás tételek (TA185)")
+                                   << QStringLiteral("1 sor");
     }
     void listsSayWhatTheyAre()
     {
@@ -600,6 +604,9 @@ private slots:
         QCOMPARE(d->lStatuszJelmagyarazat->isVisible(), k == ListKind::Indikator12_Osszesites);
         // The title fits its bar.
         QVERIFY(d->lEredmenyCim->fontMetrics().horizontalAdvance(title) <= d->lEredmenyCim->width());
+        // So does the count of a long list beside it.
+        QVERIFY(d->lRekordDb->fontMetrics().horizontalAdvance(QStringLiteral("47257 sor, 44321 páciens")) <=
+                d->lRekordDb->width());
 
         const QString pdf = seams->dir() + QStringLiteral("lista.pdf");
         ListExport::AskSaveFileName = [&](QWidget *, const QString &, const QString &) { return pdf; };

@@ -495,8 +495,9 @@ void TestTrend::windowDrawsWholeMarkersAndLabels()
             // Every marker whole inside the plot, the 100 % of I01 in May included.
             for (const QPointF &p : line->points()) {
                 const QPointF at = chart->mapToPosition(p, line);
-                const qreal r = line->markerSize() / 2;
-                QVERIFY2(at.y() - r >= plot.top() - 0.5 && at.y() + r <= plot.bottom() + 0.5,
+                const qreal r = line->markerSize(); // drawn as the radius
+                QVERIFY2(at.y() - r >= plot.top() - 0.5 && at.y() + r <= plot.bottom() + 0.5 &&
+                             at.x() - r >= plot.left() - 0.5 && at.x() + r <= plot.right() + 0.5,
                          qPrintable(QStringLiteral("%1 %2:%3").arg(line->name()).arg(p.x()).arg(p.y())));
             }
         }

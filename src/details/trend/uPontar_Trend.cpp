@@ -65,11 +65,17 @@ int niceTop(double highest)
     return 100;
 }
 
+// The radius of a point's marker: smaller where years of months stand close.
+qreal markerSize(int months)
+{
+    return months > 24 ? 4 : 6;
+}
+
 // Labels from 0 to top in five steps, with room beyond both ends for the
 // markers of a point at 0 or at the top, which are otherwise cut in half.
 void setPercentRange(QValueAxis *y, int top)
 {
-    const double room = top * 0.04;
+    const double room = top * 0.06;
     y->setTickType(QValueAxis::TicksDynamic);
     y->setTickAnchor(0);
     y->setTickInterval(top / 5.0);
@@ -260,7 +266,10 @@ void TfrmTrend::redraw()
 
         auto *x = new QCategoryAxis;
         x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        x->setRange(-0.5, std::max(n, 1) - 0.5);
+        // Half a month each side, and more where many months leave a marker
+        // of the first or last month less than that.
+        const double pad = std::max(0.5, n / 60.0);
+        x->setRange(-pad, std::max(n, 1) - 1 + pad);
         const int step = n <= 12 ? 1 : n <= 24 ? 3 : n <= 48 ? 6 : 12;
         QVector<int> labelled; // the chosen month always among them
         for (int i = n - 1; i >= 0; i -= step)
@@ -293,8 +302,8 @@ void TfrmTrend::redraw()
                 auto *line = new QLineSeries;
                 line->setName(name);
                 line->setPen(QPen(color, 2, Qt::DashLine));
-                line->append(-0.5, percent);
-                line->append(std::max(n, 1) - 0.5, percent);
+                line->append(-pad, percent);
+                line->append(std::max(n, 1) - 1 + pad, percent);
                 chart->addSeries(line);
                 line->attachAxis(x);
                 line->attachAxis(y);
@@ -364,7 +373,7 @@ void TfrmTrend::drawArrived()
                     run->setName(line.name);
                     run->setPen(QPen(line.color, 2));
                     run->setPointsVisible(true);
-                    run->setMarkerSize(8);
+                    run->setMarkerSize(markerSize(n));
                     plot->chart->addSeries(run);
                     run->attachAxis(plot->x);
                     run->attachAxis(plot->y);
