@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -389,6 +390,9 @@ void TestTrend::windowSavesAndExports()
         return csv;
     };
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnExport")), Qt::LeftButton);
+    // The window says where the file went.
+    QVERIFY(
+        w.findChild<QLabel *>(QStringLiteral("lAllapot"))->text().contains(QDir::toNativeSeparators(csv)));
     QFile c(csv);
     QVERIFY(c.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = c.readAll().split('\n');

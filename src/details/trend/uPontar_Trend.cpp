@@ -1,5 +1,6 @@
 #include "details/trend/uPontar_Trend.h"
 
+#include "data/platform/Clock.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "details/ListExport.h"
@@ -50,6 +51,13 @@ const QString Chart12Title = QStringLiteral("I01 gyökérkezelés és I02 fogelt
 const QString Chart34Adult = QStringLiteral("I03 fogkő-eltávolítás és I04 szűrővizsgálat (18 év felett)");
 const QString Chart34Child = QStringLiteral("I03 barázdazárás és I04 szűrővizsgálat (18 év alatt)");
 const QString PercentAxis = QStringLiteral("Arány (%)");
+
+// Where a saved file went, as the details window's lists say it.
+QString savedText(const QString &path)
+{
+    return QStringLiteral("Mentve %1-kor: %2")
+        .arg(Clock::now().toString(QStringLiteral("HH:mm")), QDir::toNativeSeparators(path));
+}
 
 int monthIndex(int year, int month)
 {
@@ -457,8 +465,9 @@ void TfrmTrend::btnMentesClick()
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) &&
         !path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
         path += QStringLiteral(".png");
-    if (!saveCharts(path))
-        lAllapot->setText(ErrorText.arg(QStringLiteral("a fájl nem írható: ") + path));
+    lAllapot->setText(saveCharts(path) ? savedText(path)
+                                       : ErrorText.arg(QStringLiteral("a fájl nem írható: ") +
+                                                       QDir::toNativeSeparators(path)));
 }
 
 void TfrmTrend::btnExportClick()
@@ -472,8 +481,9 @@ void TfrmTrend::btnExportClick()
     if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) &&
         !path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         path += QStringLiteral(".csv");
-    if (!exportFigures(path))
-        lAllapot->setText(ErrorText.arg(QStringLiteral("a fájl nem írható: ") + path));
+    lAllapot->setText(exportFigures(path) ? savedText(path)
+                                          : ErrorText.arg(QStringLiteral("a fájl nem írható: ") +
+                                                          QDir::toNativeSeparators(path)));
 }
 
 // ---------------------------------------------------------------- main window
