@@ -215,7 +215,7 @@ void runWithProgress(QWidget *parent, const QString &label,
 
 void saveInBackground(QWidget *parent, const std::function<TableExport::Table()> &makeTable,
                       ExportFormat format, const QString &stem,
-                      const std::function<void(const QString &)> &done)
+                      const std::function<void(const QString &, bool)> &done)
 {
     // The file dialog can take seconds to come up; the cursor says the click was heard.
     QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
@@ -227,9 +227,9 @@ void saveInBackground(QWidget *parent, const std::function<TableExport::Table()>
     QTimer::singleShot(0, qApp, restore); // runs once the dialog waits for the user
     const QString path = askTarget(parent, format, stem);
     restore();
-    const auto finish = [done](const QString &written) {
+    const auto finish = [done](const QString &written, bool stopped = false) {
         if (done)
-            done(written);
+            done(written, stopped);
     };
     if (path.isEmpty())
         return finish({});
@@ -249,9 +249,10 @@ void saveInBackground(QWidget *parent, const std::function<TableExport::Table()>
         [path, finish](const QString &problem) {
             if (problem.isEmpty())
                 return finish(path);
-            if (problem != TableExport::CancelledText)
+            const bool stopped = problem == TableExport::CancelledText;
+            if (!stopped)
                 MessageBox::warning(QStringLiteral("Mentés"), problem);
-            finish({});
+            finish({}, stopped);
         });
 }
 

@@ -43,11 +43,12 @@ void runWithProgress(QWidget *parent, const QString &label,
                      const std::function<void(const QString &problem)> &done, int showAfterMs = 0);
 
 // saveAs for a long list: the file is written by runWithProgress, the table
-// made there by makeTable. done hears the path written, or "" (cancelled or
-// failed, a failure reported as saveAs does).
+// made there by makeTable. done hears the path written, or "" (no file asked
+// for, or failed, a failure reported as saveAs does); stopped when the user
+// stopped the writing ("Mégse", Escape), which then left no file.
 void saveInBackground(QWidget *parent, const std::function<TableExport::Table()> &makeTable,
                       ExportFormat format, const QString &stem,
-                      const std::function<void(const QString &path)> &done = {});
+                      const std::function<void(const QString &path, bool stopped)> &done = {});
 // print for a long list, the pages drawn by runWithProgress.
 void printInBackground(QWidget *parent, const QString &docName,
                        const std::function<TableExport::Table()> &makeTable,

@@ -830,8 +830,12 @@ void TfrmReszletek::exportList(ExportFormat format)
     const QString title = currentHeading().title;
     QPointer<TfrmReszletek> self(this);
     ListExport::saveInBackground(
-        this, tableMaker(), format, currentFileStem(), [self, title](const QString &path) {
-            if (!self || path.isEmpty())
+        this, tableMaker(), format, currentFileStem(), [self, title](const QString &path, bool stopped) {
+            if (!self)
+                return;
+            if (stopped)
+                self->showStatus(TableExport::CancelledText + QStringLiteral(" Fájl nem készült."));
+            if (path.isEmpty())
                 return;
             const QString done =
                 QStringLiteral("Mentve %1-kor: %2")
