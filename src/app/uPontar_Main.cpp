@@ -263,7 +263,13 @@ void TfrmMain::connectHandlers()
         connect(l, &TClickLabel::clicked, this, guarded(&TfrmMain::lRendelo_GyokerClick));
     connect(ui->lRendelo_Fogko, &TClickLabel::clicked, this, guarded(&TfrmMain::lRendelo_FogkoClick));
     connect(ui->lRendelo_Szures, &TClickLabel::clicked, this, guarded(&TfrmMain::lRendelo_SzuresClick));
-    connect(ui->imgWarning, &TClickLabel::clicked, this, guarded(&TfrmMain::lRendelo_SzuresClick));
+    // The warning is about the mis-coded screenings: it opens their list.
+    connect(ui->imgWarning, &TClickLabel::clicked, this, [this] {
+        runReportingErrors([this] {
+            if (groupSelected() && frmReszletek)
+                frmReszletek->openOnList(ListKind::SzuresHibas);
+        });
+    });
 
     connect(ui->btnNevjegy, &QPushButton::clicked, this, &TfrmMain::btnNevjegyClick);
     connect(ui->btnVissza, &QPushButton::clicked, this, &TfrmMain::btnVisszaClick);
