@@ -50,6 +50,10 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <limits>
+#include <optional>
 #include <tuple>
 
 TfrmMain *frmMain = nullptr;
@@ -92,18 +96,54 @@ QString saveFailureReason(IniFile::SaveFailure failure, const QString &file)
 }
 } // namespace
 
-int windowEdge(const QString &stored, int screenSize, int windowSize)
+namespace {
+std::optional<int> storedEdge(const QString &stored)
 {
     bool ok = false;
     const int value = stored.trimmed().toInt(&ok);
-    int edge;
-    if (stored != QLatin1String("-1") && ok)
-        edge = value;
-    else
-        edge = (screenSize - windowSize) / 2;
-    if (edge + windowSize > screenSize)
-        edge = screenSize - windowSize;
-    return edge;
+    if (!ok || stored == QLatin1String("-1"))
+        return std::nullopt;
+    return value;
+}
+
+// The left (top) edge that keeps size within [low, low + room), the start
+// first when it cannot.
+int keptWithin(int edge, int size, int low, int room)
+{
+    return std::max(low, std::min(edge, low + room - size));
+}
+} // namespace
+
+QPoint windowPlacement(const QString &storedX, const QString &storedY, const QSize &frameSize,
+                       const QList<QRect> &screens)
+{
+    const QList<QRect> all = screens.isEmpty() ? QList<QRect>{QRect(0, 0, 1024, 768)} : screens;
+    const std::optional<int> x = storedEdge(storedX), y = storedEdge(storedY);
+    const auto centred = [&frameSize](const QRect &s) {
+        return QPoint(s.left() + (s.width() - frameSize.width()) / 2,
+                      s.top() + (s.height() - frameSize.height()) / 2);
+    };
+    // The stored edges, on the primary screen's centre where an edge is not stored.
+    const QPoint middle = centred(all.first());
+    const QRect wanted(QPoint(x.value_or(middle.x()), y.value_or(middle.y())), frameSize);
+
+    QRect screen = all.first();
+    qint64 bestArea = 0;
+    qint64 bestDistance = std::numeric_limits<qint64>::max();
+    for (const QRect &s : all) {
+        const QRect common = s.intersected(wanted);
+        const qint64 area = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        const QPoint d = s.center() - wanted.center();
+        const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+        if (area > bestArea || (bestArea == 0 && area == 0 && distance < bestDistance)) {
+            screen = s;
+            bestArea = area;
+            bestDistance = distance;
+        }
+    }
+    const QPoint middleOfScreen = centred(screen);
+    return {keptWithin(x.value_or(middleOfScreen.x()), frameSize.width(), screen.left(), screen.width()),
+            keptWithin(y.value_or(middleOfScreen.y()), frameSize.height(), screen.top(), screen.height())};
 }
 
 TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent), ui(new Ui::TfrmMain)
@@ -294,12 +334,9 @@ void TfrmMain::showEvent(QShowEvent *e)
 
 void TfrmMain::FormShow()
 {
-    const QString x = ReadRegString(QStringLiteral("xPontar"), QStringLiteral("-1"));
-    const QString y = ReadRegString(QStringLiteral("yPontar"), QStringLiteral("-1"));
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                          : QRect(0, 0, 1024, 768);
-    const QSize outer = frameGeometry().size();
-    move(windowEdge(x, screen.width(), outer.width()), windowEdge(y, screen.height(), outer.height()));
+    m_storedX = ReadRegString(QStringLiteral("xPontar"), QStringLiteral("-1"));
+    m_storedY = ReadRegString(QStringLiteral("yPontar"), QStringLiteral("-1"));
+    placeWindow();
 
     if (!ConnectDatabase())
         return;
@@ -309,6 +346,40 @@ void TfrmMain::FormShow()
         ui->cbBejelentkezesNev->setFocus();
     else
         ui->eBejelentkezesJelszo->setFocus();
+}
+
+void TfrmMain::placeWindow()
+{
+    QList<QRect> screens;
+    QScreen *primary = QGuiApplication::primaryScreen();
+    if (primary)
+        screens << primary->availableGeometry();
+    for (QScreen *s : QGuiApplication::screens())
+        if (s != primary)
+            screens << s->availableGeometry();
+    // Until the window manager has framed the window (X11) its frame is not
+    // known: the window is placed again when it is first exposed.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull() && windowHandle() && !m_framePending) {
+        m_framePending = true;
+        windowHandle()->installEventFilter(this);
+    }
+    // The stored edges are the frame's; move() places the frame where the frame is known.
+    const QPoint at = windowPlacement(m_storedX, m_storedY, size().grownBy(frame), screens);
+    if (at != pos())
+        move(at);
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_framePending && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        m_framePending = false;
+        windowHandle()->removeEventFilter(this);
+        if (!windowHandle()->frameMargins().isNull())
+            placeWindow();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool TfrmMain::ConnectDatabase()

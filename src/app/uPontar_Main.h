@@ -14,10 +14,15 @@ class TfrmMain;
 
 extern QString DatabasePath; // the host database, as the host INI names it
 
-// Left (or top) edge of the main window from the stored text: "-1" (or a text
-// that is not a decimal integer) centres it; an edge that would push the far
-// border off the screen is pulled back; a negative edge is kept.
-int windowEdge(const QString &stored, int screenSize, int windowSize);
+// Where the main window's frame goes, from its stored left and top edges
+// ("xPontar", "yPontar": the frame's corner). "-1", or a text that is not a
+// decimal integer, centres that axis. The window lands wholly on the screen it
+// overlaps most (none: the nearest; screens[0] is the primary and centres a
+// window with no stored edge); a frame larger than the screen keeps its title
+// bar on it. screens are the screens' available geometries, frameSize the
+// window's outer size.
+QPoint windowPlacement(const QString &storedX, const QString &storedY, const QSize &frameSize,
+                       const QList<QRect> &screens);
 
 class TfrmMain : public QWidget
 {
@@ -89,11 +94,14 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
     void FormShow();
     void FormClose();
+    // The frame at the stored edges, wholly on a screen.
+    void placeWindow();
 
     void openDetails(int page);
     void connectHandlers();
@@ -107,6 +115,8 @@ private:
     bool m_holdSaveFailure = false;
     IniFile::SaveFailure m_heldSaveFailure = IniFile::SaveFailure::None;
     bool m_startupFailed = false;
+    QString m_storedX, m_storedY;
+    bool m_framePending = false; // placed before the frame's size was known
 };
 
 extern TfrmMain *frmMain;
