@@ -39,7 +39,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QPrinter>
@@ -71,6 +73,22 @@ const QString LoginTitle = QStringLiteral("Bejelentkezés");
 const QString RefreshTimeText = QStringLiteral("Frissítve: %1");
 const QString SaveFailTitle = QStringLiteral("Beállítások mentése");
 const QString SaveFailText = QStringLiteral("A beállítások mentése nem sikerült!\r\n\r\n");
+const QString ChooseGroupText = QStringLiteral("Válasszon csoportot");
+const QString NoGroupsYetText =
+    QStringLiteral("Még nincs csoportja: hozza létre a Csoportok lapon, majd válassza ki itt.");
+const QString UnknownCodesText = QStringLiteral("Ismeretlen rendelő kód: %1");
+const QString NoValidCodeText = QStringLiteral("Nincs érvényes rendelő kód (ismeretlen: %1)");
+const QString NoCodeText = QStringLiteral("A csoportban nincs rendelő kód");
+const QString UnknownCodeHint = QStringLiteral("FIGYELEM! Ismeretlen rendelő kód: %1\r\n\r\n"
+                                               "Ezt a kódot korábban tárolták, de jelenleg nem található a "
+                                               "Dentora programban a Rendelő kódok között!");
+const QString NoValidCodeHint =
+    QStringLiteral("A csoport egyetlen rendelőjét sem ismeri a Dentora, ezért nincs mit számolni: "
+                   "a mutatók helyén „nincs adat” áll.");
+const QString FixGroupHint =
+    QStringLiteral("Szerkessze a csoportot a Csoportok lapon, és mentse el a rendelő kódokkal.");
+const QString NoDataCellHint = QStringLiteral("A hónapban nincs páciens a célcsoportban, nincs mihez "
+                                              "arányt számolni.");
 
 QString saveFailureReason(IniFile::SaveFailure failure, const QString &file)
 {
@@ -180,6 +198,8 @@ void TfrmMain::FormCreate()
     FillPeriodLists();
     followPeriod(this, ui->cbEv, ui->cbHonap);
     connect(&Selection::current(), &Selection::groupChanged, this, &TfrmMain::ApplyGroupType);
+    connect(&Selection::current(), &Selection::groupChanged, this, &TfrmMain::showGroupState);
+    ui->cbCsoportok->setPlaceholderText(ChooseGroupText);
 
     for (QWidget *w : findChildren<QWidget *>())
         w->setToolTipDuration(HintShowMs);
@@ -441,7 +461,7 @@ void TfrmMain::FormClose()
 
 // ---------------------------------------------------------------- settings
 
-void TfrmMain::LoadSettings()
+void TfrmMain::LoadSettings(const QString &keepGroup)
 {
     const QSignalBlocker bcb(ui->cbCsoportok);
     ui->lbCsoportok->clear();
@@ -469,12 +489,22 @@ void TfrmMain::LoadSettings()
         const QSignalBlocker b(l.list);
         l.list->setCurrentIndex(settingsItemIndex(l.items, l.value));
     }
-    ui->cbCsoportok->setCurrentIndex(ui->cbCsoportok->count() == 1 ? 0 : -1);
+    int current = keepGroup.isEmpty() ? -1 : ui->cbCsoportok->findText(keepGroup);
+    if (current < 0 && ui->cbCsoportok->count() == 1)
+        current = 0;
+    ui->cbCsoportok->setCurrentIndex(current);
     SelectCurrentGroup(); // a group that is gone takes its figures with it (the refresher clears them)
+    showGroupState();
 }
 
 bool TfrmMain::SaveSettings()
 {
+    // The current group stays current while it exists, under a new name too:
+    // the group list and the definitions share their order until the reload.
+    QString keep;
+    const int current = ui->cbCsoportok->currentIndex();
+    if (current >= 0 && current < GroupDefinitions.size() && !GroupDefinitions[current].isEmpty())
+        keep = groupNameOf(GroupDefinitions[current]);
     UserSettings us;
     us.groups = GroupDefinitions;
     us.timer = ui->cbIdozito->currentText();
@@ -486,7 +516,10 @@ bool TfrmMain::SaveSettings()
         reportSaveFailure(failure);
         return false;
     }
-    LoadSettings();
+    LoadSettings(keep);
+    // What was saved may change the figures (codes, type, date format): they follow.
+    if (groupSelected() && m_refresher)
+        m_refresher->scheduleRefresh();
     return true;
 }
 
@@ -640,6 +673,50 @@ void TfrmMain::btnBejelentkezesClick()
 void TfrmMain::LoadSurgeryCodes()
 {
     FillFromQuery(ui->clbRendelesek, SurgeryCodesSql);
+    m_surgeryCodesLoaded = true;
+    showGroupState();
+}
+
+void TfrmMain::showGroupState()
+{
+    const bool group = groupSelected();
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             ui->lRendelo80Cimke, ui->lRendelo90Cimke, ui->lRendelo_GyokerCimke, ui->lRendelo_Gyoker,
+             ui->lRendelo_Gyoker80, ui->lRendelo_Gyoker90, ui->lRendelo_HuzasCimke, ui->lRendelo_Huzas,
+             ui->lRendelo_Huzas80, ui->lRendelo_Huzas90, ui->lRendelo_FogkoCimke, ui->lRendelo_Fogko,
+             ui->lRendelo_Fogko80, ui->lRendelo_Fogko90, ui->lRendelo_SzuresCimke, ui->lRendelo_Szures,
+             ui->lRendelo_Szures80, ui->lRendelo_Szures90})
+        w->setVisible(group);
+    if (!group)
+        ui->imgWarning->setVisible(false);
+    ui->lRendelo_Uzenet->setText(ui->cbCsoportok->count() > 0 ? ChooseGroupText : NoGroupsYetText);
+    ui->lRendelo_Uzenet->setVisible(!group);
+
+    // A group whose codes the host no longer knows says so here, not only in the editor.
+    QString warning, hint;
+    if (group && m_surgeryCodesLoaded) {
+        QStringList known;
+        for (int i = 0; i < ui->clbRendelesek->count(); ++i)
+            known << ui->clbRendelesek->item(i)->text();
+        const GroupFields fields = parseGroupDefinition(
+            GroupDefinitions.value(findGroupDefinition(GroupDefinitions, ui->cbCsoportok->currentText())));
+        const QStringList unknown = unknownGroupCodes(fields.codes, known);
+        const QString listed = unknown.join(QStringLiteral(", "));
+        if (fields.codes.isEmpty()) {
+            warning = NoCodeText;
+            hint = NoValidCodeHint + QStringLiteral("\r\n\r\n") + FixGroupHint;
+        } else if (!unknown.isEmpty()) {
+            const bool noneValid = unknown.size() == fields.codes.split(u'|').size();
+            warning = (noneValid ? NoValidCodeText : UnknownCodesText).arg(listed);
+            hint = UnknownCodeHint.arg(listed) + QStringLiteral("\r\n\r\n") +
+                   (noneValid ? NoValidCodeHint + QStringLiteral("\r\n\r\n") : QString()) + FixGroupHint;
+        }
+    }
+    const QFontMetrics fm(ui->lRendelo_KodHiba->font());
+    ui->lRendelo_KodHiba->setText(fm.elidedText(warning, Qt::ElideRight, ui->lRendelo_KodHiba->width()));
+    ui->lRendelo_KodHiba->setToolTip(hint);
+    ui->lRendelo_KodHiba->setVisible(!warning.isEmpty());
+    ui->lRendeloCim->setVisible(warning.isEmpty());
 }
 
 void TfrmMain::SetGroupEditing(bool on)
@@ -656,6 +733,8 @@ void TfrmMain::listenTo(Refresher *refresher)
     m_refresher = refresher;
     connect(refresher, &Refresher::summariesStarted, this, &TfrmMain::clearSummaryCells);
     connect(refresher, &Refresher::cleared, this, &TfrmMain::clearSummaryCells);
+    // Without a group there is no refresh to tell the time of.
+    connect(refresher, &Refresher::cleared, ui->lRendelo_Frissitve, &QLabel::clear);
     connect(refresher, &Refresher::busyChanged, this, &TfrmMain::showPleaseWait);
     connect(refresher, &Refresher::summariesReady, this, &TfrmMain::showSummaries);
     connect(refresher, &Refresher::refreshed, this, &TfrmMain::showRefreshTime);
@@ -670,12 +749,21 @@ void TfrmMain::clearSummaryCells()
         l->clear();
 }
 
+void TfrmMain::showShare(QLabel *cell, qint64 part, qint64 whole)
+{
+    // The bold share, or the plain word that there is none, in the same room.
+    QFont f = cell->font();
+    f.setBold(whole != 0);
+    cell->setFont(f);
+    cell->setText(whole == 0 ? NoDataText : withPercentSign(shownPercent(part, whole)));
+}
+
 void TfrmMain::showSummaries(const SummaryResult &r)
 {
     if (r.parts >= 1) {
         const Indikator12Figures &f = r.figures.i12;
-        ui->lRendelo_Gyoker->setText(withPercentSign(shownPercent(f.R, f.N)));
-        ui->lRendelo_Huzas->setText(withPercentSign(shownPercent(f.E, f.N)));
+        showShare(ui->lRendelo_Gyoker, f.R, f.N);
+        showShare(ui->lRendelo_Huzas, f.E, f.N);
     }
     const struct
     {
@@ -687,12 +775,12 @@ void TfrmMain::showSummaries(const SummaryResult &r)
     for (const auto &row : rows) {
         if (r.parts < row.part)
             break;
-        row.cell->setText(withPercentSign(shownPercent(row.f.D, row.f.N)));
+        showShare(row.cell, row.f.D, row.f.N);
         for (const auto &[percent, need, cell] :
              {std::tuple{80, row.f.target80, row.cell80}, std::tuple{90, row.f.target90, row.cell90}}) {
             const NeededTexts texts = neededLabels(row.f.kind, percent, need);
             cell->setText(texts.mainCellText);
-            cell->setToolTip(texts.mainCellHint);
+            cell->setToolTip(need.empty ? NoDataCellHint : texts.mainCellHint);
         }
     }
     if (r.parts >= 3 && r.figures.groupType == 1 && r.figures.miscoded > 0) {

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 #include <QWidget>
+
+class QLabel;
 #include <memory>
 
 namespace Ui {
@@ -38,7 +40,8 @@ public:
     void FillPeriodLists();
 
     // settings and groups
-    void LoadSettings();
+    // keepGroup: the group to keep current when it is still there (a save).
+    void LoadSettings(const QString &keepGroup = QString());
     bool SaveSettings();
     void SelectCurrentGroup();
     void ApplyGroupType();
@@ -70,6 +73,9 @@ public:
     void listenTo(Refresher *refresher);
     void showSummaries(const SummaryResult &r);
     void clearSummaryCells();
+    // The page's rows with a current group, "Válasszon csoportot" without one;
+    // the current group's codes that the host does not know.
+    void showGroupState();
     void showPleaseWait(bool visible);
     // the selection's period in the year and month lists
     void showPeriod();
@@ -108,6 +114,7 @@ private:
     void setInitialHints();
 
     void reportSaveFailure(IniFile::SaveFailure failure);
+    void showShare(QLabel *cell, qint64 part, qint64 whole);
 
     QPointer<Refresher> m_refresher; // the details window's, gone before this window
     bool m_shown = false;
@@ -116,7 +123,8 @@ private:
     IniFile::SaveFailure m_heldSaveFailure = IniFile::SaveFailure::None;
     bool m_startupFailed = false;
     QString m_storedX, m_storedY;
-    bool m_framePending = false; // placed before the frame's size was known
+    bool m_surgeryCodesLoaded = false; // the host's codes, to judge the group's by
+    bool m_framePending = false;       // placed before the frame's size was known
 };
 
 extern TfrmMain *frmMain;
