@@ -536,6 +536,21 @@ private slots:
         QTRY_COMPARE(m->lRendelo_Fogko->text(), figure);
         QCOMPARE(m->lRendelo_Gyoker->text(), QStringLiteral("nincs adat")); // no filled tooth anywhere
         QVERIFY(MessageBox::shown().isEmpty());                             // no box: the page says it
+
+        // The details window's list says it in the same word, its title clear of the save button.
+        if (figure != QLatin1String("nincs adat"))
+            return;
+        QTest::mouseClick(m->lRendelo_Fogko, Qt::LeftButton);
+        settle();
+        d->rbFogkoHianyzik->click();
+        settle();
+        QCOMPARE(d->lEredmenyCim->text(), QStringLiteral("Hiányzik: nincs adat (üres a célcsoport)"));
+        const int textWidth = d->lEredmenyCim->fontMetrics().horizontalAdvance(d->lEredmenyCim->text());
+        const int textRight = d->lEredmenyCim->geometry().center().x() + textWidth / 2;
+        QVERIFY2(textRight < d->btnExport->geometry().left(),
+                 qPrintable(QStringLiteral("the title ends at %1, the button starts at %2")
+                                .arg(textRight)
+                                .arg(d->btnExport->geometry().left())));
     }
 
     void enterInThePasswordFieldLogsIn_data()
