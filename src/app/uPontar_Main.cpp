@@ -188,6 +188,11 @@ void TfrmMain::FormCreate()
     QFont tabs = programFont(13);
     ui->pcPontar->tabBar()->setFont(tabs);
     ui->lRendelo_Frissitve->setFont(tabs); // beside the group caption, in the page's last pixels
+    // Each setting's one line of explanation, small under its caption.
+    for (QLabel *l : {ui->lReszletekModMagyarazat, ui->lIdozitoMagyarazat, ui->lDatumFormatumMagyarazat,
+                      ui->lKvadransSorrendMagyarazat})
+        l->setFont(programFont(12));
+    ui->lRendelo_Uzenet->setFont(programFont(19));
     ui->pcPontar->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { color: navy; padding: 3px 5px; }"));
     ui->pcPontar->setUsesScrollButtons(false);
 

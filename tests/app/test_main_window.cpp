@@ -887,6 +887,40 @@ private slots:
         }
     }
 
+    // Every setting says in one line under its caption what it changes.
+    void settingsExplainThemselves_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QStringList>("words"); // what the line must name
+        QTest::newRow("details") << "cbReszletekMod" << QStringList{"Lista 1.", "Lista 2."};
+        QTest::newRow("timer") << "cbIdozito" << QStringList{"újra"};
+        QTest::newRow("date format") << "cbDatumFormatum" << QStringList{"„2023.04.15”", "„2023.04.15.”"};
+        QTest::newRow("quadrants") << "cbKvadransSorrend" << QStringList{"Páciens", "hiányzik"};
+    }
+    void settingsExplainThemselves()
+    {
+        QFETCH(QString, list);
+        QFETCH(QStringList, words);
+        start();
+        m->pcPontar->setCurrentWidget(m->tsBeallitas);
+        QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+        const QString stem = list.mid(2);
+        auto *combo = frmMain->findChild<QComboBox *>(list);
+        auto *caption = frmMain->findChild<QLabel *>(QStringLiteral("l%1Cimke").arg(stem));
+        auto *line = frmMain->findChild<QLabel *>(QStringLiteral("l%1Magyarazat").arg(stem));
+        QVERIFY(combo && caption && line);
+        QVERIFY(line->isVisible());
+        QVERIFY(!line->wordWrap());
+        for (const QString &word : words)
+            QVERIFY2(line->text().contains(word), qPrintable(line->text()));
+        // Under its own caption, beside its own list; the list tells more on hover.
+        QCOMPARE(line->x(), caption->x());
+        QCOMPARE(line->y(), caption->geometry().bottom() + 1);
+        QVERIFY(line->geometry().bottom() <= combo->geometry().bottom() + 4);
+        QVERIFY(combo->toolTip().size() > line->text().size());
+        QCOMPARE(line->toolTip(), combo->toolTip());
+    }
+
     void detailsDoNotOpenWithoutGroup()
     {
         start();
