@@ -83,8 +83,8 @@ const QString UnknownCodeHint = QStringLiteral("FIGYELEM! Ismeretlen rendelő k�
                                                "Ezt a kódot korábban tárolták, de jelenleg nem található a "
                                                "Dentora programban a Rendelő kódok között!");
 const QString NoValidCodeHint =
-    QStringLiteral("A csoport egyetlen rendelőjét sem ismeri a Dentora, ezért nincs mit számolni: "
-                   "a mutatók helyén „nincs adat” áll.");
+    QStringLiteral("A csoport egyik rendelő kódja sincs a Dentora rendelői között: ahol ezeken a "
+                   "kódokon nincs rögzített látogatás, a mutatók helyén „nincs adat” áll.");
 const QString FixGroupHint =
     QStringLiteral("Szerkessze a csoportot a Csoportok lapon, és mentse el a rendelő kódokkal.");
 const QString NoDataCellHint = QStringLiteral("A hónapban nincs páciens a célcsoportban, nincs mihez "
