@@ -678,7 +678,8 @@ void TfrmMain::btnBejelentkezesClick()
 void TfrmMain::LoadSurgeryCodes()
 {
     FillFromQuery(ui->clbRendelesek, SurgeryCodesSql);
-    m_surgeryCodesLoaded = true;
+    // A list that could not be read (the failure was shown) judges no group's codes.
+    m_surgeryCodesLoaded = ui->clbRendelesek->count() > 0;
     showGroupState();
 }
 
