@@ -204,7 +204,6 @@ void TfrmMain::FormCreate()
     followPeriod(this, ui->cbEv, ui->cbHonap);
     connect(&Selection::current(), &Selection::groupChanged, this, &TfrmMain::ApplyGroupType);
     connect(&Selection::current(), &Selection::groupChanged, this, &TfrmMain::showGroupState);
-    ui->cbCsoportok->setPlaceholderText(ChooseGroupText);
 
     for (QWidget *w : findChildren<QWidget *>())
         w->setToolTipDuration(HintShowMs);
@@ -695,7 +694,9 @@ void TfrmMain::showGroupState()
         w->setVisible(group);
     if (!group)
         ui->imgWarning->setVisible(false);
-    ui->lRendelo_Uzenet->setText(ui->cbCsoportok->count() > 0 ? ChooseGroupText : NoGroupsYetText);
+    const bool groups = ui->cbCsoportok->count() > 0;
+    ui->cbCsoportok->setPlaceholderText(groups ? ChooseGroupText : QString());
+    ui->lRendelo_Uzenet->setText(groups ? ChooseGroupText : NoGroupsYetText);
     ui->lRendelo_Uzenet->setVisible(!group);
 
     // A group whose codes the host no longer knows says so here, not only in the editor.

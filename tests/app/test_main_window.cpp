@@ -925,6 +925,11 @@ private slots:
     {
         start();
         login();
+        // No group at all: the page says where one is made.
+        QCOMPARE(m->lRendelo_Uzenet->text(),
+                 QStringLiteral("Még nincs csoportja: hozza létre a Csoportok lapon, majd válassza ki itt."));
+        QVERIFY(m->lRendelo_Uzenet->isVisibleTo(frmMain));
+        QCOMPARE(m->cbCsoportok->placeholderText(), QString());
         QTest::mouseClick(m->lRendelo_Gyoker, Qt::LeftButton);
         QVERIFY(!frmReszletek->isVisible());
     }
