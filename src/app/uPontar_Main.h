@@ -6,9 +6,9 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class QLabel;
-#include <memory>
 
 namespace Ui {
 class TfrmMain;
