@@ -3,6 +3,7 @@
 #include "access/DatabaseError.h"
 #include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
+#include "indicators/Indicators.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -270,7 +271,7 @@ QString missingListTitle(const TargetNeed &need80, const TargetNeed &need90)
                      : QStringLiteral("%1%-hoz %2").arg(percent).arg(need.withoutNew);
     };
     if (need80.empty)
-        return QStringLiteral("nincs adat (a hónapban nincs páciens a célcsoportban)");
+        return NoDataText + QStringLiteral(" (üres a célcsoport)");
     return part(80, need80, true) + QStringLiteral(", ") + part(90, need90, need80.reached);
 }
 

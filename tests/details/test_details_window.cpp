@@ -929,12 +929,14 @@ private slots:
         QCOMPARE(d->lFogko_CelcsoportDb->text(), QStringLiteral("0"));
         QCOMPARE(d->lIndikator12_CelcsoportDb->text(), QStringLiteral("0"));
         for (QLabel *l : std::initializer_list<QLabel *>{
-                 frmMain->ui->lRendelo_Gyoker, frmMain->ui->lRendelo_Huzas, frmMain->ui->lRendelo_Fogko,
-                 frmMain->ui->lRendelo_Fogko80, frmMain->ui->lRendelo_Fogko90, frmMain->ui->lRendelo_Szures,
-                 frmMain->ui->lRendelo_Szures80, frmMain->ui->lRendelo_Szures90,
-                 d->lIndikator12_GyokerSzazalek, d->lFogko_FogkoSzazalek, d->lFogko_Szukseges80Uj,
-                 d->lSzures_Szukseges90Uj})
+                 frmMain->ui->lRendelo_Fogko80, frmMain->ui->lRendelo_Fogko90, frmMain->ui->lRendelo_Szures80,
+                 frmMain->ui->lRendelo_Szures90, d->lIndikator12_GyokerSzazalek, d->lFogko_FogkoSzazalek,
+                 d->lFogko_Szukseges80Uj, d->lSzures_Szukseges90Uj})
             QVERIFY2(l->text().isEmpty(), qPrintable(l->objectName() + QStringLiteral(": ") + l->text()));
+        // The main window says it in the same word.
+        for (QLabel *l : {frmMain->ui->lRendelo_Gyoker, frmMain->ui->lRendelo_Huzas,
+                          frmMain->ui->lRendelo_Fogko, frmMain->ui->lRendelo_Szures})
+            QCOMPARE(l->text(), QStringLiteral("nincs adat"));
         QCOMPARE(d->lFogko_Szukseges80->text(), QStringLiteral("- nincs adat"));
         QCOMPARE(d->lSzures_Szukseges90->text(), QStringLiteral("- nincs adat"));
         QVERIFY(d->lFogko_FogkoSzazalekJel->isHidden());
