@@ -4,7 +4,7 @@
 # the desktop entry, icon and AppStream file where desktops look for them.
 # A portable copy (Windows) keeps everything in one folder: see docs/windows.md.
 
-set(PONTAR_TOOLS pontar-demo pontar-sql pontar-report pontar-advice)
+set(PONTAR_TOOLS pontar-demo pontar-sql pontar-report pontar-advice pontar-mdb)
 install(TARGETS pontar ${PONTAR_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(PONTAR_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/pontar)

@@ -1,9 +1,11 @@
 // An aged Access file with damaged bytes: the input is a list of edits (page,
 // offset in the page, new byte), so every run is a whole file that is wrong
 // only where the fuzzer chose. The catalog, every table's definition, page map
-// and rows are read; a damaged file may only end in jet::Damaged.
+// and rows are read, and every value decoded (long values followed); a
+// damaged file may only end in jet::Damaged.
 
 #include "data/host/JetPages.h"
+#include "data/host/JetValues.h"
 
 #include <QFile>
 #include <cstdint>
@@ -51,21 +53,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         std::vector<jet::Field> fields;
         std::vector<unsigned char> page(jet::PageSize);
-        for (const auto &[name, defPage] : jet::readCatalog(source)) {
+        for (const jet::CatalogTable &t : jet::readCatalogTables(source, true)) {
             try {
-                jet::TableDef table = jet::readTableDef(source, defPage);
-                table.name = name;
+                jet::TableDef table = jet::readTableDef(source, t.page);
+                table.name = t.name;
+                jet::applyResultTypes(table, t.properties);
                 for (const std::uint32_t n : jet::dataPages(source, table)) {
                     if (!source.read(n, page.data()))
                         continue;
-                    jet::walkPage(source, table, n, page.data(), fields,
-                                  [](const jet::RowPlace &, const std::vector<jet::Field> &row) {
-                                      // Touch every value, so a field outside its page shows.
-                                      volatile unsigned sum = 0;
-                                      for (const jet::Field &f : row)
-                                          for (int b = 0; b < f.size; ++b)
-                                              sum = sum + f.data[b];
-                                  });
+                    jet::walkPage(
+                        source, table, n, page.data(), fields,
+                        [&](const jet::RowPlace &, const std::vector<jet::Field> &row) {
+                            // Touch every value, so a field outside its page shows.
+                            volatile unsigned sum = 0;
+                            for (const jet::Field &f : row)
+                                for (int b = 0; b < f.size; ++b)
+                                    sum = sum + f.data[b];
+                            for (std::size_t c = 0; c < row.size(); ++c)
+                                try {
+                                    sum = sum +
+                                          unsigned(
+                                              jet::valueText(source, table, table.columns[c], row[c]).size());
+                                } catch (const jet::Damaged &) {
+                                }
+                        });
                 }
             } catch (const jet::Damaged &) {
             }

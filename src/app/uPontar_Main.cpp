@@ -39,7 +39,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QPrinter>
@@ -50,6 +52,10 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <limits>
+#include <optional>
 #include <tuple>
 
 TfrmMain *frmMain = nullptr;
@@ -71,6 +77,22 @@ const QString FileBusyHint =
                    "amíg az újak be nem olvashatók.");
 const QString SaveFailTitle = QStringLiteral("Beállítások mentése");
 const QString SaveFailText = QStringLiteral("A beállítások mentése nem sikerült!\r\n\r\n");
+const QString ChooseGroupText = QStringLiteral("Válasszon csoportot");
+const QString NoGroupsYetText =
+    QStringLiteral("Még nincs csoportja: hozza létre a Csoportok lapon, majd válassza ki itt.");
+const QString UnknownCodesText = QStringLiteral("Ismeretlen rendelő kód: %1");
+const QString NoValidCodeText = QStringLiteral("Nincs érvényes rendelő kód (ismeretlen: %1)");
+const QString NoCodeText = QStringLiteral("A csoportban nincs rendelő kód");
+const QString UnknownCodeHint = QStringLiteral("FIGYELEM! Ismeretlen rendelő kód: %1\r\n\r\n"
+                                               "Ezt a kódot korábban tárolták, de jelenleg nem található a "
+                                               "Dentora programban a Rendelő kódok között!");
+const QString NoValidCodeHint =
+    QStringLiteral("A csoport egyik rendelő kódja sincs a Dentora rendelői között: ahol ezeken a "
+                   "kódokon nincs rögzített látogatás, a mutatók helyén „nincs adat” áll.");
+const QString FixGroupHint =
+    QStringLiteral("Szerkessze a csoportot a Csoportok lapon, és mentse el a rendelő kódokkal.");
+const QString NoDataCellHint = QStringLiteral("A hónapban nincs páciens a célcsoportban, nincs mihez "
+                                              "arányt számolni.");
 
 QString saveFailureReason(IniFile::SaveFailure failure, const QString &file)
 {
@@ -96,18 +118,54 @@ QString saveFailureReason(IniFile::SaveFailure failure, const QString &file)
 }
 } // namespace
 
-int windowEdge(const QString &stored, int screenSize, int windowSize)
+namespace {
+std::optional<int> storedEdge(const QString &stored)
 {
     bool ok = false;
     const int value = stored.trimmed().toInt(&ok);
-    int edge;
-    if (stored != QLatin1String("-1") && ok)
-        edge = value;
-    else
-        edge = (screenSize - windowSize) / 2;
-    if (edge + windowSize > screenSize)
-        edge = screenSize - windowSize;
-    return edge;
+    if (!ok || stored == QLatin1String("-1"))
+        return std::nullopt;
+    return value;
+}
+
+// The left (top) edge that keeps size within [low, low + room), the start
+// first when it cannot.
+int keptWithin(int edge, int size, int low, int room)
+{
+    return std::max(low, std::min(edge, low + room - size));
+}
+} // namespace
+
+QPoint windowPlacement(const QString &storedX, const QString &storedY, const QSize &frameSize,
+                       const QList<QRect> &screens)
+{
+    const QList<QRect> all = screens.isEmpty() ? QList<QRect>{QRect(0, 0, 1024, 768)} : screens;
+    const std::optional<int> x = storedEdge(storedX), y = storedEdge(storedY);
+    const auto centred = [&frameSize](const QRect &s) {
+        return QPoint(s.left() + (s.width() - frameSize.width()) / 2,
+                      s.top() + (s.height() - frameSize.height()) / 2);
+    };
+    // The stored edges, on the primary screen's centre where an edge is not stored.
+    const QPoint middle = centred(all.first());
+    const QRect wanted(QPoint(x.value_or(middle.x()), y.value_or(middle.y())), frameSize);
+
+    QRect screen = all.first();
+    qint64 bestArea = 0;
+    qint64 bestDistance = std::numeric_limits<qint64>::max();
+    for (const QRect &s : all) {
+        const QRect common = s.intersected(wanted);
+        const qint64 area = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        const QPoint d = s.center() - wanted.center();
+        const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+        if (area > bestArea || (bestArea == 0 && area == 0 && distance < bestDistance)) {
+            screen = s;
+            bestArea = area;
+            bestDistance = distance;
+        }
+    }
+    const QPoint middleOfScreen = centred(screen);
+    return {keptWithin(x.value_or(middleOfScreen.x()), frameSize.width(), screen.left(), screen.width()),
+            keptWithin(y.value_or(middleOfScreen.y()), frameSize.height(), screen.top(), screen.height())};
 }
 
 TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent), ui(new Ui::TfrmMain)
@@ -134,6 +192,11 @@ void TfrmMain::FormCreate()
     QFont tabs = programFont(13);
     ui->pcPontar->tabBar()->setFont(tabs);
     ui->lRendelo_Frissitve->setFont(tabs); // beside the group caption, in the page's last pixels
+    // Each setting's one line of explanation, small under its caption.
+    for (QLabel *l : {ui->lReszletekModMagyarazat, ui->lIdozitoMagyarazat, ui->lDatumFormatumMagyarazat,
+                      ui->lKvadransSorrendMagyarazat})
+        l->setFont(programFont(12));
+    ui->lRendelo_Uzenet->setFont(programFont(19));
     ui->pcPontar->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { color: navy; padding: 3px 5px; }"));
     ui->pcPontar->setUsesScrollButtons(false);
 
@@ -144,6 +207,7 @@ void TfrmMain::FormCreate()
     FillPeriodLists();
     followPeriod(this, ui->cbEv, ui->cbHonap);
     connect(&Selection::current(), &Selection::groupChanged, this, &TfrmMain::ApplyGroupType);
+    connect(&Selection::current(), &Selection::groupChanged, this, &TfrmMain::showGroupState);
 
     for (QWidget *w : findChildren<QWidget *>())
         w->setToolTipDuration(HintShowMs);
@@ -267,7 +331,13 @@ void TfrmMain::connectHandlers()
         connect(l, &TClickLabel::clicked, this, guarded(&TfrmMain::lRendelo_GyokerClick));
     connect(ui->lRendelo_Fogko, &TClickLabel::clicked, this, guarded(&TfrmMain::lRendelo_FogkoClick));
     connect(ui->lRendelo_Szures, &TClickLabel::clicked, this, guarded(&TfrmMain::lRendelo_SzuresClick));
-    connect(ui->imgWarning, &TClickLabel::clicked, this, guarded(&TfrmMain::lRendelo_SzuresClick));
+    // The warning is about the mis-coded screenings: it opens their list.
+    connect(ui->imgWarning, &TClickLabel::clicked, this, [this] {
+        runReportingErrors([this] {
+            if (groupSelected() && frmReszletek)
+                frmReszletek->openOnList(ListKind::SzuresHibas);
+        });
+    });
 
     connect(ui->btnNevjegy, &QPushButton::clicked, this, &TfrmMain::btnNevjegyClick);
     connect(ui->btnVissza, &QPushButton::clicked, this, &TfrmMain::btnVisszaClick);
@@ -298,12 +368,9 @@ void TfrmMain::showEvent(QShowEvent *e)
 
 void TfrmMain::FormShow()
 {
-    const QString x = ReadRegString(QStringLiteral("xPontar"), QStringLiteral("-1"));
-    const QString y = ReadRegString(QStringLiteral("yPontar"), QStringLiteral("-1"));
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                          : QRect(0, 0, 1024, 768);
-    const QSize outer = frameGeometry().size();
-    move(windowEdge(x, screen.width(), outer.width()), windowEdge(y, screen.height(), outer.height()));
+    m_storedX = ReadRegString(QStringLiteral("xPontar"), QStringLiteral("-1"));
+    m_storedY = ReadRegString(QStringLiteral("yPontar"), QStringLiteral("-1"));
+    placeWindow();
 
     if (!ConnectDatabase())
         return;
@@ -313,6 +380,40 @@ void TfrmMain::FormShow()
         ui->cbBejelentkezesNev->setFocus();
     else
         ui->eBejelentkezesJelszo->setFocus();
+}
+
+void TfrmMain::placeWindow()
+{
+    QList<QRect> screens;
+    QScreen *primary = QGuiApplication::primaryScreen();
+    if (primary)
+        screens << primary->availableGeometry();
+    for (QScreen *s : QGuiApplication::screens())
+        if (s != primary)
+            screens << s->availableGeometry();
+    // Until the window manager has framed the window (X11) its frame is not
+    // known: the window is placed again when it is first exposed.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull() && windowHandle() && !m_framePending) {
+        m_framePending = true;
+        windowHandle()->installEventFilter(this);
+    }
+    // The stored edges are the frame's; move() places the frame where the frame is known.
+    const QPoint at = windowPlacement(m_storedX, m_storedY, size().grownBy(frame), screens);
+    if (at != pos())
+        move(at);
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_framePending && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        m_framePending = false;
+        windowHandle()->removeEventFilter(this);
+        if (!windowHandle()->frameMargins().isNull())
+            placeWindow();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool TfrmMain::ConnectDatabase()
@@ -374,7 +475,7 @@ void TfrmMain::FormClose()
 
 // ---------------------------------------------------------------- settings
 
-void TfrmMain::LoadSettings()
+void TfrmMain::LoadSettings(const QString &keepGroup)
 {
     const QSignalBlocker bcb(ui->cbCsoportok);
     ui->lbCsoportok->clear();
@@ -402,12 +503,22 @@ void TfrmMain::LoadSettings()
         const QSignalBlocker b(l.list);
         l.list->setCurrentIndex(settingsItemIndex(l.items, l.value));
     }
-    ui->cbCsoportok->setCurrentIndex(ui->cbCsoportok->count() == 1 ? 0 : -1);
+    int current = keepGroup.isEmpty() ? -1 : ui->cbCsoportok->findText(keepGroup);
+    if (current < 0 && ui->cbCsoportok->count() == 1)
+        current = 0;
+    ui->cbCsoportok->setCurrentIndex(current);
     SelectCurrentGroup(); // a group that is gone takes its figures with it (the refresher clears them)
+    showGroupState();
 }
 
 bool TfrmMain::SaveSettings()
 {
+    // The current group stays current while it exists, under a new name too:
+    // the group list and the definitions share their order until the reload.
+    QString keep;
+    const int current = ui->cbCsoportok->currentIndex();
+    if (current >= 0 && current < GroupDefinitions.size() && !GroupDefinitions[current].isEmpty())
+        keep = groupNameOf(GroupDefinitions[current]);
     UserSettings us;
     us.groups = GroupDefinitions;
     us.timer = ui->cbIdozito->currentText();
@@ -419,7 +530,10 @@ bool TfrmMain::SaveSettings()
         reportSaveFailure(failure);
         return false;
     }
-    LoadSettings();
+    LoadSettings(keep);
+    // What was saved may change the figures (codes, type, date format): they follow.
+    if (groupSelected() && m_refresher)
+        m_refresher->scheduleRefresh();
     return true;
 }
 
@@ -573,6 +687,53 @@ void TfrmMain::btnBejelentkezesClick()
 void TfrmMain::LoadSurgeryCodes()
 {
     FillFromQuery(ui->clbRendelesek, SurgeryCodesSql);
+    // A list that could not be read (the failure was shown) judges no group's codes.
+    m_surgeryCodesLoaded = ui->clbRendelesek->count() > 0;
+    showGroupState();
+}
+
+void TfrmMain::showGroupState()
+{
+    const bool group = groupSelected();
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             ui->lRendelo80Cimke, ui->lRendelo90Cimke, ui->lRendelo_GyokerCimke, ui->lRendelo_Gyoker,
+             ui->lRendelo_Gyoker80, ui->lRendelo_Gyoker90, ui->lRendelo_HuzasCimke, ui->lRendelo_Huzas,
+             ui->lRendelo_Huzas80, ui->lRendelo_Huzas90, ui->lRendelo_FogkoCimke, ui->lRendelo_Fogko,
+             ui->lRendelo_Fogko80, ui->lRendelo_Fogko90, ui->lRendelo_SzuresCimke, ui->lRendelo_Szures,
+             ui->lRendelo_Szures80, ui->lRendelo_Szures90})
+        w->setVisible(group);
+    if (!group)
+        ui->imgWarning->setVisible(false);
+    const bool groups = ui->cbCsoportok->count() > 0;
+    ui->cbCsoportok->setPlaceholderText(groups ? ChooseGroupText : QString());
+    ui->lRendelo_Uzenet->setText(groups ? ChooseGroupText : NoGroupsYetText);
+    ui->lRendelo_Uzenet->setVisible(!group);
+
+    // A group whose codes the host no longer knows says so here, not only in the editor.
+    QString warning, hint;
+    if (group && m_surgeryCodesLoaded) {
+        QStringList known;
+        for (int i = 0; i < ui->clbRendelesek->count(); ++i)
+            known << ui->clbRendelesek->item(i)->text();
+        const GroupFields fields = parseGroupDefinition(
+            GroupDefinitions.value(findGroupDefinition(GroupDefinitions, ui->cbCsoportok->currentText())));
+        const QStringList unknown = unknownGroupCodes(fields.codes, known);
+        const QString listed = unknown.join(QStringLiteral(", "));
+        if (fields.codes.isEmpty()) {
+            warning = NoCodeText;
+            hint = NoValidCodeHint + QStringLiteral("\r\n\r\n") + FixGroupHint;
+        } else if (!unknown.isEmpty()) {
+            const bool noneValid = unknown.size() == fields.codes.split(u'|').size();
+            warning = (noneValid ? NoValidCodeText : UnknownCodesText).arg(listed);
+            hint = UnknownCodeHint.arg(listed) + QStringLiteral("\r\n\r\n") +
+                   (noneValid ? NoValidCodeHint + QStringLiteral("\r\n\r\n") : QString()) + FixGroupHint;
+        }
+    }
+    const QFontMetrics fm(ui->lRendelo_KodHiba->font());
+    ui->lRendelo_KodHiba->setText(fm.elidedText(warning, Qt::ElideRight, ui->lRendelo_KodHiba->width()));
+    ui->lRendelo_KodHiba->setToolTip(hint);
+    ui->lRendelo_KodHiba->setVisible(!warning.isEmpty());
+    ui->lRendeloCim->setVisible(warning.isEmpty());
 }
 
 void TfrmMain::SetGroupEditing(bool on)
@@ -589,6 +750,8 @@ void TfrmMain::listenTo(Refresher *refresher)
     m_refresher = refresher;
     connect(refresher, &Refresher::summariesStarted, this, &TfrmMain::clearSummaryCells);
     connect(refresher, &Refresher::cleared, this, &TfrmMain::clearSummaryCells);
+    // Without a group there is no refresh to tell the time of.
+    connect(refresher, &Refresher::cleared, ui->lRendelo_Frissitve, &QLabel::clear);
     connect(refresher, &Refresher::busyChanged, this, &TfrmMain::showPleaseWait);
     connect(refresher, &Refresher::summariesReady, this, &TfrmMain::showSummaries);
     connect(refresher, &Refresher::refreshed, this, &TfrmMain::showRefreshTime);
@@ -605,12 +768,21 @@ void TfrmMain::clearSummaryCells()
         l->clear();
 }
 
+void TfrmMain::showShare(QLabel *cell, qint64 part, qint64 whole)
+{
+    // The bold share, or the plain word that there is none, in the same room.
+    QFont f = cell->font();
+    f.setBold(whole != 0);
+    cell->setFont(f);
+    cell->setText(whole == 0 ? NoDataText : withPercentSign(shownPercent(part, whole)));
+}
+
 void TfrmMain::showSummaries(const SummaryResult &r)
 {
     if (r.parts >= 1) {
         const Indikator12Figures &f = r.figures.i12;
-        ui->lRendelo_Gyoker->setText(withPercentSign(shownPercent(f.R, f.N)));
-        ui->lRendelo_Huzas->setText(withPercentSign(shownPercent(f.E, f.N)));
+        showShare(ui->lRendelo_Gyoker, f.R, f.N);
+        showShare(ui->lRendelo_Huzas, f.E, f.N);
     }
     const struct
     {
@@ -622,12 +794,12 @@ void TfrmMain::showSummaries(const SummaryResult &r)
     for (const auto &row : rows) {
         if (r.parts < row.part)
             break;
-        row.cell->setText(withPercentSign(shownPercent(row.f.D, row.f.N)));
+        showShare(row.cell, row.f.D, row.f.N);
         for (const auto &[percent, need, cell] :
              {std::tuple{80, row.f.target80, row.cell80}, std::tuple{90, row.f.target90, row.cell90}}) {
             const NeededTexts texts = neededLabels(row.f.kind, percent, need);
             cell->setText(texts.mainCellText);
-            cell->setToolTip(texts.mainCellHint);
+            cell->setToolTip(need.empty ? NoDataCellHint : texts.mainCellHint);
         }
     }
     if (r.parts >= 3 && r.figures.groupType == 1 && r.figures.miscoded > 0) {

@@ -8,16 +8,23 @@
 #include <QWidget>
 #include <memory>
 
+class QLabel;
+
 namespace Ui {
 class TfrmMain;
 }
 
 extern QString DatabasePath; // the host database, as the host INI names it
 
-// Left (or top) edge of the main window from the stored text: "-1" (or a text
-// that is not a decimal integer) centres it; an edge that would push the far
-// border off the screen is pulled back; a negative edge is kept.
-int windowEdge(const QString &stored, int screenSize, int windowSize);
+// Where the main window's frame goes, from its stored left and top edges
+// ("xPontar", "yPontar": the frame's corner). "-1", or a text that is not a
+// decimal integer, centres that axis. The window lands wholly on the screen it
+// overlaps most (none: the nearest; screens[0] is the primary and centres a
+// window with no stored edge); a frame larger than the screen keeps its title
+// bar on it. screens are the screens' available geometries, frameSize the
+// window's outer size.
+QPoint windowPlacement(const QString &storedX, const QString &storedY, const QSize &frameSize,
+                       const QList<QRect> &screens);
 
 class TfrmMain : public QWidget
 {
@@ -33,7 +40,8 @@ public:
     void FillPeriodLists();
 
     // settings and groups
-    void LoadSettings();
+    // keepGroup: the group to keep current when it is still there (a save).
+    void LoadSettings(const QString &keepGroup = QString());
     bool SaveSettings();
     void SelectCurrentGroup();
     void ApplyGroupType();
@@ -65,6 +73,9 @@ public:
     void listenTo(Refresher *refresher);
     void showSummaries(const SummaryResult &r);
     void clearSummaryCells();
+    // The page's rows with a current group, "Válasszon csoportot" without one;
+    // the current group's codes that the host does not know.
+    void showGroupState();
     void showPleaseWait(bool visible);
     // the selection's period in the year and month lists
     void showPeriod();
@@ -89,11 +100,14 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
     void FormShow();
     void FormClose();
+    // The frame at the stored edges, wholly on a screen.
+    void placeWindow();
 
     void openDetails(int page);
     void connectHandlers();
@@ -101,6 +115,7 @@ private:
 
     void reportSaveFailure(IniFile::SaveFailure failure);
     void showFileBusy(bool busy);
+    void showShare(QLabel *cell, qint64 part, qint64 whole);
 
     QPointer<Refresher> m_refresher; // the details window's, gone before this window
     QString m_refreshedText;         // "Frissítve: …" while the note stands in its place
@@ -109,6 +124,9 @@ private:
     bool m_holdSaveFailure = false;
     IniFile::SaveFailure m_heldSaveFailure = IniFile::SaveFailure::None;
     bool m_startupFailed = false;
+    QString m_storedX, m_storedY;
+    bool m_surgeryCodesLoaded = false; // the host's codes, to judge the group's by
+    bool m_framePending = false;       // placed before the frame's size was known
 };
 
 extern TfrmMain *frmMain;

@@ -3,8 +3,10 @@
 #include "access/DatabaseError.h"
 #include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
+#include "indicators/Indicators.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -48,6 +50,8 @@ const TReszletekTable Oszlopok_Fogko_Reszletes = CareColumns;
 const TReszletekTable Oszlopok_Szures_Reszletes = CareColumns;
 const TReszletekTable Oszlopok_Barazda_Reszletes = CareColumns;
 const TReszletekTable Oszlopok_Szures2_Reszletes = CareColumns;
+const TReszletekTable Oszlopok_Szures_Hibas =
+    CareColumns + TReszletekTable{{QStringLiteral("kod1"), 80, QStringLiteral("Kód")}};
 const TReszletekTable Oszlopok_Hianyzik = {
     {QStringLiteral("taj1"), 100, QStringLiteral("TAJ szám")},
     {QStringLiteral("nev1"), 200, QStringLiteral("Név")},
@@ -80,7 +84,7 @@ const KindRow Kinds[] = {
      &TdmAdat::UniQuery_Szures_Reszletes, &Oszlopok_Szures_Reszletes, ListBlock::Care, CareKind::Szures,
      DoneFilter},
     {ListKind::SzuresHibas, "SzuresHibas", 2, "rbSzuresHibas", "lSzuresHibasCimke", 12,
-     &TdmAdat::UniQuery_Szures_Reszletes, &Oszlopok_Szures_Reszletes, ListBlock::Miscoded},
+     &TdmAdat::UniQuery_Szures_Reszletes, &Oszlopok_Szures_Hibas, ListBlock::Miscoded},
     {ListKind::BarazdaMind, "BarazdaMind", 3, "rbBarazdaMind", "lBarazdaMindCimke", 12,
      &TdmAdat::UniQuery_Barazda_Reszletes, &Oszlopok_Barazda_Reszletes, ListBlock::Care, CareKind::Barazda},
     {ListKind::BarazdaBarazda, "BarazdaBarazda", 3, "rbBarazdaBarazda", "lBarazdaBarazdaCimke", 12,
@@ -168,6 +172,71 @@ bool isStatusList(ListKind kind)
     return rowOf(kind).block == ListBlock::Status;
 }
 
+QString listName(ListKind kind)
+{
+    switch (kind) {
+    case ListKind::Indikator12_Osszesites:
+        return QStringLiteral("összesítés");
+    case ListKind::Indikator12_Mind:
+        return QStringLiteral("minden érintett fog");
+    case ListKind::Indikator12_Gyoker:
+        return QStringLiteral("gyökérkezelések");
+    case ListKind::Indikator12_Huzas:
+        return QStringLiteral("fogeltávolítások");
+    case ListKind::FogkoFogko:
+        return QStringLiteral("fogkő-eltávolítások");
+    case ListKind::SzuresSzures:
+    case ListKind::Szures2Szures:
+        return QStringLiteral("szűrővizsgálatok");
+    case ListKind::SzuresHibas:
+        return QStringLiteral("hibás tételek (TA185)");
+    case ListKind::BarazdaBarazda:
+        return QStringLiteral("barázdazárások");
+    case ListKind::FogkoHianyzik:
+    case ListKind::SzuresHianyzik:
+    case ListKind::BarazdaHianyzik:
+    case ListKind::Szures2Hianyzik:
+        return QStringLiteral("hiányzik");
+    case ListKind::FogkoMind:
+    case ListKind::SzuresMind:
+    case ListKind::BarazdaMind:
+    case ListKind::Szures2Mind:
+        break;
+    }
+    return QStringLiteral("minden érintett páciens");
+}
+
+QString listTitle(ListKind kind, const QString &pageCaption)
+{
+    return pageCaption + QStringLiteral(" - ") + listName(kind);
+}
+
+int listPatientCount(const QueryResult &rows)
+{
+    const int taj = int(rows.columns.indexOf(QStringLiteral("taj1")));
+    const int name = int(rows.columns.indexOf(QStringLiteral("nev1")));
+    if (taj < 0)
+        return rows.rows;
+    QSet<QString> seen;
+    seen.reserve(rows.rows);
+    for (int r = 0; r < rows.rows; ++r) {
+        QString key = rows.at(r, taj).toString().trimmed();
+        // Without a TAJ number the name is all there is; kept apart from the numbers.
+        if (key.isEmpty() && name >= 0)
+            key = QLatin1Char('\n') + rows.at(r, name).toString().trimmed();
+        seen.insert(key);
+    }
+    return int(seen.size());
+}
+
+QString listCountText(int rows, int patients)
+{
+    const QString text = QStringLiteral("%1 sor").arg(rows);
+    if (patients < 0 || patients == rows)
+        return text;
+    return text + QStringLiteral(", %1 páciens").arg(patients);
+}
+
 bool isMissingList(ListKind kind)
 {
     return rowOf(kind).block == ListBlock::Missing;
@@ -202,7 +271,7 @@ QString missingListTitle(const TargetNeed &need80, const TargetNeed &need90)
                      : QStringLiteral("%1%-hoz %2").arg(percent).arg(need.withoutNew);
     };
     if (need80.empty)
-        return QStringLiteral("nincs adat (a hónapban nincs páciens a célcsoportban)");
+        return NoDataText + QStringLiteral(" (üres a célcsoport)");
     return part(80, need80, true) + QStringLiteral(", ") + part(90, need90, need80.reached);
 }
 

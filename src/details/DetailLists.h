@@ -7,6 +7,8 @@
 #include "indicators/Figures.h"
 #include "indicators/QueryBlocks.h"
 
+#include "data/HostBackend.h"
+
 #include <QString>
 #include <QVector>
 
@@ -30,6 +32,7 @@ extern const TReszletekTable Oszlopok_Fogko_Reszletes;
 extern const TReszletekTable Oszlopok_Szures_Reszletes;
 extern const TReszletekTable Oszlopok_Barazda_Reszletes;
 extern const TReszletekTable Oszlopok_Szures2_Reszletes;
+extern const TReszletekTable Oszlopok_Szures_Hibas;     // with the code each screening was recorded with
 extern const TReszletekTable Oszlopok_Hianyzik;         // without the phone column
 extern const TReszletekTable Oszlopok_Hianyzik_Telefon; // with it
 
@@ -67,7 +70,16 @@ int carePage(CareKind care);            // the page of an I03/I04 member
 int listSpan(ListKind kind);            // asked of GetPeriodRange
 const TReszletekTable &listColumns(ListKind kind, bool withPhone = false);
 TUniQuery *listSlot(ListKind kind, TdmAdat *dm);
-bool isStatusList(ListKind kind);        // titled " - összesítés"
+bool isStatusList(ListKind kind); // titled " - összesítés"
+// What the list is, in the words of its radio's hint ("minden érintett fog"),
+// and its title: the page's caption with that name.
+QString listName(ListKind kind);
+QString listTitle(ListKind kind, const QString &pageCaption);
+// The patients of a list, by TAJ number (by name where a row has none): a
+// patient with two cares or two teeth is one.
+int listPatientCount(const QueryResult &rows);
+// "431 sor, 428 páciens"; "428 sor" where every row is another patient.
+QString listCountText(int rows, int patients);
 bool isMissingList(ListKind kind);       // a "still missing" list
 CareKind missingListCare(ListKind kind); // its indicator (for a missing list)
 

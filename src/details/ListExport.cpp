@@ -2,7 +2,9 @@
 
 #include "data/HostFileGuard.h"
 #include "data/platform/Clock.h"
+#include "data/settings/SettingsStore.h"
 #include "data/uPontar_Adat.h"
+#include "data/uPontar_Global.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <utility>
@@ -37,8 +40,23 @@ std::function<bool(QPrinter *, QWidget *)> ChoosePrinter = [](QPrinter *printer,
 
 QString defaultFolder()
 {
+    if (!SettingsSection.isEmpty()) {
+        const QString last = loadSaveFolder(settingsFilePath(), SettingsSection);
+        if (!last.isEmpty() && QFileInfo(last).isDir())
+            return last;
+    }
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return docs.isEmpty() ? QDir::homePath() : docs;
+    if (!docs.isEmpty() && QFileInfo(docs).isDir())
+        return docs;
+    return QDir::homePath();
+}
+
+void rememberFolder(const QString &filePath)
+{
+    if (SettingsSection.isEmpty() || filePath.isEmpty())
+        return;
+    // A settings file that cannot be written only costs the next dialog its folder.
+    storeSaveFolder(settingsFilePath(), SettingsSection, QFileInfo(filePath).absolutePath());
 }
 
 namespace {
@@ -55,6 +73,7 @@ QString askTarget(QWidget *parent, ExportFormat format, const QString &stem)
         AskSaveFileName(parent, QDir(defaultFolder()).filePath(stem + QLatin1Char('.') + ext), filter);
     if (path.isEmpty())
         return {};
+    rememberFolder(path);
     if (QFileInfo(path).suffix().compare(ext, Qt::CaseInsensitive) != 0)
         path += QLatin1Char('.') + ext;
     const QString guarded = HostFileGuard::refusal(path);
@@ -142,12 +161,12 @@ void keepUntilDone(QThread *thread)
 
 void runWithProgress(QWidget *parent, const QString &label,
                      const std::function<QString(const TableExport::Progress &progress)> &work,
-                     const std::function<void(const QString &problem)> &done)
+                     const std::function<void(const QString &problem)> &done, int showAfterMs)
 {
     auto *dialog = new QProgressDialog(label, QStringLiteral("Mégse"), 0, 0, parent);
     dialog->setWindowTitle(QStringLiteral("Pontar"));
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setMinimumDuration(500);
+    dialog->setMinimumDuration(showAfterMs);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
     auto stop = std::make_shared<std::atomic<bool>>(false);
@@ -167,27 +186,50 @@ void runWithProgress(QWidget *parent, const QString &label,
     };
     auto problem = std::make_shared<QString>();
     QThread *thread = QThread::create([work, progress, problem] { *problem = work(progress); });
-    QObject::connect(thread, &QThread::finished, dialog, [dialog, thread, problem, done] {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    auto busy = std::make_shared<bool>(true);
+    const auto notBusy = [busy] {
+        if (std::exchange(*busy, false))
+            QGuiApplication::restoreOverrideCursor();
+    };
+    QObject::connect(thread, &QThread::finished, dialog, [dialog, thread, problem, done, notBusy] {
         thread->wait();
         delete thread;
+        notBusy();
         dialog->deleteLater();
         if (done)
             done(*problem);
     });
     // A window closed meanwhile: the work still ends, and the program waits
     // for it on its way out rather than leave a file half written.
-    QObject::connect(dialog, &QObject::destroyed, thread, [thread] { keepUntilDone(thread); });
+    QObject::connect(dialog, &QObject::destroyed, thread, [thread, notBusy] {
+        notBusy();
+        keepUntilDone(thread);
+    });
+    // A file's progress shows at once, so the window it covers is not closed
+    // under a file half written.
+    if (showAfterMs <= 0)
+        dialog->show();
     thread->start();
 }
 
 void saveInBackground(QWidget *parent, const std::function<TableExport::Table()> &makeTable,
                       ExportFormat format, const QString &stem,
-                      const std::function<void(const QString &)> &done)
+                      const std::function<void(const QString &, bool)> &done)
 {
+    // The file dialog can take seconds to come up; the cursor says the click was heard.
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    auto restored = std::make_shared<bool>(false);
+    const auto restore = [restored] {
+        if (!std::exchange(*restored, true))
+            QGuiApplication::restoreOverrideCursor();
+    };
+    QTimer::singleShot(0, qApp, restore); // runs once the dialog waits for the user
     const QString path = askTarget(parent, format, stem);
-    const auto finish = [done](const QString &written) {
+    restore();
+    const auto finish = [done](const QString &written, bool stopped = false) {
         if (done)
-            done(written);
+            done(written, stopped);
     };
     if (path.isEmpty())
         return finish({});
@@ -195,17 +237,22 @@ void saveInBackground(QWidget *parent, const std::function<TableExport::Table()>
     runWithProgress(
         parent, QStringLiteral("Mentés: %1").arg(QDir::toNativeSeparators(path)),
         [makeTable, format, path, now](const TableExport::Progress &progress) {
+            if (!progress(0, 1))
+                return TableExport::CancelledText;
             const TableExport::Table table = makeTable();
             if (format == ExportFormat::Pdf)
                 return TableExport::writePdf(table, path, now, progress);
+            if (format == ExportFormat::Xlsx)
+                return TableExport::writeXlsx(table, path, progress);
             return write(table, format, path);
         },
         [path, finish](const QString &problem) {
             if (problem.isEmpty())
                 return finish(path);
-            if (problem != TableExport::CancelledText)
+            const bool stopped = problem == TableExport::CancelledText;
+            if (!stopped)
                 MessageBox::warning(QStringLiteral("Mentés"), problem);
-            finish({});
+            finish({}, stopped);
         });
 }
 
@@ -225,7 +272,8 @@ void copyInBackground(QWidget *parent, const std::function<TableExport::Table()>
                 QGuiApplication::clipboard()->setMimeData(TableExport::toClipboard(*texts));
             if (done)
                 done(copied);
-        });
+        },
+        500); // a few rows copied flash no window
 }
 
 void printInBackground(QWidget *parent, const QString &docName,

@@ -19,8 +19,12 @@ extern std::function<QString(QWidget *parent, const QString &proposedPath, const
     AskSaveFileName;
 extern std::function<bool(QPrinter *printer, QWidget *parent)> ChoosePrinter;
 
-// Where the file dialog opens: the user's documents, never the program's folder.
+// Where every save dialog of the program opens: the folder the logged-in user
+// last saved to, else the user's documents, else the user's home; never the
+// program's folder (a dialog given a folder that does not exist opens there).
 QString defaultFolder();
+// The folder of a file the user chose to save to, kept for the next dialog.
+void rememberFolder(const QString &filePath);
 
 // Asks for a file (proposing stem + extension), asks before replacing an
 // existing one, writes it safely and reports a failure in a message box.
@@ -32,18 +36,19 @@ QString saveWith(QWidget *parent, ExportFormat format, const QString &stem,
                  const std::function<QString(const QString &path)> &write);
 
 // Long work beside the window: work runs on a thread of its own while a
-// progress window with "Mégse" shows (after half a second); done then hears
+// progress window with "Mégse" shows (after showAfterMs); done then hears
 // "" or work's problem (CancelledText when the user stopped it) on this thread.
 void runWithProgress(QWidget *parent, const QString &label,
                      const std::function<QString(const TableExport::Progress &progress)> &work,
-                     const std::function<void(const QString &problem)> &done);
+                     const std::function<void(const QString &problem)> &done, int showAfterMs = 0);
 
 // saveAs for a long list: the file is written by runWithProgress, the table
-// made there by makeTable. done hears the path written, or "" (cancelled or
-// failed, a failure reported as saveAs does).
+// made there by makeTable. done hears the path written, or "" (no file asked
+// for, or failed, a failure reported as saveAs does); stopped when the user
+// stopped the writing ("Mégse", Escape), which then left no file.
 void saveInBackground(QWidget *parent, const std::function<TableExport::Table()> &makeTable,
                       ExportFormat format, const QString &stem,
-                      const std::function<void(const QString &path)> &done = {});
+                      const std::function<void(const QString &path, bool stopped)> &done = {});
 // print for a long list, the pages drawn by runWithProgress.
 void printInBackground(QWidget *parent, const QString &docName,
                        const std::function<TableExport::Table()> &makeTable,

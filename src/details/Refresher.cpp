@@ -176,6 +176,7 @@ void Refresher::start(bool summaries, const std::optional<ListRequest> &list, bo
             slot->open();
             r.rows = slot->result();
             slot->close();
+            r.patients = listPatientCount(r.rows);
             if (!list->sortField.isEmpty()) {
                 r.sortField = list->sortField;
                 r.sortOrder = list->sortOrder;

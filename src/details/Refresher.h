@@ -45,6 +45,7 @@ struct ListResult
     QString group;
     QString sql;
     QueryResult rows;
+    int patients = -1;    // listPatientCount of rows
     bool phone = false;   // a missing list with the telephone column
     QString subtitle;     // a missing list's 80/90 % line
     bool byTimer = false; // rebuilt by the periodic refresh

@@ -231,6 +231,8 @@ ClipboardTexts clipboardTexts(const Table &table, bool withHeader)
     return texts;
 }
 
+const QString CancelledText = QStringLiteral("A mentés megszakítva.");
+
 QString targetRefusal(const QString &path)
 {
     const QString guarded = HostFileGuard::refusal(path);
@@ -255,7 +257,10 @@ QString writeFileSafely(const QString &path, const std::function<QString(const Q
     if (!problem.isEmpty())
         return cannot.arg(problem);
     const QString failed = SafeWrite::write(target, writer);
-    return failed.isEmpty() ? QString() : cannot.arg(failed);
+    // A write the user stopped is no failure of the file.
+    if (failed.isEmpty() || failed == CancelledText)
+        return failed;
+    return cannot.arg(failed);
 }
 
 QString writeCsv(const Table &table, const QString &path)
@@ -279,9 +284,9 @@ QString sheetString(const QString &value)
     return QString::fromUcs4(reinterpret_cast<const char32_t *>(kept.constData()), kept.size());
 }
 
-QString writeXlsx(const Table &table, const QString &path)
+QString writeXlsx(const Table &table, const QString &path, const Progress &progress)
 {
-    return writeFileSafely(path, [&table](const QString &temp) -> QString {
+    return writeFileSafely(path, [&table, &progress](const QString &temp) -> QString {
         lxw_workbook_options options{};
         options.constant_memory = LXW_FALSE;
         lxw_workbook *book = workbook_new_opt(QFile::encodeName(temp).constData(), &options);
@@ -317,7 +322,13 @@ QString writeXlsx(const Table &table, const QString &path)
             writeString(0, lxw_col_t(c), table.columns[c].title, bold);
             fit(c, table.columns[c].title);
         }
+        // The last step is the packing of the workbook.
+        const int steps = int(table.rows.size()) + 1;
         for (int r = 0; r < table.rows.size(); ++r) {
+            if (progress && r % 1000 == 0 && !progress(r, steps)) {
+                workbook_close(book);
+                return CancelledText;
+            }
             const auto &row = table.rows[r];
             const lxw_row_t xr = lxw_row_t(r + 1);
             for (int c = 0; c < cols && c < row.size(); ++c) {
@@ -344,6 +355,10 @@ QString writeXlsx(const Table &table, const QString &path)
             check(worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(60, width[c] + 2) * 1.1,
                                        nullptr));
         worksheet_freeze_panes(sheet, 1, 0);
+        if (progress && !progress(steps - 1, steps)) {
+            workbook_close(book);
+            return CancelledText;
+        }
         const lxw_error closed = workbook_close(book);
         check(closed);
         if (firstError != LXW_NO_ERROR)
@@ -352,8 +367,6 @@ QString writeXlsx(const Table &table, const QString &path)
         return QString();
     });
 }
-
-const QString CancelledText = QStringLiteral("A mentés megszakítva.");
 
 QString checkPdfFile(const QString &path)
 {

@@ -82,7 +82,9 @@ constexpr int MaxSheetCellLength = 32767;
 QString sheetString(const QString &value);
 // XLSX: a bold header row frozen at the top, widths fitted to the contents,
 // dates as dates, text columns as text.
-QString writeXlsx(const Table &table, const QString &path);
+// Stopped through progress (told of every thousandth row), it writes nothing
+// and returns CancelledText.
+QString writeXlsx(const Table &table, const QString &path, const Progress &progress = {});
 // PDF on A4, the same layout as paintTable. Stopped through progress, it
 // writes nothing and returns CancelledText.
 QString writePdf(const Table &table, const QString &path, const QDateTime &printedAt,

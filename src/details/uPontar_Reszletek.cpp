@@ -7,6 +7,7 @@
 #include "indicators/Indicators.h"
 #include "indicators/Selection.h"
 #include "ui/FindControl.h"
+#include "ui/MessageBox.h"
 #include "ui/ProgramFont.h"
 #include "ui/QueryServices.h"
 #include "ui_uPontar_Reszletek.h"
@@ -14,10 +15,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -26,7 +30,9 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 
 TfrmReszletek *frmReszletek = nullptr;
@@ -50,6 +56,44 @@ int fittedWidth(const QHeaderView *header, int section, const TReszletek &column
     return std::max(
         column.W, header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header).width());
 }
+
+// The free width of a list goes to its name column, the one a long text cuts.
+void spreadFreeWidth(QAbstractItemView *view, QHeaderView *header, const TReszletekTable &columns)
+{
+    int used = 0;
+    int target = int(columns.size()) - 1;
+    for (int i = 0; i < columns.size(); ++i) {
+        used += header->sectionSize(i);
+        if (columns[i].F == QLatin1String("nev1"))
+            target = i;
+    }
+    // Room is kept for the scroll bar, so that a long list does not scroll sideways too.
+    const int room = view->width() - 2 * view->frameWidth() -
+                     view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    if (target >= 0 && room > used)
+        header->resizeSection(target, header->sectionSize(target) + room - used);
+}
+
+// A cell cut short shows its whole text when the pointer rests on it.
+class WholeTextTip : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (!text.isEmpty() && sizeHint(option, index).width() > option.rect.width()) {
+            QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+};
 
 void setLabel(QLabel *label, const QString &text)
 {
@@ -163,6 +207,9 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
         h->setSectionsClickable(true);
     }
     ui->lvReszletek->setSortingEnabled(true);
+    ui->lvReszletek->setItemDelegate(new WholeTextTip(ui->lvReszletek));
+    ui->dbgReszletek->setItemDelegate(new WholeTextTip(ui->dbgReszletek));
+    ui->lvReszletek->header()->setStretchLastSection(false);
     ui->dbgReszletek->setSortingEnabled(true);
     for (QHeaderView *h : {ui->lvReszletek->header(), ui->dbgReszletek->horizontalHeader()})
         connect(h, &QHeaderView::sortIndicatorChanged, this, &TfrmReszletek::tellShownList);
@@ -365,6 +412,20 @@ void TfrmReszletek::openOnPage(int page)
     showModal();
 }
 
+void TfrmReszletek::openOnList(ListKind kind)
+{
+    {
+        const QSignalBlocker b(ui->pcReszletek);
+        ui->pcReszletek->setCurrentIndex(listPage(kind));
+    }
+    // The list is built by the first load after showing, as any page's.
+    if (QRadioButton *radio = m_radios.value(int(kind)); radio && !radio->isChecked()) {
+        const QSignalBlocker b(radio);
+        radio->setChecked(true);
+    }
+    showModal();
+}
+
 // ---------------------------------------------------------------- lists
 
 void TfrmReszletek::connectLists()
@@ -408,6 +469,33 @@ void TfrmReszletek::connectLists()
             [this] { runReportingErrors([this] { pcReszletekChange(); }); });
 }
 
+void TfrmReszletek::setListTitleText(const QString &title)
+{
+    ui->lEredmenyCim->setText(title);
+    ui->lEredmenyCim->setToolTip(title);
+    // A long name is set smaller rather than cut at both ends.
+    int px = 19;
+    for (; px > 13; --px) {
+        QFont f = ui->lEredmenyCim->font();
+        f.setPixelSize(px);
+        f.setBold(true);
+        if (QFontMetrics(f).horizontalAdvance(title) + 8 <= ui->lEredmenyCim->width())
+            break;
+    }
+    ui->lEredmenyCim->setStyleSheet(
+        QStringLiteral("background: rgb(144,144,144); color: white; font-weight: bold; font-size: %1px;")
+            .arg(px));
+}
+
+void TfrmReszletek::showListTitle(ListKind kind)
+{
+    const QString title = listTitle(kind, ui->pcReszletek->tabText(listPage(kind)));
+    setListTitleText(title);
+    ui->lStatuszJelmagyarazat->setVisible(isStatusList(kind));
+    // A paper or a window among others says which list it holds.
+    setWindowTitle(QStringLiteral("Részletek - ") + title);
+}
+
 void TfrmReszletek::pcReszletekChange()
 {
     if (const std::optional<ListRequest> list = activeList())
@@ -416,10 +504,7 @@ void TfrmReszletek::pcReszletekChange()
 
 void TfrmReszletek::buildList(ListKind kind, const QString &screeningCodes)
 {
-    const QString page = ui->pcReszletek->tabText(listPage(kind));
-    const QString suffix =
-        isStatusList(kind) ? QStringLiteral(" - összesítés") : QStringLiteral(" - részletek");
-    ui->lEredmenyCim->setText(page + suffix);
+    showListTitle(kind);
     ShowIdoszak(listPeriodText(kind, Selection::current().GetPeriodRange(listSpan(kind))));
     m_listShown = false; // nothing leaves the window until the new list is there
     m_refresher->requestList({kind, screeningCodes});
@@ -503,9 +588,12 @@ void TfrmReszletek::OpenReszletes(TUniQuery *slot, const TReszletekTable &column
     ui->dbgReszletek->setModel(dmAdat->dsDataSource);
     for (int i = 0; i < columns.size(); ++i)
         ui->dbgReszletek->setColumnWidth(i, fittedWidth(ui->dbgReszletek->horizontalHeader(), i, columns[i]));
-    if (!DetailsGridMode)
+    spreadFreeWidth(ui->dbgReszletek, ui->dbgReszletek->horizontalHeader(), columns);
+    if (!DetailsGridMode) {
         for (int i = 0; i < columns.size(); ++i)
-            ui->lvReszletek->setColumnWidth(i, columns[i].W);
+            ui->lvReszletek->setColumnWidth(i, fittedWidth(ui->lvReszletek->header(), i, columns[i]));
+        spreadFreeWidth(ui->lvReszletek, ui->lvReszletek->header(), columns);
+    }
 }
 
 void TfrmReszletek::showList(const ListResult &built)
@@ -528,9 +616,7 @@ void TfrmReszletek::showList(const ListResult &built)
             place.current = rowKey(listModel(), view->currentIndex().row(), keys);
     }
 
-    const QString page = ui->pcReszletek->tabText(listPage(built.kind));
-    ui->lEredmenyCim->setText(
-        page + (isStatusList(built.kind) ? QStringLiteral(" - összesítés") : QStringLiteral(" - részletek")));
+    showListTitle(built.kind);
     ShowIdoszak(listPeriodText(built.kind, periodRange(built.year, built.month, listSpan(built.kind))));
     m_listKind = built.kind;
     m_listYear = built.year;
@@ -538,8 +624,9 @@ void TfrmReszletek::showList(const ListResult &built)
     m_listGroup = built.group;
     m_listPhone = built.phone;
     m_listSubtitle = built.subtitle;
+    m_listPatients = built.patients;
     if (isMissingList(built.kind))
-        ui->lEredmenyCim->setText(QStringLiteral("Hiányzik: ") + m_listSubtitle);
+        setListTitleText(QStringLiteral("Hiányzik: ") + m_listSubtitle);
     OpenReszletes(listSlot(built.kind, dmAdat), listColumns(built.kind, m_listPhone), built);
     m_listShown = true;
     if (!keepPlace) {
@@ -604,7 +691,7 @@ void TfrmReszletek::FillLista(TUniQuery *query)
 
 void TfrmReszletek::ShowRekordDb(TUniQuery *query)
 {
-    ui->lRekordDb->setText(QString::number(query->recordCount()) + QStringLiteral(" rekord"));
+    ui->lRekordDb->setText(listCountText(query->recordCount(), m_listPatients));
     ui->lRekordDb->setVisible(true);
     ui->lRekordDb->repaint();
 }
@@ -677,8 +764,7 @@ QList<int> TfrmReszletek::selectedRows() const
 TableExport::Table TfrmReszletek::currentHeading() const
 {
     TableExport::Table t;
-    const QString page = ui->pcReszletek->tabText(listPage(m_listKind));
-    t.title = isMissingList(m_listKind) ? page + QStringLiteral(" - hiányzik") : ui->lEredmenyCim->text();
+    t.title = listTitle(m_listKind, ui->pcReszletek->tabText(listPage(m_listKind)));
     t.subtitle << QStringLiteral("Csoport: ") + m_listGroup
                << QStringLiteral("Időszak: %1. %2 (%3)")
                       .arg(QString::number(m_listYear), monthName(m_listMonth), ui->lIdoszak->text());
@@ -730,17 +816,50 @@ std::function<TableExport::Table()> TfrmReszletek::tableMaker(const QList<int> &
     };
 }
 
+void TfrmReszletek::showStatus(const QString &text)
+{
+    ui->lAllapot->setText(text);
+    ui->lAllapot->setToolTip(text);
+}
+
 void TfrmReszletek::exportList(ExportFormat format)
 {
     if (!m_listShown)
         return;
-    ListExport::saveInBackground(this, tableMaker(), format, currentFileStem());
+    showStatus(QString());
+    const QString title = currentHeading().title;
+    QPointer<TfrmReszletek> self(this);
+    ListExport::saveInBackground(
+        this, tableMaker(), format, currentFileStem(), [self, title](const QString &path, bool stopped) {
+            if (!self)
+                return;
+            if (stopped)
+                self->showStatus(TableExport::CancelledText + QStringLiteral(" Fájl nem készült."));
+            if (path.isEmpty())
+                return;
+            const QString done =
+                QStringLiteral("Mentve %1-kor: %2")
+                    .arg(Clock::now().toString(QStringLiteral("HH:mm")), QDir::toNativeSeparators(path));
+            self->showStatus(done);
+            // Closed while the file was written: the file is there all the same, and she is told where.
+            if (!self->isVisible())
+                MessageBox::show(MessageBox::Information, QStringLiteral("Mentés"),
+                                 QStringLiteral("A lista mentése elkészült:\n%1\n%2")
+                                     .arg(title, QDir::toNativeSeparators(path)));
+        });
 }
 
 void TfrmReszletek::printList()
 {
-    if (m_listShown)
-        ListExport::printInBackground(this, currentHeading().title, tableMaker());
+    if (!m_listShown)
+        return;
+    showStatus(QString());
+    QPointer<TfrmReszletek> self(this);
+    ListExport::printInBackground(this, currentHeading().title, tableMaker(), [self](bool printed) {
+        if (self && printed)
+            self->showStatus(QStringLiteral("Nyomtatóra küldve %1-kor.")
+                                 .arg(Clock::now().toString(QStringLiteral("HH:mm"))));
+    });
 }
 
 void TfrmReszletek::copySelectedRows()
@@ -750,7 +869,12 @@ void TfrmReszletek::copySelectedRows()
     const QList<int> picked = selectedRows();
     if (picked.isEmpty())
         return;
-    ListExport::copyInBackground(this, tableMaker(picked));
+    QPointer<TfrmReszletek> self(this);
+    const int rows = int(picked.size());
+    ListExport::copyInBackground(this, tableMaker(picked), [self, rows](bool copied) {
+        if (self && copied)
+            self->showStatus(QStringLiteral("%1 sor a vágólapon.").arg(rows));
+    });
 }
 
 void TfrmReszletek::openPatientOfRow(int row)

@@ -47,6 +47,8 @@ public:
     void pcReszletekChange();
     // Opens the window modally on a page (the main window's figures).
     void openOnPage(int page);
+    // The same on a list kind, chosen on its page (the main window's warning).
+    void openOnList(ListKind kind);
 
     // List machinery
     void ClearLista();
@@ -75,6 +77,8 @@ public:
     void exportList(ExportFormat format);
     void printList();
     void copySelectedRows();
+    // The line under the list: what became of the last save, print or copy.
+    void showStatus(const QString &text);
     // Opens the main window's Páciens page on the patient of a list row.
     void openPatientOfRow(int row);
 
@@ -117,6 +121,9 @@ private:
     bool m_listShown = false;
     bool m_listPhone = false;
     QString m_listSubtitle; // the 80/90 % line of a missing list
+    int m_listPatients = -1;
+    void showListTitle(ListKind kind);
+    void setListTitleText(const QString &title);
 };
 
 extern TfrmReszletek *frmReszletek;

@@ -46,6 +46,17 @@ QString groupCodeListOf(const QString &codes)
     return quoted.join(u',');
 }
 
+QStringList unknownGroupCodes(const QString &codes, const QStringList &knownCodes)
+{
+    QStringList unknown;
+    if (codes.isEmpty())
+        return unknown;
+    for (const QString &code : codes.split(u'|'))
+        if (!knownCodes.contains(code, Qt::CaseSensitive))
+            unknown << code;
+    return unknown;
+}
+
 CurrentGroup currentGroupFor(const std::optional<QString> &selectedName, const QStringList &definitions,
                              const CurrentGroup &current)
 {

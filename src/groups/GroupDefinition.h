@@ -32,6 +32,11 @@ int groupTypeOf(const QString &typeText);
 // empty field gives '' so that the in-list matches nothing.
 QString groupCodeListOf(const QString &codes);
 
+// The codes of a codes field ("01|99") that are not among the surgeries the
+// host knows, in the field's order, compared as the groups editor does
+// (exactly, letter case too).
+QStringList unknownGroupCodes(const QString &codes, const QStringList &knownCodes);
+
 struct CurrentGroup
 {
     int groupType = 0;

@@ -156,6 +156,8 @@ int countMiscodedScreenings(TUniQuery *slot, const IndicatorContext &ctx, int ye
     return countOf(slot, miscodedScreeningCountQuery(ctx, lastMonth));
 }
 
+const QString NoDataText = QStringLiteral("nincs adat");
+
 NeededTexts waitingLabels(CareKind kind)
 {
     const CareTexts &t = textsOf(kind);
@@ -167,7 +169,7 @@ NeededTexts neededLabels(CareKind kind, int targetPercent, const TargetNeed &nee
     const CareTexts &t = textsOf(kind);
     // Nothing is needed of an empty target group; the cells stay empty.
     if (need.empty)
-        return {Dash + QStringLiteral("nincs adat"), QString(), QString(), QString()};
+        return {Dash + NoDataText, QString(), QString(), QString()};
     if (need.reached)
         return {t.reachedWithoutNew, t.reachedWithNew, ReachedCell,
                 targetPercent == 80 ? t.reachedHint80 : t.reachedHint90};

@@ -72,6 +72,10 @@ struct NeededTexts
 // The details labels while the member runs: "- ??? db …".
 NeededTexts waitingLabels(CareKind kind);
 
+// What every window shows where a figure has no target group to be a share
+// of (a future month, a group without a valid surgery code).
+extern const QString NoDataText;
+
 // targetPercent is 80 or 90.
 NeededTexts neededLabels(CareKind kind, int targetPercent, const TargetNeed &need);
 

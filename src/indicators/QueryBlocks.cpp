@@ -379,8 +379,8 @@ SqlText MiscodedScreeningQuery(const IndicatorContext &ctx, const QString &lastM
 {
     SqlText s(QStringLiteral("select"));
     s << QStringLiteral("b.taj as taj1, b.nev as nev1, cstr('szűrés') as tevekenyseg1,")
-      << QStringLiteral("format(ja.felvdatum, 'yyyy.mm.dd.') as datum1") << QStringLiteral("from (")
-      << QStringLiteral("select *") << QStringLiteral("from eset a")
+      << QStringLiteral("format(ja.felvdatum, 'yyyy.mm.dd.') as datum1, c.beavkod as kod1")
+      << QStringLiteral("from (") << QStringLiteral("select *") << QStringLiteral("from eset a")
       << QStringLiteral("left join betegtorzs b on a.betegid = b.azonosito")
       << SqlText(QStringLiteral(
                      "where a.rendelokod in (%s) and a.terites <> '7S' and left(a.felvdatum, 8) = %s and"),

@@ -18,15 +18,44 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 
 namespace {
 
 const QString NoGroupText = QStringLiteral("Nem választotta ki a csoportot a Rendelő lapon!");
 const QString NoGroupTitle = QStringLiteral("Csoport nincs kiválasztva");
 const QString NoSuchPatientText = QStringLiteral("Nincs ilyen TAJ számú páciens");
+const QString DigitsMissingText = QStringLiteral("Még %1 számjegy hiányzik");
+constexpr int TajDigits = 9;
 // The row 3 caption before any patient is known.
 const QString NeutralTreatmentCaption = QStringLiteral("Fogkő-eltávolítás");
+
+// Nine digits at most. A TAJ pasted as the card prints it ("010 579 996",
+// "010-579-996") loses its blanks and dashes; any other character is refused.
+class TajValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override
+    {
+        QString digits;
+        int cursor = pos;
+        for (int i = 0; i < input.size(); ++i) {
+            const QChar c = input.at(i);
+            if (c >= u'0' && c <= u'9')
+                digits += c;
+            else if (c.isSpace() || c == u'-' || c == u'\u2013')
+                cursor -= i < pos ? 1 : 0;
+            else
+                return Invalid;
+        }
+        if (digits.size() > TajDigits)
+            return Invalid;
+        input = digits;
+        pos = cursor;
+        return digits.size() == TajDigits ? Acceptable : Intermediate;
+    }
+};
 
 void reportConversion(const DateConversionError &e)
 {
@@ -84,8 +113,9 @@ PatientPage::PatientPage(QWidget *root, std::function<bool()> groupSelected, QOb
       lPaciens_Szures(findControl<QLabel>(root, "lPaciens_Szures")),
       lPaciens_Szures_Viszonyitas(findControl<QLabel>(root, "lPaciens_Szures_Viszonyitas"))
 {
-    eTAJ->setMaxLength(9);
-    eTAJ->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), eTAJ));
+    // Room for a pasted TAJ with its blanks: the validator keeps the nine digits.
+    eTAJ->setMaxLength(32);
+    eTAJ->setValidator(new TajValidator(eTAJ));
     ePaciensNev->setReadOnly(true);
 
     cbFog->setEditable(false);
@@ -178,8 +208,10 @@ void PatientPage::LookUpPatient()
     ++m_toothGeneration;
     const QString taj = eTAJ->text();
     ePaciensNev->setPlaceholderText(QString());
-    if (taj.size() != 9) {
-        ePaciensNev->clear();
+    if (taj.size() != TajDigits) {
+        showName(QString());
+        if (!taj.isEmpty())
+            ePaciensNev->setPlaceholderText(DigitsMissingText.arg(TajDigits - taj.size()));
         clearRows();
         return;
     }
@@ -192,7 +224,7 @@ void PatientPage::LookUpPatient()
     runQueries(
         m_patientGeneration, [taj, name](TUniQuery *slot) { *name = queryPatientName(slot, taj); },
         [this, taj, name] {
-            ePaciensNev->setText(*name);
+            showName(*name);
             if (name->isEmpty()) {
                 // Nothing of the previous patient may stay, nor look like this one's.
                 ePaciensNev->setPlaceholderText(NoSuchPatientText);
@@ -217,6 +249,14 @@ void PatientPage::LookUpPatient()
                     AdvisePrevention();
                 });
         });
+}
+
+void PatientPage::showName(const QString &name)
+{
+    // A long name shows its start, where the family name is; the hint holds all of it.
+    ePaciensNev->setText(name);
+    ePaciensNev->setCursorPosition(0);
+    ePaciensNev->setToolTip(name);
 }
 
 void PatientPage::clearRows()

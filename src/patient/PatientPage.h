@@ -61,6 +61,7 @@ private:
     bool groupSelected() const;
     void writeRow(QLabel *value, QLabel *reference, const AdviceRow &row);
     void clearRows();
+    void showName(const QString &name);
 
     std::function<bool()> m_groupSelected;
     BackgroundConnection *m_background = nullptr;

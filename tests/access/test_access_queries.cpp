@@ -285,9 +285,9 @@ private slots:
         const IndicatorContext ctx = context(mode);
         SqliteHost &h = host(m_prevention, form);
         const QStringList expected = {
-            QStringLiteral("100000002|Ábel Béla|szűrés|2023.04.20."),
-            QStringLiteral("100000006|Őri Ödön|szűrés|2023.04.28."),
-            QStringLiteral("100000006|Őri Ödön|szűrés|2023.04.28."),
+            QStringLiteral("100000002|Ábel Béla|szűrés|2023.04.20.|TA185"),
+            QStringLiteral("100000006|Őri Ödön|szűrés|2023.04.28.|TA185"),
+            QStringLiteral("100000006|Őri Ödön|szűrés|2023.04.28.|TA185"),
         };
         QCOMPARE(sorted(resultRows(h.select(MiscodedScreeningQuery(ctx, April).text()))), expected);
         QCOMPARE(resultRows(h.select(miscodedScreeningCountQuery(ctx, April).text())),

@@ -413,8 +413,8 @@ private slots:
     void figuresOfNoGroupAreNeverShown()
     {
         start();
-        writeSettings(QStringLiteral("Anna"),
-                      {QStringLiteral("A,Felnőtt,01"), QStringLiteral("B,Gyermek,02")});
+        writeSettings(QStringLiteral("Anna"), {QStringLiteral("A,Felnőtt,01"), QStringLiteral("B,Gyermek,02"),
+                                               QStringLiteral("C,Vegyes,02")});
         login();
         const QList<QLabel *> cells{
             m->lRendelo_Gyoker,     m->lRendelo_Huzas,     m->lRendelo_Fogko,
@@ -432,17 +432,145 @@ private slots:
         QTRY_COMPARE(m->lRendelo_Fogko->text(), QStringLiteral("100,00%"));
         QVERIFY(!d->lFogko_CelcsoportDb->text().isEmpty());
 
-        // Any change on the settings page reloads the groups: none is current.
-        QSignalSpy spy(refresher(), &Refresher::summariesStarted);
-        m->cbDatumFormatum->setCurrentIndex(1 - m->cbDatumFormatum->currentIndex());
+        // Deleting the current group leaves none: its figures go at once.
+        m->pcPontar->setCurrentWidget(m->tsCsoportok);
+        m->lbCsoportok->setCurrentRow(0);
+        MessageBox::setNextAnswer(MessageBox::Yes);
+        QTest::mouseClick(m->imgTorles, Qt::LeftButton);
         QCOMPARE(m->cbCsoportok->currentIndex(), -1);
+        QCOMPARE(GroupCodeList, QStringLiteral("''"));
+        QSignalSpy spy(refresher(), &Refresher::summariesStarted);
         allEmpty();
         refresher()->tmrRefreshTimer();
         QTest::qWait(20);
         QCOMPARE(spy.size(), 0);
         allEmpty();
         QVERIFY(refresher()->tmrRefresh->isActive());
+        QCOMPARE(MessageBox::shown().size(), 1); // the question
+    }
+
+    // A save of the settings or of the groups keeps the group the user chose
+    // (renamed too) and refreshes its figures; without a group the page asks
+    // for one instead of showing empty rows.
+    void savesKeepTheCurrentGroup()
+    {
+        start();
+        writeSettings(QStringLiteral("Anna"),
+                      {QStringLiteral("A,Felnőtt,01"), QStringLiteral("B,Gyermek,02")});
+        Clock::setFixed(QDateTime(QDate(2023, 5, 15), QTime(8, 0)));
+        login();
+        m->pcPontar->setCurrentWidget(m->tsRendelo);
+        frmMain->show();
+        const auto asksForGroup = [this](bool asks) {
+            QCOMPARE(m->lRendelo_Uzenet->isVisible(), asks);
+            for (QWidget *w : std::initializer_list<QWidget *>{m->lRendelo_GyokerCimke, m->lRendelo_Gyoker,
+                                                               m->lRendelo_Szures90, m->lRendelo80Cimke})
+                QCOMPARE(w->isVisible(), !asks);
+        };
+        // Two groups right after login: none is chosen yet, and the page says so.
+        QCOMPARE(m->cbCsoportok->currentIndex(), -1);
+        QCOMPARE(m->lRendelo_Uzenet->text(), QStringLiteral("Válasszon csoportot"));
+        QCOMPARE(m->cbCsoportok->placeholderText(), QStringLiteral("Válasszon csoportot"));
+        asksForGroup(true);
+        QCOMPARE(m->lRendelo_Frissitve->text(), QString());
+
+        m->cbCsoportok->setCurrentIndex(1);
+        QTRY_COMPARE(m->lRendelo_Frissitve->text(), QStringLiteral("Frissítve: 08:00"));
+        settle();
+        asksForGroup(false);
+        const QString figure = m->lRendelo_Fogko->text();
+        QVERIFY(!figure.isEmpty());
+
+        QSignalSpy refreshes(refresher(), &Refresher::summariesStarted);
+        Clock::setFixed(QDateTime(QDate(2023, 5, 15), QTime(8, 30)));
+        m->cbDatumFormatum->setCurrentIndex(1 - m->cbDatumFormatum->currentIndex());
+        QCOMPARE(m->cbCsoportok->currentText(), QStringLiteral("B"));
+        QCOMPARE(GroupCodeList, QStringLiteral("'02'"));
+        QTRY_COMPARE(refreshes.size(), 1);
+        settle();
+        QCOMPARE(m->lRendelo_Frissitve->text(), QStringLiteral("Frissítve: 08:30"));
+        QCOMPARE(m->lRendelo_Fogko->text(), figure);
+        asksForGroup(false);
+
+        // The current group renamed and given the other surgery in the editor.
+        m->pcPontar->setCurrentWidget(m->tsCsoportok);
+        m->lbCsoportok->setCurrentRow(1);
+        QTest::mouseClick(m->imgSzerkesztes, Qt::LeftButton);
+        m->eNev->setText(QStringLiteral("B2"));
+        m->clbRendelesek->item(0)->setCheckState(Qt::Checked);
+        QTest::mouseClick(m->imgOK, Qt::LeftButton);
+        QCOMPARE(m->cbCsoportok->currentText(), QStringLiteral("B2"));
+        QCOMPARE(GroupCodeList, QStringLiteral("'01','02'"));
+        QTRY_COMPARE(refreshes.size(), 2);
+        settle();
+
+        // Another group saved beside it leaves it current.
+        QTest::mouseClick(m->imgUj, Qt::LeftButton);
+        m->cbTipus->setCurrentIndex(m->cbTipus->findText(QStringLiteral("Felnőtt")));
+        m->eNev->setText(QStringLiteral("C"));
+        m->clbRendelesek->item(1)->setCheckState(Qt::Checked);
+        QTest::mouseClick(m->imgOK, Qt::LeftButton);
+        QCOMPARE(m->cbCsoportok->count(), 3);
+        QCOMPARE(m->cbCsoportok->currentText(), QStringLiteral("B2"));
+        settle();
         QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    // A group whose codes the host does not know (any more) says so on the
+    // "Rendelő" page, and its figures read "nincs adat" rather than blank.
+    void groupWithoutValidCodesSaysSo_data()
+    {
+        QTest::addColumn<QString>("definition");
+        QTest::addColumn<QString>("warning"); // "" none
+        QTest::addColumn<QString>("figure");
+        QTest::newRow("all unknown") << "A,Felnőtt,99"
+                                     << "Nincs érvényes rendelő kód (ismeretlen: 99)"
+                                     << "nincs adat";
+        QTest::newRow("no codes at all") << "A,Felnőtt,"
+                                         << "A csoportban nincs rendelő kód"
+                                         << "nincs adat";
+        QTest::newRow("one of two unknown") << "A,Felnőtt,01|07"
+                                            << "Ismeretlen rendelő kód: 07"
+                                            << "100,00%";
+        QTest::newRow("all known") << "A,Felnőtt,01|02"
+                                   << ""
+                                   << "100,00%";
+    }
+    void groupWithoutValidCodesSaysSo()
+    {
+        QFETCH(QString, definition);
+        QFETCH(QString, warning);
+        QFETCH(QString, figure);
+        start();
+        writeSettings(QStringLiteral("Anna"), {definition});
+        login();
+        frmMain->show();
+        QCOMPARE(m->cbCsoportok->currentIndex(), 0);
+        QCOMPARE(m->lRendelo_KodHiba->isVisible(), !warning.isEmpty());
+        QCOMPARE(m->lRendeloCim->isVisible(), warning.isEmpty());
+        if (!warning.isEmpty()) {
+            QCOMPARE(m->lRendelo_KodHiba->text(), warning);
+            QVERIFY(m->lRendelo_KodHiba->toolTip().contains(QStringLiteral("Csoportok lapon")));
+            QVERIFY(m->lRendelo_KodHiba->geometry().right() < m->btnTrend->geometry().left());
+        }
+        QTRY_COMPARE(m->lRendelo_Fogko->text(), figure);
+        QCOMPARE(m->lRendelo_Gyoker->text(), QStringLiteral("nincs adat")); // no filled tooth anywhere
+        QVERIFY(MessageBox::shown().isEmpty());                             // no box: the page says it
+
+        // The details window's list says it in the same word, its title clear of the save button.
+        if (figure != QLatin1String("nincs adat"))
+            return;
+        QTest::mouseClick(m->lRendelo_Fogko, Qt::LeftButton);
+        settle();
+        d->rbFogkoHianyzik->click();
+        settle();
+        QCOMPARE(d->lEredmenyCim->text(), QStringLiteral("Hiányzik: nincs adat (üres a célcsoport)"));
+        const int textWidth = d->lEredmenyCim->fontMetrics().horizontalAdvance(d->lEredmenyCim->text());
+        const int textRight = d->lEredmenyCim->geometry().center().x() + textWidth / 2;
+        QVERIFY2(textRight < d->btnExport->geometry().left(),
+                 qPrintable(QStringLiteral("the title ends at %1, the button starts at %2")
+                                .arg(textRight)
+                                .arg(d->btnExport->geometry().left())));
     }
 
     void enterInThePasswordFieldLogsIn_data()
@@ -709,6 +837,7 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QStringList, fills);
         start();
+        writeSettings(QStringLiteral("Anna"), {QStringLiteral("A,Felnőtt,01")}); // the rows are shown
         login();
         QWidget *window = details ? static_cast<QWidget *>(frmReszletek) : static_cast<QWidget *>(frmMain);
         QTabWidget *tabs = details ? d->pcReszletek : m->pcPontar;
@@ -741,7 +870,8 @@ private slots:
             QVERIFY2(sheet->rect().contains(w->geometry()),
                      qPrintable(what + QStringLiteral(" leaves its page")));
             for (QWidget *other : controls)
-                if (other != w && other->objectName() > what)
+                if (other != w && other->objectName() > what && w->isVisibleTo(sheet) &&
+                    other->isVisibleTo(sheet))
                     QVERIFY2(!w->geometry().intersects(other->geometry()),
                              qPrintable(what + QStringLiteral(" covers ") + other->objectName()));
             if (auto *label = qobject_cast<QLabel *>(w); label && !label->wordWrap()) {
@@ -777,10 +907,49 @@ private slots:
         }
     }
 
+    // Every setting says in one line under its caption what it changes.
+    void settingsExplainThemselves_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QStringList>("words"); // what the line must name
+        QTest::newRow("details") << "cbReszletekMod" << QStringList{"Lista 1.", "Lista 2."};
+        QTest::newRow("timer") << "cbIdozito" << QStringList{"újra"};
+        QTest::newRow("date format") << "cbDatumFormatum" << QStringList{"„2023.04.15”", "„2023.04.15.”"};
+        QTest::newRow("quadrants") << "cbKvadransSorrend" << QStringList{"Páciens", "hiányzik"};
+    }
+    void settingsExplainThemselves()
+    {
+        QFETCH(QString, list);
+        QFETCH(QStringList, words);
+        start();
+        m->pcPontar->setCurrentWidget(m->tsBeallitas);
+        QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+        const QString stem = list.mid(2);
+        auto *combo = frmMain->findChild<QComboBox *>(list);
+        auto *caption = frmMain->findChild<QLabel *>(QStringLiteral("l%1Cimke").arg(stem));
+        auto *line = frmMain->findChild<QLabel *>(QStringLiteral("l%1Magyarazat").arg(stem));
+        QVERIFY(combo && caption && line);
+        QVERIFY(line->isVisible());
+        QVERIFY(!line->wordWrap());
+        for (const QString &word : words)
+            QVERIFY2(line->text().contains(word), qPrintable(line->text()));
+        // Under its own caption, beside its own list; the list tells more on hover.
+        QCOMPARE(line->x(), caption->x());
+        QCOMPARE(line->y(), caption->geometry().bottom() + 1);
+        QVERIFY(line->geometry().bottom() <= combo->geometry().bottom() + 4);
+        QVERIFY(combo->toolTip().size() > line->text().size());
+        QCOMPARE(line->toolTip(), combo->toolTip());
+    }
+
     void detailsDoNotOpenWithoutGroup()
     {
         start();
         login();
+        // No group at all: the page says where one is made.
+        QCOMPARE(m->lRendelo_Uzenet->text(),
+                 QStringLiteral("Még nincs csoportja: hozza létre a Csoportok lapon, majd válassza ki itt."));
+        QVERIFY(m->lRendelo_Uzenet->isVisibleTo(frmMain));
+        QCOMPARE(m->cbCsoportok->placeholderText(), QString());
         QTest::mouseClick(m->lRendelo_Gyoker, Qt::LeftButton);
         QVERIFY(!frmReszletek->isVisible());
     }

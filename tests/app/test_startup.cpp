@@ -212,38 +212,74 @@ private slots:
         QCOMPARE(cb->hasFocus(), !passwordFocused);
     }
 
-    void windowEdges_data()
+    // One screen of 800 × 600 at the origin unless the row says otherwise;
+    // a window of 367 × 240 outside.
+    void windowPlacement_data()
     {
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<int>("screen");
-        QTest::addColumn<int>("window");
-        QTest::addColumn<int>("edge");
-        QTest::newRow("-1 centres") << "-1" << 800 << 367 << 216;
-        QTest::newRow("odd difference truncates") << "-1" << 801 << 366 << 217;
-        QTest::newRow("stored edge kept") << "100" << 800 << 367 << 100;
-        QTest::newRow("past the right edge pulled back") << "700" << 800 << 367 << 433;
-        QTest::newRow("exactly touching stays") << "433" << 800 << 367 << 433;
-        QTest::newRow("negative kept") << "-50" << 800 << 367 << -50;
-        QTest::newRow("not a number centres") << "abc" << 800 << 367 << 216;
-        QTest::newRow("window larger than screen") << "-1" << 300 << 367 << -67;
+        QTest::addColumn<QString>("x");
+        QTest::addColumn<QString>("y");
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<QPoint>("placed");
+        const QSize w(367, 240);
+        const QList<QRect> one{QRect(0, 0, 800, 600)};
+        // The primary on the right, a second monitor on its left, a taskbar at the bottom.
+        const QList<QRect> two{QRect(0, 0, 1400, 860), QRect(-1280, 0, 1280, 1024)};
+        QTest::newRow("-1 centres") << "-1"
+                                    << "-1" << w << one << QPoint(216, 180);
+        QTest::newRow("odd difference truncates")
+            << "-1"
+            << "-1" << QSize(366, 239) << QList<QRect>{QRect(0, 0, 801, 600)} << QPoint(217, 180);
+        QTest::newRow("stored edges kept") << "100"
+                                           << "50" << w << one << QPoint(100, 50);
+        QTest::newRow("not a number centres that axis") << "abc"
+                                                        << "50" << w << one << QPoint(216, 50);
+        QTest::newRow("past the right edge pulled back") << "700"
+                                                         << "10" << w << one << QPoint(433, 10);
+        QTest::newRow("exactly touching stays") << "433"
+                                                << "360" << w << one << QPoint(433, 360);
+        QTest::newRow("above the screen comes down") << "100"
+                                                     << "-150" << w << one << QPoint(100, 0);
+        QTest::newRow("left of the screen comes in") << "-50"
+                                                     << "20" << w << one << QPoint(0, 20);
+        QTest::newRow("below the taskbar comes up") << "10"
+                                                    << "700" << w << two << QPoint(10, 620);
+        QTest::newRow("on the second monitor stays there") << "-900"
+                                                           << "700" << w << two << QPoint(-900, 700);
+        QTest::newRow("straddling: the screen with more of it") << "-100"
+                                                                << "10" << w << two << QPoint(0, 10);
+        QTest::newRow("monitor unplugged: onto the nearest") << "-900"
+                                                             << "700" << w << one << QPoint(0, 360);
+        QTest::newRow("far off to the right") << "5000"
+                                              << "5000" << w << two << QPoint(1033, 620);
+        QTest::newRow("screen at an offset")
+            << "-1"
+            << "-1" << w << QList<QRect>{QRect(1920, 30, 1024, 738)} << QPoint(2248, 279);
+        QTest::newRow("larger than the screen: title bar on it")
+            << "-1"
+            << "-1" << QSize(900, 700) << one << QPoint(0, 0);
     }
-    void windowEdges()
+    void windowPlacement()
     {
-        QFETCH(QString, stored);
-        QFETCH(int, screen);
-        QFETCH(int, window);
-        QFETCH(int, edge);
-        QCOMPARE(windowEdge(stored, screen, window), edge);
+        QFETCH(QString, x);
+        QFETCH(QString, y);
+        QFETCH(QSize, frame);
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QPoint, placed);
+        QCOMPARE(::windowPlacement(x, y, frame, screens), placed);
+        // Placed there and stored on close, the same edges come back.
+        QCOMPARE(::windowPlacement(QString::number(placed.x()), QString::number(placed.y()), frame, screens),
+                 placed);
     }
 
     void firstStartCentresAndWritesDefaults()
     {
         writeHostIni(QStringLiteral("[Database]\npath=%1\n").arg(makeHost({QStringLiteral("Anna")})));
         startProgram();
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         const QSize outer = frmMain->frameGeometry().size();
-        QCOMPARE(frmMain->pos(),
-                 QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2));
+        QCOMPARE(frmMain->pos(), QPoint(screen.left() + (screen.width() - outer.width()) / 2,
+                                        screen.top() + (screen.height() - outer.height()) / 2));
         QCOMPARE(ReadRegString(QStringLiteral("xPontar"), QStringLiteral("x")), QStringLiteral("-1"));
         QCOMPARE(ReadRegString(QStringLiteral("yPontar"), QStringLiteral("y")), QStringLiteral("-1"));
     }
@@ -254,13 +290,29 @@ private slots:
         WriteRegString(QStringLiteral("yPontar"), QStringLiteral("-20"));
         writeHostIni(QStringLiteral("[Database]\npath=%1\n").arg(makeHost({QStringLiteral("Anna")})));
         startProgram();
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QCOMPARE(frmMain->x(), screen.width() - frmMain->frameGeometry().width());
-        QCOMPARE(frmMain->y(), -20);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(frmMain->x(), screen.right() + 1 - frmMain->frameGeometry().width());
+        QCOMPARE(frmMain->y(), screen.top()); // never above the screen
         frmMain->move(40, 50);
         frmMain->close();
         QCOMPARE(ReadRegString(QStringLiteral("xPontar"), QString()), QStringLiteral("40"));
         QCOMPARE(ReadRegString(QStringLiteral("yPontar"), QString()), QStringLiteral("50"));
+    }
+
+    // Start after start, the window opens where it was closed.
+    void reopensWhereItWasClosed()
+    {
+        writeHostIni(QStringLiteral("[Database]\npath=%1\n").arg(makeHost({QStringLiteral("Anna")})));
+        startProgram();
+        frmMain->move(120, 70);
+        for (int start = 0; start < 3; ++start) {
+            frmMain->close();
+            destroyForms();
+            startProgram();
+            QCOMPARE(frmMain->pos(), QPoint(120, 70));
+            QCOMPARE(frmMain->frameGeometry().topLeft(), QPoint(120, 70));
+        }
+        QCOMPARE(ReadRegString(QStringLiteral("yPontar"), QString()), QStringLiteral("70"));
     }
 
     void failedStartWritesNoPosition()

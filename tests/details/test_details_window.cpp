@@ -16,15 +16,20 @@
 #include <QProgressBar>
 #include <QScreen>
 
+#include "data/platform/AppDir.h"
 #include <QClipboard>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <QtTest>
 
@@ -211,7 +216,8 @@ private slots:
             build(kind);
             TUniQuery *slot = listSlot(kind, dmAdat);
             const QString rows = QString::number(slot->recordCount());
-            QCOMPARE(d->lRekordDb->text(), rows + QStringLiteral(" rekord"));
+            QVERIFY2(d->lRekordDb->text().startsWith(rows + QStringLiteral(" sor")),
+                     qPrintable(d->lRekordDb->text()));
             TDataSource *shown = grid ? dmAdat->dsDataSource : frmReszletek->lvModel;
             QCOMPARE(shown->totalRows(), slot->recordCount());
             QCOMPARE(shown->columnCount(), int(listColumns(kind).size()));
@@ -280,10 +286,11 @@ private slots:
         QCOMPARE(column(QStringLiteral("TAJ szám")),
                  (QStringList{"111111110", "111111110", "222222220", "333333330"}));
         QCOMPARE(column(QStringLiteral("Dátum")), (QStringList{"2023.02.01.", "2023.04.10.", "", ""}));
-        QCOMPARE(d->lEredmenyCim->text(), QStringLiteral("I03 - Fogkő-eltávolítás - részletek"));
+        QCOMPARE(d->lEredmenyCim->text(),
+                 QStringLiteral("I03 - Fogkő-eltávolítás - minden érintett páciens"));
         build(ListKind::FogkoFogko);
         QCOMPARE(column(QStringLiteral("TAJ szám")), (QStringList{"111111110", "111111110"}));
-        QCOMPARE(d->lRekordDb->text(), QStringLiteral("2 rekord"));
+        QCOMPARE(d->lRekordDb->text(), QStringLiteral("2 sor, 1 páciens"));
         build(ListKind::SzuresHibas);
         QCOMPARE(column(QStringLiteral("Név")), QStringList{"Tóth Éva"});
         QCOMPARE(column(QStringLiteral("Tevékenység")), QStringList{"szűrés"});
@@ -307,17 +314,17 @@ private slots:
         QTest::mouseClick(d->lIndikator12_MindCimke, Qt::LeftButton);
         settle();
         QVERIFY(d->rbIndikator12_Mind->isChecked());
-        QCOMPARE(d->lRekordDb->text(), QStringLiteral("2 rekord"));
+        QCOMPARE(d->lRekordDb->text(), QStringLiteral("2 sor, 1 páciens"));
         // The status caption toggles: on builds, off keeps the list and chooses nothing.
         QTest::mouseClick(d->lIndikator12_OsszesitesCimke, Qt::LeftButton);
         settle();
         QVERIFY(d->rbIndikator12_Osszesites->isChecked());
-        QCOMPARE(d->lRekordDb->text(), QStringLiteral("1 rekord"));
+        QCOMPARE(d->lRekordDb->text(), QStringLiteral("1 sor"));
         QTest::mouseClick(d->lIndikator12_OsszesitesCimke, Qt::LeftButton);
         settle();
         QVERIFY(!d->rbIndikator12_Osszesites->isChecked());
         QVERIFY(!d->rbIndikator12_Mind->isChecked());
-        QCOMPARE(d->lRekordDb->text(), QStringLiteral("1 rekord"));
+        QCOMPARE(d->lRekordDb->text(), QStringLiteral("1 sor"));
         d->lRekordDb->setText(QStringLiteral("marker"));
         frmReszletek->pcReszletekChange();
         settle();
@@ -343,7 +350,7 @@ private slots:
         refresher()->tmrRefreshTimer();
         settle();
         QVERIFY(dmAdat->UniQuery_Szures_Reszletes->isActive());
-        QCOMPARE(d->lRekordDb->text(), QStringLiteral("1 rekord"));
+        QCOMPARE(d->lRekordDb->text(), QStringLiteral("1 sor"));
         QCOMPARE(column(QStringLiteral("Név")), QStringList{"Tóth Éva"});
     }
 
@@ -549,6 +556,254 @@ private slots:
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
+    // Every list names itself on screen, in the window's title, in a saved
+    // PDF and on paper, and counts its patients where its rows are not patients.
+    void listsSayWhatTheyAre_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("count");
+        const QString i12 = QStringLiteral("I01-I02 - Gyökérkezelés - fogeltávolítás - ");
+        QTest::newRow("status") << int(ListKind::Indikator12_Osszesites) << i12 + QStringLiteral("összesítés")
+                                << QStringLiteral("1 sor");
+        QTest::newRow("all teeth") << int(ListKind::Indikator12_Mind)
+                                   << i12 + QStringLiteral("minden érintett fog")
+                                   << QStringLiteral("2 sor, 1 páciens");
+        QTest::newRow("root canals") << int(ListKind::Indikator12_Gyoker)
+                                     << i12 + QStringLiteral("gyökérkezelések") << QStringLiteral("1 sor");
+        QTest::newRow("extractions") << int(ListKind::Indikator12_Huzas)
+                                     << i12 + QStringLiteral("fogeltávolítások") << QStringLiteral("0 sor");
+        // Kiss Anna has two tartar removals in the window: two rows, one patient.
+        QTest::newRow("tartar, everyone")
+            << int(ListKind::FogkoMind) << QStringLiteral("I03 - Fogkő-eltávolítás - minden érintett páciens")
+            << QStringLiteral("4 sor, 3 páciens");
+        QTest::newRow("tartar removals")
+            << int(ListKind::FogkoFogko) << QStringLiteral("I03 - Fogkő-eltávolítás - fogkő-eltávolítások")
+            << QStringLiteral("2 sor, 1 páciens");
+        QTest::newRow("mis-coded") << int(ListKind::SzuresHibas)
+                                   << QStringLiteral(
+                                          "I04 - Szűrővizsgálat 18 év felett - hibás tételek (TA185)")
+                                   << QStringLiteral("1 sor");
+    }
+    void listsSayWhatTheyAre()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, count);
+        const auto k = ListKind(kind);
+        {
+            const QSignalBlocker b(d->pcReszletek);
+            d->pcReszletek->setCurrentIndex(listPage(k));
+        }
+        showDetails();
+        build(k);
+        QCOMPARE(d->lEredmenyCim->text(), title);
+        QCOMPARE(frmReszletek->windowTitle(), QStringLiteral("Részletek - ") + title);
+        QCOMPARE(d->lRekordDb->text(), count);
+        // The status digits are explained beside the status list only.
+        QCOMPARE(d->lStatuszJelmagyarazat->isVisible(), k == ListKind::Indikator12_Osszesites);
+        // The title fits its bar.
+        QVERIFY(d->lEredmenyCim->fontMetrics().horizontalAdvance(title) <= d->lEredmenyCim->width());
+        // So does the count of a long list beside it.
+        QVERIFY(d->lRekordDb->fontMetrics().horizontalAdvance(QStringLiteral("47257 sor, 44321 páciens")) <=
+                d->lRekordDb->width());
+
+        const QString pdf = seams->dir() + QStringLiteral("lista.pdf");
+        ListExport::AskSaveFileName = [&](QWidget *, const QString &, const QString &) { return pdf; };
+        frmReszletek->findChild<QAction *>(QStringLiteral("actPdf"))->trigger();
+        QTRY_VERIFY(frmReszletek->findChildren<QProgressDialog *>().isEmpty());
+        const QString printed = seams->dir() + QStringLiteral("papir.pdf");
+        ListExport::ChoosePrinter = [&](QPrinter *printer, QWidget *) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(printed);
+            return true;
+        };
+        frmReszletek->findChild<QAction *>(QStringLiteral("actNyomtatas"))->trigger();
+        QTRY_VERIFY(frmReszletek->findChildren<QProgressDialog *>().isEmpty());
+        for (const QString &file : {pdf, printed}) {
+            const ToolRun p = runTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+            QCOMPARE(p.exitCode, 0);
+            // A long title may break over two lines of the page.
+            const QString text = p.outText().simplified();
+            QVERIFY2(text.contains(title), qPrintable(file + QLatin1Char(' ') + text.left(300)));
+        }
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    // The warning beside the screening figure of the main window is about the
+    // mis-coded screenings; it opens their list, with the code they carry, not
+    // the list last chosen on the page.
+    void warningOpensTheMiscodedItems()
+    {
+        Selection::current().setDetailsGridMode(false);
+        {
+            const QSignalBlocker b(d->pcReszletek);
+            d->pcReszletek->setCurrentIndex(0);
+        }
+        d->rbSzuresMind->setChecked(true);
+        QTRY_VERIFY(!frmMain->ui->imgWarning->isHidden());
+        QTest::mouseClick(frmMain->ui->imgWarning, Qt::LeftButton);
+        QVERIFY(frmReszletek->isVisible());
+        QTRY_VERIFY(!frmReszletek->tmrTimer->isActive());
+        settle();
+        QCOMPARE(d->pcReszletek->currentIndex(), listPage(ListKind::SzuresHibas));
+        QVERIFY(d->rbSzuresHibas->isChecked());
+        QCOMPARE(column(QStringLiteral("Név")), QStringList{"Tóth Éva"});
+        QCOMPARE(column(QStringLiteral("Kód")), QStringList{"TA185"});
+        QVERIFY(d->lEredmenyCim->text().contains(QStringLiteral("hibás tételek")));
+    }
+
+    // A long name uses the width left free beside the columns, and a cell cut
+    // short shows its whole text on hover.
+    void columnsUseTheFreeWidth_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("list view") << false;
+        QTest::newRow("grid") << true;
+    }
+    void columnsUseTheFreeWidth()
+    {
+        QFETCH(bool, grid);
+        DisconnectTestDatabase();
+        const QString path = seams->dir() + QStringLiteral("long.db");
+        const QString longName = QStringLiteral("Hosszúnevű-Kellemesfalvi ") + QString(76, QLatin1Char('a'));
+        QCOMPARE(longName.size(), 101);
+        {
+            FixtureDb db(path);
+            db.surgery(QStringLiteral("01"));
+            db.visit(db.patient(QStringLiteral("123456789"), longName, QStringLiteral("1980.01.01.")),
+                     QStringLiteral("2023.04.03."), QStringLiteral("01"));
+            db.close();
+        }
+        ConnectTestDatabase(path);
+        Selection::current().setDetailsGridMode(grid);
+        {
+            const QSignalBlocker b(d->pcReszletek);
+            d->pcReszletek->setCurrentIndex(1);
+        }
+        showDetails();
+        build(ListKind::FogkoMind);
+        QAbstractItemView *view = grid ? static_cast<QAbstractItemView *>(d->dbgReszletek)
+                                       : static_cast<QAbstractItemView *>(d->lvReszletek);
+        QHeaderView *header = grid ? d->dbgReszletek->horizontalHeader() : d->lvReszletek->header();
+        int used = 0;
+        for (int i = 0; i < header->count(); ++i)
+            used += header->sectionSize(i);
+        const int room = view->width() - 2 * view->frameWidth() -
+                         view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+        QCOMPARE(used, room);
+        QVERIFY(header->sectionSize(1) > 200); // the name took the free width
+
+        const auto tipAt = [view](int column) -> QString {
+            QToolTip::hideText();
+            for (int waited = 0; QToolTip::isVisible() && waited < 2000; waited += 20)
+                QTest::qWait(20);
+            const QRect cell = view->visualRect(view->model()->index(0, column));
+            QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
+            QCoreApplication::sendEvent(view->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tipAt(1), longName);
+        QCOMPARE(tipAt(0), QString()); // a TAJ number is whole already
+        QToolTip::hideText();
+    }
+
+    // A long save shows that it works from the click on, and says when and
+    // where the file is; a window closed meanwhile still gets its file, and
+    // the user is told where it went.
+    void exportShowsItsWorkAndSaysWhereTheFileIs()
+    {
+        Selection::current().setDetailsGridMode(true);
+        {
+            const QSignalBlocker b(d->pcReszletek);
+            d->pcReszletek->setCurrentIndex(1);
+        }
+        showDetails();
+        build(ListKind::FogkoMind);
+        const QString xlsx = seams->dir() + QStringLiteral("lista.xlsx");
+        bool busyWhileAsked = false;
+        ListExport::AskSaveFileName = [&](QWidget *, const QString &, const QString &) {
+            busyWhileAsked = QGuiApplication::overrideCursor() != nullptr;
+            return xlsx;
+        };
+        frmReszletek->findChild<QAction *>(QStringLiteral("actXlsx"))->trigger();
+        QVERIFY(busyWhileAsked);
+        const QList<QProgressDialog *> progress = frmReszletek->findChildren<QProgressDialog *>();
+        QCOMPARE(progress.size(), 1);
+        QVERIFY(progress.first()->isVisible()); // at once, before the work has had a turn
+        QVERIFY(progress.first()->labelText().contains(QDir::toNativeSeparators(xlsx)));
+        QTRY_VERIFY(frmReszletek->findChildren<QProgressDialog *>().isEmpty());
+        QVERIFY(QFileInfo(xlsx).size() > 0);
+        QVERIFY(d->lAllapot->isVisible());
+        QVERIFY2(d->lAllapot->text().contains(QDir::toNativeSeparators(xlsx)),
+                 qPrintable(d->lAllapot->text()));
+        QVERIFY(d->lAllapot->text().contains(QStringLiteral("Mentve")));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QVERIFY(MessageBox::shown().isEmpty());
+
+        QVERIFY(QFile::remove(xlsx));
+        frmReszletek->findChild<QAction *>(QStringLiteral("actXlsx"))->trigger();
+        frmReszletek->close();
+        QTRY_VERIFY(frmReszletek->findChildren<QProgressDialog *>().isEmpty());
+        QVERIFY(QFileInfo(xlsx).size() > 0);
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().first().icon, MessageBox::Information);
+        QVERIFY(MessageBox::shown().first().text.contains(QDir::toNativeSeparators(xlsx)));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    // Every save dialog starts in the folder the user last saved to, kept per
+    // user; before that in her documents or home, never the program's folder.
+    void saveDialogsStartInTheLastFolder()
+    {
+        const QString before = SettingsSection;
+        const auto restore = qScopeGuard([before] { SettingsSection = before; });
+        SettingsSection = QStringLiteral("anna");
+        showDetails();
+        build(ListKind::Indikator12_Osszesites);
+        QStringList proposed;
+        QString chosen;
+        ListExport::AskSaveFileName = [&](QWidget *, const QString &p, const QString &) {
+            proposed << p;
+            return chosen;
+        };
+        const auto save = [this] {
+            frmReszletek->findChild<QAction *>(QStringLiteral("actCsv"))->trigger();
+            QTRY_VERIFY(frmReszletek->findChildren<QProgressDialog *>().isEmpty());
+        };
+        save(); // cancelled
+        const QString first = QFileInfo(proposed.last()).absolutePath();
+        QVERIFY(QFileInfo(first).isDir());
+        QVERIFY(QDir(first) != QDir(AppDir::path()));
+        QVERIFY(first == QDir::homePath() ||
+                first == QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+
+        const QString folder = seams->dir() + QStringLiteral("mentesek");
+        QDir().mkpath(folder);
+        chosen = folder + QStringLiteral("/lista.csv");
+        save();
+        QVERIFY(QFileInfo::exists(chosen));
+        chosen.clear();
+        save();
+        QCOMPARE(QFileInfo(proposed.last()).absolutePath(), folder);
+        // The month report's dialog starts there too.
+        const qsizetype asked = proposed.size();
+        frmMain->saveMonthReport();
+        QTRY_COMPARE(proposed.size(), asked + 1);
+        QCOMPARE(QFileInfo(proposed.last()).absolutePath(), folder);
+        QCOMPARE(QFileInfo(proposed.last()).suffix(), QStringLiteral("pdf"));
+
+        // Another user has a folder of her own; a folder gone is not offered.
+        SettingsSection = QStringLiteral("bela");
+        save();
+        QCOMPARE(QFileInfo(proposed.last()).absolutePath(), first);
+        SettingsSection = QStringLiteral("anna");
+        QVERIFY(QDir(folder).removeRecursively());
+        save();
+        QCOMPARE(QFileInfo(proposed.last()).absolutePath(), first);
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
     void escapeCloses_data()
     {
         QTest::addColumn<int>("refreshes");
@@ -674,12 +929,14 @@ private slots:
         QCOMPARE(d->lFogko_CelcsoportDb->text(), QStringLiteral("0"));
         QCOMPARE(d->lIndikator12_CelcsoportDb->text(), QStringLiteral("0"));
         for (QLabel *l : std::initializer_list<QLabel *>{
-                 frmMain->ui->lRendelo_Gyoker, frmMain->ui->lRendelo_Huzas, frmMain->ui->lRendelo_Fogko,
-                 frmMain->ui->lRendelo_Fogko80, frmMain->ui->lRendelo_Fogko90, frmMain->ui->lRendelo_Szures,
-                 frmMain->ui->lRendelo_Szures80, frmMain->ui->lRendelo_Szures90,
-                 d->lIndikator12_GyokerSzazalek, d->lFogko_FogkoSzazalek, d->lFogko_Szukseges80Uj,
-                 d->lSzures_Szukseges90Uj})
+                 frmMain->ui->lRendelo_Fogko80, frmMain->ui->lRendelo_Fogko90, frmMain->ui->lRendelo_Szures80,
+                 frmMain->ui->lRendelo_Szures90, d->lIndikator12_GyokerSzazalek, d->lFogko_FogkoSzazalek,
+                 d->lFogko_Szukseges80Uj, d->lSzures_Szukseges90Uj})
             QVERIFY2(l->text().isEmpty(), qPrintable(l->objectName() + QStringLiteral(": ") + l->text()));
+        // The main window says it in the same word.
+        for (QLabel *l : {frmMain->ui->lRendelo_Gyoker, frmMain->ui->lRendelo_Huzas,
+                          frmMain->ui->lRendelo_Fogko, frmMain->ui->lRendelo_Szures})
+            QCOMPARE(l->text(), QStringLiteral("nincs adat"));
         QCOMPARE(d->lFogko_Szukseges80->text(), QStringLiteral("- nincs adat"));
         QCOMPARE(d->lSzures_Szukseges90->text(), QStringLiteral("- nincs adat"));
         QVERIFY(d->lFogko_FogkoSzazalekJel->isHidden());
@@ -746,7 +1003,7 @@ private slots:
         QFETCH(bool, grid);
         // More rows than the list shows at once.
         QAbstractItemView *view = showManyPatients(80, grid);
-        QCOMPARE(d->lRekordDb->text(), QStringLiteral("80 rekord"));
+        QCOMPARE(d->lRekordDb->text(), QStringLiteral("80 sor"));
         QHeaderView *header = grid ? d->dbgReszletek->horizontalHeader() : d->lvReszletek->header();
         TDataSource *model = grid ? dmAdat->dsDataSource : frmReszletek->lvModel;
         header->setSortIndicator(1, Qt::DescendingOrder); // Név, as a click on its title does

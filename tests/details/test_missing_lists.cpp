@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(missingListTitle(neededForTarget(10, 9, 80), neededForTarget(10, 8, 90)),
                  QStringLiteral("80% elérve, 90%-hoz még 1 kell"));
         QCOMPARE(missingListTitle(neededForTarget(0, 0, 80), neededForTarget(0, 0, 90)),
-                 QStringLiteral("nincs adat (a hónapban nincs páciens a célcsoportban)"));
+                 QStringLiteral("nincs adat (üres a célcsoport)"));
         QCOMPARE(listFileStem(ListKind::FogkoHianyzik, 2026, 11), QStringLiteral("Fogko_hianyzik_2026_11"));
         QCOMPARE(listFileStem(ListKind::Szures2Hianyzik, 2026, 1),
                  QStringLiteral("Szures2_hianyzik_2026_01"));

@@ -508,12 +508,12 @@ void TestIndicatorBlocks::miscodedScreenings()
     QFETCH(int, mode);
     const IndicatorContext c = Ctx(QStringLiteral("'41'"), mode);
     QList<QStringList> rows =
-        Rows(MiscodedScreeningQuery(c, April),
-             {QStringLiteral("nev1"), QStringLiteral("tevekenyseg1"), QStringLiteral("datum1")});
+        Rows(MiscodedScreeningQuery(c, April), {QStringLiteral("nev1"), QStringLiteral("tevekenyseg1"),
+                                                QStringLiteral("datum1"), QStringLiteral("kod1")});
     std::sort(rows.begin(), rows.end());
-    QCOMPARE(rows, (QList<QStringList>{{"TA185 felnőtt", "szűrés", "2023.04.10."},
-                                       {"TA185 kétszer", "szűrés", "2023.04.11."},
-                                       {"TA185 kétszer", "szűrés", "2023.04.11."}}));
+    QCOMPARE(rows, (QList<QStringList>{{"TA185 felnőtt", "szűrés", "2023.04.10.", "TA185"},
+                                       {"TA185 kétszer", "szűrés", "2023.04.11.", "TA185"},
+                                       {"TA185 kétszer", "szűrés", "2023.04.11.", "TA185"}}));
     QCOMPARE(Count(miscodedScreeningCountQuery(c, April)), 3);
 }
 

@@ -9,6 +9,7 @@
 #include "details/ListExport.h"
 #include "details/trend/TrendExport.h"
 #include "details/trend/uPontar_Trend.h"
+#include "indicators/Selection.h"
 #include "indicators/trend/TrendComputer.h"
 #include "ui/ProgramFont.h"
 
@@ -20,9 +21,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -83,6 +86,9 @@ private slots:
     void windowDrawsNoPointForAnEmptyMonth();
     void windowSavesAndExports();
     void windowLayoutAndLifetime();
+    void windowDrawsWholeMarkersAndLabels_data();
+    void windowDrawsWholeMarkersAndLabels();
+    void windowOpensOverTheMainWindowAndClosesWithEscape();
     void tableAsCsv();
     void reportTrend();
 
@@ -345,6 +351,9 @@ void TestTrend::windowDrawsNoPointForAnEmptyMonth()
 
 void TestTrend::windowSavesAndExports()
 {
+    const QString section = SettingsSection;
+    const auto restoreSection = qScopeGuard([section] { SettingsSection = section; });
+    SettingsSection = QStringLiteral("trend");
     TfrmTrend w;
     w.setRequest({ConnectStringOf(m_db), AdultGroup(), 2026, 6});
     w.show();
@@ -381,12 +390,24 @@ void TestTrend::windowSavesAndExports()
         return csv;
     };
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnExport")), Qt::LeftButton);
+    // The window says where the file went.
+    QVERIFY(
+        w.findChild<QLabel *>(QStringLiteral("lAllapot"))->text().contains(QDir::toNativeSeparators(csv)));
     QFile c(csv);
     QVERIFY(c.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = c.readAll().split('\n');
     QCOMPARE(lines.size(), 12 + 2); // header, twelve months, nothing after the last CRLF
     QCOMPARE(lines.last(), QByteArray());
     QCOMPARE(lines[11], QByteArray("2026;május;1;1;100,00;0;0,00;3;2;66,67;3;1;33,33\r"));
+
+    // The next dialog starts where the user saved last.
+    QString next;
+    TfrmTrend::saveFileRunner = [&next](QWidget *, const QString &, const QString &offered, const QString &) {
+        next = offered;
+        return QString();
+    };
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnMentes")), Qt::LeftButton);
+    QCOMPARE(QFileInfo(next).absolutePath(), QFileInfo(csv).absolutePath());
 
     QVERIFY(w.exportFigures(xlsx));
     QFile x(xlsx);
@@ -446,6 +467,98 @@ void TestTrend::windowLayoutAndLifetime()
     guard.start(5000);
     QCoreApplication::exec();
     QVERIFY(!timedOut);
+}
+
+// What the user saw: the top markers of "2021 óta" cut flat, the last month's
+// label cut at the right edge.
+void TestTrend::windowDrawsWholeMarkersAndLabels_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::newRow("12 hónap") << 1;
+    QTest::newRow("2021 óta") << 3;
+}
+
+void TestTrend::windowDrawsWholeMarkersAndLabels()
+{
+    QFETCH(int, choice);
+    TfrmTrend w;
+    w.findChild<QComboBox *>(QStringLiteral("cbIdoszak"))->setCurrentIndex(choice);
+    w.setRequest({ConnectStringOf(m_db), AdultGroup(), 2026, 6});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY_WITH_TIMEOUT(w.complete(), 60000);
+    QCoreApplication::processEvents();
+    for (const char *name : {"chartIndikator12", "chartFogkoSzures"}) {
+        QChartView *view = w.findChild<QChartView *>(QLatin1String(name));
+        QChart *chart = view->chart();
+        const QRectF plot = chart->plotArea();
+        for (QAbstractSeries *s : chart->series()) {
+            auto *line = static_cast<QLineSeries *>(s);
+            if (!line->pointsVisible())
+                continue;
+            // Every marker whole inside the plot, the 100 % of I01 in May included.
+            for (const QPointF &p : line->points()) {
+                const QPointF at = chart->mapToPosition(p, line);
+                const qreal r = line->markerSize(); // drawn as the radius
+                QVERIFY2(at.y() - r >= plot.top() - 0.5 && at.y() + r <= plot.bottom() + 0.5 &&
+                             at.x() - r >= plot.left() - 0.5 && at.x() + r <= plot.right() + 0.5,
+                         qPrintable(QStringLiteral("%1 %2:%3").arg(line->name()).arg(p.x()).arg(p.y())));
+            }
+        }
+        // The scale still reads 0 to 100 (or its round top), with no label beyond.
+        QStringList texts;
+        const QRectF scene = view->sceneRect();
+        for (QGraphicsItem *item : view->scene()->items())
+            if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible()) {
+                texts << text->toPlainText();
+                // No label runs past the picture's edge.
+                QVERIFY2(text->sceneBoundingRect().right() <= scene.right() + 0.5,
+                         qPrintable(text->toPlainText()));
+            }
+        QVERIFY(!texts.contains(QStringLiteral("-20")) && !texts.contains(QStringLiteral("120")));
+        if (QLatin1String(name) == QLatin1String("chartFogkoSzures"))
+            QVERIFY(texts.contains(QStringLiteral("100")) && texts.contains(QStringLiteral("0")));
+    }
+    // The view draws it whole on every change, so no piece of an old marker stays.
+    QCOMPARE(w.findChild<QChartView *>(QStringLiteral("chartIndikator12"))->viewportUpdateMode(),
+             QGraphicsView::FullViewportUpdate);
+}
+
+void TestTrend::windowOpensOverTheMainWindowAndClosesWithEscape()
+{
+    Selection::current().setGroup(QStringLiteral("Felnőtt"), 1, QStringLiteral("'21'"));
+    Selection::current().setPeriod(2026, 6);
+    QWidget main;
+    auto *button = new QPushButton(QStringLiteral("Trend"), &main);
+    main.setGeometry(100, 250, 600, 300);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    attachTrend(&main, button);
+    button->click();
+    TfrmTrend *w = attachedTrendWindow();
+    QVERIFY(w && w->isVisible());
+    // Wider than the offscreen screen: it starts at its left edge, never off it.
+    const QRect screen = main.screen()->availableGeometry();
+    const auto onScreen = [&screen](const QRect &r) {
+        const bool x = r.width() > screen.width() ? r.left() == screen.left()
+                                                  : r.left() >= screen.left() && r.right() <= screen.right();
+        const bool y = r.height() > screen.height()
+                           ? r.top() == screen.top()
+                           : r.top() >= screen.top() && r.bottom() <= screen.bottom();
+        return x && y;
+    };
+    QVERIFY2(onScreen(w->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                          .arg(w->frameGeometry().left())
+                                                          .arg(w->frameGeometry().top())
+                                                          .arg(w->frameGeometry().width())
+                                                          .arg(w->frameGeometry().height())));
+    // Centred on the main window on the side where it fits the screen.
+    const int offset = w->frameGeometry().center().y() - main.frameGeometry().center().y();
+    QVERIFY2(std::abs(offset) <= 2, qPrintable(QString::number(offset)));
+    QTRY_VERIFY_WITH_TIMEOUT(w->complete(), 20000);
+    w->activateWindow();
+    QTest::keyClick(w->findChild<QComboBox *>(QStringLiteral("cbIdoszak")), Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
 }
 
 void TestTrend::tableAsCsv()

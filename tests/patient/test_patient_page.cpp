@@ -11,6 +11,7 @@
 #include "ui/MessageBox.h"
 #include "ui_uPontar_Main.h"
 
+#include <QClipboard>
 #include <QtTest>
 
 namespace {
@@ -300,9 +301,72 @@ private slots:
         for (QLabel *l : p.rowLabels())
             QVERIFY2(l->text().isEmpty(), qPrintable(l->objectName()));
 
-        // A TAJ being typed is no answer yet.
+        // A TAJ being typed is no answer yet: the field says what is missing.
         QTest::keyClick(p.ui.eTAJ, Qt::Key_Backspace);
+        QCOMPARE(p.ui.ePaciensNev->placeholderText(), QStringLiteral("Még 1 számjegy hiányzik"));
+    }
+
+    // A TAJ pasted as the card prints it is the same TAJ; what is not a TAJ
+    // is refused whole.
+    void pastedTaj_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("taj"); // what the field holds after the paste
+        QTest::newRow("blanks") << "123 456 788"
+                                << "123456788";
+        QTest::newRow("dashes") << "123-456-788"
+                                << "123456788";
+        QTest::newRow("blanks around, a tab") << " 123\t456 788 "
+                                              << "123456788";
+        QTest::newRow("ten digits") << "123 456 7881"
+                                    << "";
+        QTest::newRow("a letter") << "123 456 78A"
+                                  << "";
+    }
+    void pastedTaj()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, taj);
+        db->patient(QStringLiteral("123456788"), QStringLiteral("Kiss Anna"), QStringLiteral("1980.01.01."));
+        Page p;
+        QGuiApplication::clipboard()->setText(pasted);
+        p.ui.eTAJ->paste();
+        QCOMPARE(p.ui.eTAJ->text(), taj);
+        QCOMPARE(p.ui.ePaciensNev->text(), taj.isEmpty() ? QString() : QStringLiteral("Kiss Anna"));
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    void missingDigitsAreNamed()
+    {
+        Page p;
         QCOMPARE(p.ui.ePaciensNev->placeholderText(), QString());
+        p.typeTaj(QStringLiteral("1"));
+        QCOMPARE(p.ui.ePaciensNev->placeholderText(), QStringLiteral("Még 8 számjegy hiányzik"));
+        p.typeTaj(QStringLiteral("2345678"));
+        QCOMPARE(p.ui.ePaciensNev->placeholderText(), QStringLiteral("Még 1 számjegy hiányzik"));
+        p.ui.eTAJ->clear();
+        QCOMPARE(p.ui.ePaciensNev->placeholderText(), QString()); // nothing begun, nothing missing
+        // The hint fits the field.
+        const int need =
+            p.ui.ePaciensNev->fontMetrics().horizontalAdvance(QStringLiteral("Még 8 számjegy hiányzik"));
+        QVERIFY(need < p.ui.ePaciensNev->width() - 8);
+    }
+
+    // A long name shows its start (where the family name is) and all of it on hover.
+    void longNameShowsItsStart()
+    {
+        const QString name =
+            QStringLiteral("Dr. Szentgyörgyváryné Kovács-Berzeviczy ") + QString(60, QLatin1Char('x'));
+        db->patient(Taj, name, QStringLiteral("1980.01.01."));
+        Page p;
+        p.root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.root));
+        p.typeTaj(Taj);
+        QCOMPARE(p.ui.ePaciensNev->text(), name);
+        QCOMPARE(p.ui.ePaciensNev->cursorPosition(), 0);
+        QCOMPARE(p.ui.ePaciensNev->toolTip(), name);
+        QTest::keyClick(p.ui.eTAJ, Qt::Key_Backspace);
+        QCOMPARE(p.ui.ePaciensNev->toolTip(), QString());
     }
 
     void tooth_data()

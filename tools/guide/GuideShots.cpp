@@ -270,6 +270,19 @@ int main(int argc, char *argv[])
         ++g_failures;
     }
 
+    // A user with two groups, right after login: the page asks for a group.
+    m->cbBejelentkezesNev->setCurrentText(QStringLiteral("asszisztens"));
+    m->eBejelentkezesJelszo->setText(QStringLiteral("Pontar1"));
+    if (!m->chbBejelentkezes->isChecked())
+        m->chbBejelentkezes->click();
+    m->btnBejelentkezes->click();
+    settle();
+    if (m->cbCsoportok->currentIndex() >= 0) {
+        std::fprintf(stderr, "pontar-guide-shots: the demo's assistant has a group chosen at login\n");
+        ++g_failures;
+    }
+    save(frmMain, QStringLiteral("valasszon_csoportot"));
+
     destroyForms();
     return g_failures == 0 ? 0 : 1;
 }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
-#include <unistd.h>
 
 namespace jet {
 
@@ -135,14 +134,17 @@ std::uint64_t hashBytes(const unsigned char *p, std::size_t n, std::uint64_t see
 
 } // namespace
 
-FilePages::FilePages(int fd, std::int64_t size) : m_fd(fd), m_pages(std::uint32_t(size / PageSize)) {}
+FilePages::FilePages(const ReadOnlyFile &file, std::int64_t size)
+    : m_file(file), m_pages(std::uint32_t(size / PageSize))
+{
+}
 
 bool FilePages::read(std::uint32_t page, unsigned char *buf)
 {
     std::size_t done = 0;
-    const off_t at = off_t(page) * PageSize;
+    const qint64 at = qint64(page) * PageSize;
     while (done < PageSize) {
-        const ssize_t n = ::pread(m_fd, buf + done, PageSize - done, at + off_t(done));
+        const qint64 n = m_file.readAt(at + qint64(done), buf + done, qint64(PageSize - done));
         if (n <= 0)
             return false;
         done += std::size_t(n);
@@ -217,7 +219,9 @@ TableDef readTableDef(PageSource &pages, std::uint32_t first)
     const int columns = int(u16(&def[ColumnsAt]));
     const std::uint32_t realIndexes = u32(&def[RealIndexesAt]);
     t.usageMap = u32(&def[UsageMapAt]);
-    if (columns > MaxColumns || t.varColumns > columns || realIndexes > 1000)
+    // The variable-column count is the most the table ever had: deleted
+    // columns stay counted until the file is compacted.
+    if (columns > MaxColumns || t.varColumns > MaxColumns || realIndexes > 1000)
         damaged(QStringLiteral("a table definition has impossible counts"));
     std::size_t at = ColumnEntriesAt + std::size_t(realIndexes) * RealIndexEntry;
     const std::size_t entries = at;
@@ -230,6 +234,9 @@ TableDef readTableDef(PageSource &pages, std::uint32_t first)
         col.number = int(u16(e + 5));
         col.varIndex = int(u16(e + 7));
         col.fixed = (e[15] & 0x01) != 0;
+        col.calculated = (e[16] & 0xc0) != 0;
+        col.precision = e[11];
+        col.scale = e[12];
         col.fixedOffset = int(u16(e + 21));
         col.size = int(u16(e + 23));
         if (col.number >= 2048 || (!col.fixed && col.varIndex > MaxColumns) ||
@@ -342,7 +349,7 @@ void crackRow(const TableDef &table, const unsigned char *row, int length, std::
         if (col.number >= rowColumns)
             continue; // added after the row was written
         f.isNull = !(mask[col.number / 8] & (1 << (col.number % 8)));
-        if (f.isNull || col.type == Bool)
+        if (f.isNull || (col.type == Bool && !col.calculated))
             continue;
         int start = 0, end = 0;
         if (col.fixed) {
@@ -405,11 +412,11 @@ void walkPage(PageSource &pages, const TableDef &table, std::uint32_t pageNo, co
     }
 }
 
-std::vector<std::pair<QString, std::uint32_t>> readCatalog(PageSource &pages)
+std::vector<CatalogTable> readCatalogTables(PageSource &pages, bool withProperties)
 {
     TableDef catalog = readTableDef(pages, CatalogPage);
     catalog.name = QStringLiteral("MSysObjects");
-    int id = -1, name = -1, type = -1;
+    int id = -1, name = -1, type = -1, flags = -1, properties = -1;
     for (std::size_t c = 0; c < catalog.columns.size(); ++c) {
         const Column &col = catalog.columns[c];
         if (col.name == QLatin1String("Id") && col.type == Long && col.fixed && col.size >= 4)
@@ -418,10 +425,14 @@ std::vector<std::pair<QString, std::uint32_t>> readCatalog(PageSource &pages)
             name = int(c);
         else if (col.name == QLatin1String("Type") && col.type == Int && col.fixed && col.size >= 2)
             type = int(c);
+        else if (col.name == QLatin1String("Flags") && col.type == Long && col.fixed && col.size >= 4)
+            flags = int(c);
+        else if (col.name == QLatin1String("LvProp") && col.type == Ole && !col.fixed)
+            properties = int(c);
     }
     if (id < 0 || name < 0 || type < 0)
         damaged(QStringLiteral("the list of tables lacks its columns"));
-    std::vector<std::pair<QString, std::uint32_t>> out;
+    std::vector<CatalogTable> out;
     std::vector<Field> fields;
     Page page;
     for (const std::uint32_t n : dataPages(pages, catalog)) {
@@ -431,10 +442,106 @@ std::vector<std::pair<QString, std::uint32_t>> readCatalog(PageSource &pages)
             // 1: a table of this file (not a linked one, query or form)
             if (ty.isNull || u16(ty.data) != 1 || f[std::size_t(id)].isNull || f[std::size_t(name)].isNull)
                 return;
-            const std::uint32_t defPage = u32(f[std::size_t(id)].data) & 0x00ffffff;
-            out.emplace_back(textOf(f[std::size_t(name)].data, f[std::size_t(name)].size).toLower(), defPage);
+            CatalogTable t;
+            t.page = u32(f[std::size_t(id)].data) & 0x00ffffff;
+            t.name = textOf(f[std::size_t(name)].data, f[std::size_t(name)].size);
+            // Access's own tables, and those it hides as its own.
+            if (flags >= 0 && !f[std::size_t(flags)].isNull)
+                t.system = (u32(f[std::size_t(flags)].data) & 0x80000002u) != 0;
+            if (withProperties && properties >= 0)
+                t.properties = longValue(pages, catalog, f[std::size_t(properties)]);
+            out.push_back(t);
         });
     }
+    return out;
+}
+
+std::vector<std::pair<QString, std::uint32_t>> readCatalog(PageSource &pages)
+{
+    std::vector<std::pair<QString, std::uint32_t>> out;
+    for (const CatalogTable &t : readCatalogTables(pages))
+        out.emplace_back(t.name.toLower(), t.page);
+    return out;
+}
+
+std::vector<unsigned char> longValue(PageSource &pages, const TableDef &table, const Field &field)
+{
+    auto bad = [&table](const char *why) {
+        damaged(QStringLiteral("a long value of table %1 %2").arg(table.name, QLatin1String(why)));
+    };
+    std::vector<unsigned char> out;
+    if (field.isNull || field.size == 0)
+        return out;
+    // 12 bytes: the length and where the value is (3 kinds in the top bits),
+    // the first row holding it, and 4 bytes unused.
+    constexpr int Header = 12;
+    if (field.size < Header)
+        bad("has a short header");
+    const std::uint32_t lengthAndKind = u32(field.data);
+    const std::uint32_t length = lengthAndKind & 0x3fffffff;
+    const unsigned kind = lengthAndKind >> 30;
+    if (kind == 2) { // in the row, after the header
+        if (std::uint32_t(field.size - Header) < length)
+            bad("is cut short");
+        out.assign(field.data + Header, field.data + Header + length);
+        return out;
+    }
+    if (kind == 3)
+        bad("is of an unknown kind");
+    // Every page of the file holds less than a page: a length beyond the
+    // file's pages cannot be.
+    if (std::uint64_t(length) > std::uint64_t(pages.pageCount()) * PageSize)
+        bad("is longer than the file");
+    out.reserve(length);
+    int row = field.data[4];
+    std::uint32_t pageNo = u32(field.data + 4) >> 8;
+    std::set<std::uint32_t> seen; // (page, row) of each piece, against a circle
+    Page page;
+    while (out.size() < length) {
+        if (!seen.insert(pageNo << 8 | std::uint32_t(row)).second)
+            bad("chains in a circle");
+        readPage(pages, pageNo, page.bytes);
+        if (page.bytes[0] != DataPage)
+            bad("is not on a data page");
+        const int count = slotCount(page.bytes);
+        if (row >= count)
+            bad("names a row its page lacks");
+        const Slot s = slotAt(page.bytes, row);
+        checkSlot(s, count);
+        const unsigned char *p = page.bytes + s.start;
+        int n = s.end - s.start;
+        if (kind == 1) { // one row on one page
+            if (std::uint32_t(n) < length)
+                bad("is cut short");
+            out.assign(p, p + length);
+            break;
+        }
+        // A chain: each row starts with the row and page of the next.
+        if (n < 4)
+            bad("has a short link");
+        const int nextRow = p[0];
+        const std::uint32_t nextPage = u32(p) >> 8;
+        p += 4;
+        n -= 4;
+        const std::size_t take = std::min<std::size_t>(std::size_t(n), length - out.size());
+        out.insert(out.end(), p, p + take);
+        if (out.size() < length && nextPage == 0)
+            bad("is cut short");
+        row = nextRow;
+        pageNo = nextPage;
+    }
+    return out;
+}
+
+Field calculatedResult(const Field &field)
+{
+    // 16 bytes, the result's length, the result, 3 bytes.
+    constexpr int LengthAt = 16, DataAt = 20;
+    if (field.isNull || field.size < DataAt)
+        return field;
+    Field out = field;
+    out.data = field.data + DataAt;
+    out.size = int(std::min<std::uint32_t>(u32(field.data + LengthAt), std::uint32_t(field.size - DataAt)));
     return out;
 }
 

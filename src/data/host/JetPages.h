@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/platform/ReadOnlyFile.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -10,8 +12,8 @@
 // them: every page number, row offset and length is checked against the page
 // and the file before it is followed, so a damaged or half-written file ends
 // in jet::Damaged, never outside a buffer. Only what the program reads is
-// decoded: the catalog, table definitions and the in-row values of plain
-// columns (long values, Memo and OLE, are never followed).
+// decoded: the catalog, table definitions, rows and the long values (Memo,
+// OLE) they point to.
 namespace jet {
 
 // The file does not hold what its pages say (damage, or a page caught while
@@ -36,12 +38,12 @@ public:
 class FilePages : public PageSource
 {
 public:
-    explicit FilePages(int fd, std::int64_t size);
+    explicit FilePages(const ReadOnlyFile &file, std::int64_t size);
     std::uint32_t pageCount() const override { return m_pages; }
     bool read(std::uint32_t page, unsigned char *buf) override;
 
 private:
-    int m_fd;
+    const ReadOnlyFile &m_file;
     std::uint32_t m_pages;
 };
 
@@ -74,7 +76,25 @@ private:
 };
 
 // Column types as Access stores them.
-enum Type { Bool = 1, Byte = 2, Int = 3, Long = 4, Money = 5, Float = 6, Double = 7, Text = 10 };
+enum Type {
+    Bool = 1,
+    Byte = 2,
+    Int = 3,
+    Long = 4,
+    Money = 5,
+    Float = 6,
+    Double = 7,
+    DateTime = 8,
+    Binary = 9,
+    Text = 10,
+    Ole = 11,
+    Memo = 12,
+    Guid = 15,
+    Numeric = 16,
+    Complex = 18, // attachments and multi-value fields: rows of a hidden table
+    BigInt = 19,
+    ExtDateTime = 20
+};
 
 struct Column
 {
@@ -85,14 +105,21 @@ struct Column
     int fixedOffset = 0; // after the row's column count
     int size = 0;
     bool fixed = false;
+    bool calculated = false; // the value is the stored result, wrapped
+    int precision = 0;       // Numeric
+    int scale = 0;
 };
 
 struct TableDef
 {
     QString name; // as the catalog names it, for messages
     std::uint32_t page = 0;
-    int varColumns = 0;         // variable-length columns: rows then carry their offsets
-    std::uint32_t rowCount = 0; // as the definition says
+    // The most variable-length columns the table ever had (deleted ones
+    // count until the file is compacted): rows then carry their offsets.
+    int varColumns = 0;
+    // As the definition says; Access does not always keep it up to date, so
+    // the rows the pages hold are the table's rows.
+    std::uint32_t rowCount = 0;
     std::vector<Column> columns;
     std::uint32_t usageMap = 0; // row (low byte) and page of the map of the table's data pages
     // The definition's bytes that describe the columns: equal means rows read
@@ -117,6 +144,24 @@ std::vector<std::uint32_t> dataPages(PageSource &pages, const TableDef &table);
 
 // The tables the catalog lists: lower-case name -> page of the definition.
 std::vector<std::pair<QString, std::uint32_t>> readCatalog(PageSource &pages);
+
+struct CatalogTable
+{
+    QString name; // as stored
+    std::uint32_t page = 0;
+    bool system = false;                   // Access's own (MSys...) or hidden by it
+    std::vector<unsigned char> properties; // LvProp, when asked for
+};
+
+// The same, with names as stored, in the catalog's order.
+std::vector<CatalogTable> readCatalogTables(PageSource &pages, bool withProperties = false);
+
+// The bytes of a Memo or OLE value: kept in the row, on one other page, or
+// on a chain of pages. Throws Damaged when they are not where the row says.
+std::vector<unsigned char> longValue(PageSource &pages, const TableDef &table, const Field &field);
+
+// A calculated column's stored result within its wrapping.
+Field calculatedResult(const Field &field);
 
 // Splits a row into its columns' values (in the order of table.columns).
 // Throws Damaged when a value lies outside the row.

@@ -7,6 +7,7 @@
 #include "data/host/JetPages.h"
 #include "data/host/SnapshotRows.h"
 #include "data/host/SqliteHost.h"
+#include "data/platform/ReadOnlyFile.h"
 
 #include <QDate>
 #include <QDir>
@@ -15,13 +16,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -204,15 +202,7 @@ struct Statement
     ~Statement() { sqlite3_finalize(stmt); }
 };
 
-struct FileHandle
-{
-    int fd = -1;
-    ~FileHandle()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
+using FileHandle = ReadOnlyFile;
 
 qint32 int32At(const unsigned char *p)
 {
@@ -449,15 +439,6 @@ private:
     std::vector<PageRows *> m_waiting; // pages whose rows are in m_rows, in order
 };
 
-void checkRowCount(const TableState &t, const HostTable &wanted)
-{
-    if (t.rows != t.def.rowCount)
-        throw Inconsistent{QStringLiteral("table %1 gave %2 of its %3 rows")
-                               .arg(wanted.name)
-                               .arg(t.rows)
-                               .arg(t.def.rowCount)};
-}
-
 QString namingTable(const QString &why, const HostTable &wanted)
 {
     const QString name = wanted.name;
@@ -503,13 +484,10 @@ struct OpenFile
 
 void openFile(const QString &path, OpenFile &f)
 {
-    f.handle.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat st
-    {
-    };
-    if (f.handle.fd < 0 || ::fstat(f.handle.fd, &st) != 0)
+    const qint64 size = f.handle.open(path) ? f.handle.size() : -1;
+    if (size < 0)
         throw Inconsistent{QStringLiteral("the file could not be opened")};
-    f.file = std::make_unique<jet::FilePages>(f.handle.fd, qint64(st.st_size));
+    f.file = std::make_unique<jet::FilePages>(f.handle, size);
     f.pages = std::make_unique<jet::CachedPages>(*f.file);
 }
 
@@ -583,7 +561,8 @@ sqlite3 *readFile(jet::PageSource &source, const QString &path, std::vector<Tabl
             } catch (const jet::Damaged &e) {
                 throw Inconsistent{namingTable(e.why, wanted)};
             }
-            checkRowCount(state, wanted);
+            // The definition's row count is not checked against the rows:
+            // Access leaves it stale at times, and the pages are the truth.
         }
 
         exec(db, QStringLiteral("commit"));
@@ -985,8 +964,13 @@ MdbHost::Outcome MdbHost::patch(Snapshot &target, jet::FileStamp &stamp)
         exec(db, QStringLiteral("PRAGMA query_only = 0; begin"));
         for (int t = 0; t < hostTables().size(); ++t) {
             const HostTable &wanted = hostTables()[t];
-            patches.push_back(patchTable(db, pages, recorded, target.tables[size_t(t)], wanted));
-            if (patches.back().rows != patches.back().def.rowCount)
+            const TableState &last = target.tables[size_t(t)];
+            patches.push_back(patchTable(db, pages, recorded, last, wanted));
+            // A patch that missed a row shows as rows that changed by another
+            // number than the definition's count did (which may be stale, but
+            // stays so by the same rows); a whole read then decides.
+            const TablePatch &p = patches.back();
+            if (qint64(p.rows) - qint64(last.rows) != qint64(p.def.rowCount) - qint64(last.def.rowCount))
                 throw NotPatchable{};
         }
         std::vector<TableState> after(target.tables.size()); // the definitions as the patch leaves them

@@ -9,6 +9,7 @@ const QString TimerKey = QStringLiteral("timer");
 const QString DetailsKey = QStringLiteral("details");
 const QString DateFormatKey = QStringLiteral("dateformat");
 const QString QuadrantKey = QStringLiteral("quadrant");
+const QString FolderKey = QStringLiteral("folder");
 
 QString groupKey(int n)
 {
@@ -58,16 +59,35 @@ bool saveUserSettings(const QString &file, const QString &section, const UserSet
     return IniFile::update(
         file,
         [&](IniFile &ini) {
+            // The last folder saved to is not a setting of the page; it stays.
+            QList<std::pair<QString, QString>> wanted = entries;
+            if (ini.hasKey(section, FolderKey))
+                wanted.append({FolderKey, ini.value(section, FolderKey)});
             // Every login saves what it has just loaded; a file the user keeps
             // read-only then stays quiet as long as nothing is changed.
-            if (ini.hasSection(section) && ini.entries(section) == entries)
+            if (ini.hasSection(section) && ini.entries(section) == wanted)
                 return false;
             ini.eraseSection(section);
-            for (const auto &[key, value] : entries)
+            for (const auto &[key, value] : wanted)
                 ini.setValue(section, key, value);
             return true;
         },
         failure);
+}
+
+QString loadSaveFolder(const QString &file, const QString &section)
+{
+    return IniFile::read(file).value(section, FolderKey);
+}
+
+bool storeSaveFolder(const QString &file, const QString &section, const QString &folder)
+{
+    return IniFile::update(file, [&](IniFile &ini) {
+        if (ini.hasKey(section, FolderKey) && ini.value(section, FolderKey) == folder)
+            return false;
+        ini.setValue(section, FolderKey, folder);
+        return true;
+    });
 }
 
 bool AdoptPasswordSection(const QString &file, const QString &userName, const QString &password,

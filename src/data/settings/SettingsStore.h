@@ -35,6 +35,12 @@ UserSettings loadUserSettings(const QString &file, const QString &section);
 bool saveUserSettings(const QString &file, const QString &section, const UserSettings &settings,
                       IniFile::SaveFailure *failure = nullptr);
 
+// The folder the user last saved a file to ("folder" of the user's section,
+// kept by saveUserSettings); "" when none is stored.
+QString loadSaveFolder(const QString &file, const QString &section);
+// Stores it; false when the file could not be written.
+bool storeSaveFolder(const QString &file, const QString &section, const QString &folder);
+
 // Before the first load of a login: a user without a section takes over the
 // section named by their password, unless that password is a user name.
 // True when a section was taken over; failure tells why a take-over that was

@@ -1,5 +1,6 @@
 #include "details/trend/uPontar_Trend.h"
 
+#include "data/platform/Clock.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "details/ListExport.h"
@@ -14,6 +15,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -23,6 +25,8 @@
 #include <QPdfWriter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -48,6 +52,13 @@ const QString Chart34Adult = QStringLiteral("I03 fogkő-eltávolítás és I04 s
 const QString Chart34Child = QStringLiteral("I03 barázdazárás és I04 szűrővizsgálat (18 év alatt)");
 const QString PercentAxis = QStringLiteral("Arány (%)");
 
+// Where a saved file went, as the details window's lists say it.
+QString savedText(const QString &path)
+{
+    return QStringLiteral("Mentve %1-kor: %2")
+        .arg(Clock::now().toString(QStringLiteral("HH:mm")), QDir::toNativeSeparators(path));
+}
+
 int monthIndex(int year, int month)
 {
     return year * 12 + month - 1;
@@ -60,6 +71,23 @@ int niceTop(double highest)
         if (highest * 1.1 <= top)
             return top;
     return 100;
+}
+
+// The radius of a point's marker: smaller where years of months stand close.
+qreal markerSize(int months)
+{
+    return months > 24 ? 4 : 6;
+}
+
+// Labels from 0 to top in five steps, with room beyond both ends for the
+// markers of a point at 0 or at the top, which are otherwise cut in half.
+void setPercentRange(QValueAxis *y, int top)
+{
+    const double room = top * 0.06;
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0);
+    y->setTickInterval(top / 5.0);
+    y->setRange(-room, top + room);
 }
 
 QChart *newChart(const QString &title)
@@ -119,6 +147,9 @@ TfrmTrend::TfrmTrend(QWidget *parent) : QWidget(parent, Qt::Window), m_computer(
     chartFogkoSzures->setObjectName(QStringLiteral("chartFogkoSzures"));
     for (QChartView *v : {chartIndikator12, chartFogkoSzures}) {
         v->setRenderHint(QPainter::Antialiasing);
+        // A point's marker reaches past the series' own area; partial updates
+        // left pieces of old markers behind that no saved picture showed.
+        v->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
         // A view starts with a chart of its own, which setChart lets go of.
         QChart *own = v->chart();
         v->setChart(newChart(QString()));
@@ -140,6 +171,10 @@ TfrmTrend::TfrmTrend(QWidget *parent) : QWidget(parent, Qt::Window), m_computer(
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(pCharts, 1);
+
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
 
     connect(cbIdoszak, &QComboBox::currentIndexChanged, this, &TfrmTrend::cbIdoszakChange);
     connect(btnMentes, &QPushButton::clicked, this, &TfrmTrend::btnMentesClick);
@@ -239,7 +274,10 @@ void TfrmTrend::redraw()
 
         auto *x = new QCategoryAxis;
         x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        x->setRange(-0.5, std::max(n, 1) - 0.5);
+        // Half a month each side, and more where many months leave a marker
+        // of the first or last month less than that.
+        const double pad = std::max(0.5, n / 60.0);
+        x->setRange(-pad, std::max(n, 1) - 1 + pad);
         const int step = n <= 12 ? 1 : n <= 24 ? 3 : n <= 48 ? 6 : 12;
         QVector<int> labelled; // the chosen month always among them
         for (int i = n - 1; i >= 0; i -= step)
@@ -264,8 +302,7 @@ void TfrmTrend::redraw()
         if (targets) {
             // Eleven labels do not fit the default height and become "…";
             // six labelled lines with one between them keep the tens.
-            y->setRange(0, 100);
-            y->setTickCount(6);
+            setPercentRange(y, 100);
             y->setMinorTickCount(1);
             for (const auto &[percent, name, color] :
                  {std::tuple{80, QStringLiteral("80% (1 pont)"), QColor(0xe6, 0x7e, 0x22)},
@@ -273,15 +310,20 @@ void TfrmTrend::redraw()
                 auto *line = new QLineSeries;
                 line->setName(name);
                 line->setPen(QPen(color, 2, Qt::DashLine));
-                line->append(-0.5, percent);
-                line->append(std::max(n, 1) - 0.5, percent);
+                line->append(-pad, percent);
+                line->append(std::max(n, 1) - 1 + pad, percent);
                 chart->addSeries(line);
                 line->attachAxis(x);
                 line->attachAxis(y);
             }
         } else {
-            y->setRange(0, niceTop(0));
-            y->setTickCount(6);
+            setPercentRange(y, niceTop(0));
+        }
+        // The last month's label is centred on its point at the right end.
+        if (!labelled.isEmpty()) {
+            const QString last = x->categoriesLabels().constLast();
+            const int half = QFontMetrics(x->labelsFont()).horizontalAdvance(last) / 2;
+            chart->setMargins(QMargins(4, 4, std::max(4, half + 4), 4));
         }
         plot = Plot{chart, x, y, targets, std::move(lines)};
         QChart *old = view->chart();
@@ -339,7 +381,7 @@ void TfrmTrend::drawArrived()
                     run->setName(line.name);
                     run->setPen(QPen(line.color, 2));
                     run->setPointsVisible(true);
-                    run->setMarkerSize(8);
+                    run->setMarkerSize(markerSize(n));
                     plot->chart->addSeries(run);
                     run->attachAxis(plot->x);
                     run->attachAxis(plot->y);
@@ -365,7 +407,7 @@ void TfrmTrend::drawArrived()
             }
         }
         if (!plot->targets)
-            plot->y->setRange(0, niceTop(highest));
+            setPercentRange(plot->y, niceTop(highest));
     }
 }
 
@@ -419,11 +461,13 @@ void TfrmTrend::btnMentesClick()
         SaveFilter);
     if (path.isEmpty())
         return;
+    ListExport::rememberFolder(path);
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) &&
         !path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
         path += QStringLiteral(".png");
-    if (!saveCharts(path))
-        lAllapot->setText(ErrorText.arg(QStringLiteral("a fájl nem írható: ") + path));
+    lAllapot->setText(saveCharts(path) ? savedText(path)
+                                       : ErrorText.arg(QStringLiteral("a fájl nem írható: ") +
+                                                       QDir::toNativeSeparators(path)));
 }
 
 void TfrmTrend::btnExportClick()
@@ -433,11 +477,13 @@ void TfrmTrend::btnExportClick()
         ExportFilter);
     if (path.isEmpty())
         return;
+    ListExport::rememberFolder(path);
     if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) &&
         !path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         path += QStringLiteral(".csv");
-    if (!exportFigures(path))
-        lAllapot->setText(ErrorText.arg(QStringLiteral("a fájl nem írható: ") + path));
+    lAllapot->setText(exportFigures(path) ? savedText(path)
+                                          : ErrorText.arg(QStringLiteral("a fájl nem írható: ") +
+                                                          QDir::toNativeSeparators(path)));
 }
 
 // ---------------------------------------------------------------- main window
@@ -470,6 +516,21 @@ void attachTrend(QWidget *mainWindow, QPushButton *button)
             QObject::connect(mainWindow, &QObject::destroyed, [] { delete trendWindow.data(); });
         }
         trendWindow->setRequest(current());
+        if (!trendWindow->isVisible()) {
+            // Over the window it was opened from, whole on that window's screen.
+            // Its size as it will be shown: the layout's minimum holds, the frame counts.
+            const QSize inner = trendWindow->size().expandedTo(trendWindow->minimumSizeHint());
+            QRect at(QPoint(), inner + trendWindow->frameGeometry().size() - trendWindow->size());
+            at.moveCenter(mainWindow->frameGeometry().center());
+            if (const QScreen *screen = mainWindow->screen()) {
+                const QRect room = screen->availableGeometry();
+                at.moveLeft(
+                    std::clamp(at.left(), room.left(), std::max(room.left(), room.right() - at.width())));
+                at.moveTop(
+                    std::clamp(at.top(), room.top(), std::max(room.top(), room.bottom() - at.height())));
+            }
+            trendWindow->move(at.topLeft());
+        }
         trendWindow->show();
         trendWindow->raise();
         trendWindow->activateWindow();

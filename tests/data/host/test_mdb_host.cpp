@@ -173,6 +173,18 @@ private slots:
         QTest::newRow("aged edge mdb, rows by twos") << "aged-edge-pw.mdb"
                                                      << "edge.db"
                                                      << "m3062x" << 2;
+        // As Access leaves a file: eset had three more Text columns, deleted
+        // (the definition still counts them, the rows still hold them).
+        QTest::newRow("deleted columns mdb") << "demo-small-deleted-columns.mdb"
+                                             << "demo-small.db"
+                                             << "m3062x" << 0;
+        QTest::newRow("deleted columns accdb") << "demo-small-deleted-columns.accdb"
+                                               << "demo-small.db"
+                                               << "m3062x" << 0;
+        // The definitions of eset and betegtorzs count a row less and a row more.
+        QTest::newRow("stale row counts") << "demo-small-stale-count.mdb"
+                                          << "demo-small.db"
+                                          << "m3062x" << 0;
     }
 
     // Values compared with their types: Null is not '', -1 is not "-1".
@@ -402,8 +414,6 @@ private slots:
         QTest::newRow("pointer to a pointer")
             << pointer << QByteArray("\x00\x37\x00\x00", 4) << "no moved row";
         QTest::newRow("row with too many columns") << row << QByteArray("\xff\xff") << "could not be decoded";
-        QTest::newRow("definition counts a row more")
-            << table + 16 << QByteArray("\x0c") << "11 of its 12 rows";
         QTest::newRow("definition chains to itself") << table + 4 << QByteArray("\x18") << "circle";
     }
 
@@ -429,6 +439,77 @@ private slots:
                 QStringLiteral("The database '%1' could not be read: ").arg(QDir::toNativeSeparators(path))),
             qPrintable(message));
         QVERIFY2(message.contains(error), qPrintable(message));
+    }
+
+    void rowCountIsAHint_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QByteArray>("bytes");
+        // betegtorzs's definition (page 24 of aged-edge-pw.mdb) counts 11 rows.
+        constexpr int table = 24 * 4096;
+        QTest::newRow("a row more") << table + 16 << QByteArray("\x0c");
+        QTest::newRow("a row less") << table + 16 << QByteArray("\x0a");
+        QTest::newRow("none") << table + 16 << QByteArray("\x00");
+        // The most variable columns the table ever had: 46 now, and columns since deleted.
+        QTest::newRow("variable columns deleted") << table + 43 << QByteArray("\x40");
+    }
+
+    // The definition's counts are what Access last wrote there; the rows on
+    // the pages are the table's rows, and a stale count is no damage.
+    void rowCountIsAHint()
+    {
+        QFETCH(int, at);
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = copyTo(dir, QStringLiteral("aged-edge-pw.mdb"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(at));
+            f.write(bytes);
+        }
+        MdbHost mdb(path, QStringLiteral("m3062x"));
+        SqliteHost db(fixture(QStringLiteral("edge.db")), QString());
+        compareTables(mdb, db);
+    }
+
+    void patchesAFileWhoseCountIsStale_data()
+    {
+        QTest::addColumn<char>("countAfterVisit");
+        QTest::addColumn<int>("wholeReads");
+        // eset's definition (page 33) counts a row less than its pages hold,
+        // before the visit (5 of 6) and after it.
+        QTest::newRow("still a row less") << char(6) << 1;
+        // The count did not move with the visit: the patch is not trusted,
+        // and the whole read gives the rows.
+        QTest::newRow("count unchanged") << char(5) << 2;
+    }
+
+    void patchesAFileWhoseCountIsStale()
+    {
+        QFETCH(char, countAfterVisit);
+        QFETCH(int, wholeReads);
+        QTemporaryDir dir;
+        const QString path = copyTo(dir, QStringLiteral("aged-edge-pw.mdb"), QStringLiteral("dentora.mdb"));
+        auto setCount = [&path](char count) {
+            QFile f(path);
+            return f.open(QIODevice::ReadWrite) && f.seek(33 * 4096 + 16) && f.write(&count, 1) == 1;
+        };
+        QVERIFY(setCount(5));
+        const QString visits = QStringLiteral("select count(*) from eset");
+        MdbHost host(path, QStringLiteral("m3062x"));
+        SqliteHost edge(fixture(QStringLiteral("edge.db")), QString());
+        QCOMPARE(host.select(visits).cells, edge.select(visits).cells);
+
+        QVERIFY(overwrite(path, QStringLiteral("aged-edge-pw-visit.mdb")));
+        QVERIFY(setCount(countAfterVisit));
+        QCOMPARE(TUniQuery::valueText(host.select(visits).at(0, 0)), QStringLiteral("7"));
+        QCOMPARE(
+            TUniQuery::valueText(
+                host.select(QStringLiteral("select count(*) from vegzettbeav where esetid = 77")).at(0, 0)),
+            QStringLiteral("2"));
+        QCOMPARE(host.readCount(), 2);
+        QCOMPARE(host.wholeReadCount(), wholeReads);
     }
 
     // Read only: the bytes stay, nothing appears beside the file, and a

@@ -123,6 +123,15 @@ private slots:
                                     << "01,02,03,05,11"
                                     << "2026"
                                     << "11" << QStringList{"005751044", "825980512"};
+        // Files as Access leaves them: Text columns deleted, row counts stale.
+        QTest::newRow("demo-small as Access leaves it")
+            << "demo-small"
+            << QStringList{"demo-small-deleted-columns.mdb", "demo-small-deleted-columns.accdb",
+                           "demo-small-stale-count.mdb"}
+            << "m3062x"
+            << "01,02,03,05,11"
+            << "2026"
+            << "11" << QStringList{"005751044", "825980512"};
         QTest::newRow("aged-demo") << "aged-demo" << QStringList{"aged-demo.mdb", "aged-demo-pw.accdb"}
                                    << "m3062x"
                                    << "01,02,03,05,11"

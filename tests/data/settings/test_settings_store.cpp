@@ -91,6 +91,7 @@ private slots:
     void itemIndex_data();
     void itemIndex();
     void itemTables();
+    void saveFolderSurvivesSettings();
 };
 
 void TestSettingsStore::settingsFileLocation()
@@ -486,6 +487,32 @@ void TestSettingsStore::itemTables()
     QCOMPARE(settingsItemIndex(reszletekModItems(), d.details), 0);
     QCOMPARE(settingsItemIndex(datumFormatumItems(), d.dateformat), 1);
     QCOMPARE(settingsItemIndex(kvadransSorrendItems(), d.quadrant), 0);
+}
+
+// The folder of the last save is the user's own and outlives a save of the
+// settings page; a login that changes nothing still writes nothing.
+void TestSettingsStore::saveFolderSurvivesSettings()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pontar.ini"));
+    writeFile(path, "[Anna]\r\ngroup1=A,Felnőtt,01\r\ntimer=5 perc\r\n[Bela]\r\ntimer=1 perc\r\n");
+    QCOMPARE(loadSaveFolder(path, QStringLiteral("Anna")), QString());
+    QVERIFY(storeSaveFolder(path, QStringLiteral("Anna"), QStringLiteral("C:/Users/anna/Mentések")));
+    QCOMPARE(loadSaveFolder(path, QStringLiteral("Anna")), QStringLiteral("C:/Users/anna/Mentések"));
+    QCOMPARE(loadSaveFolder(path, QStringLiteral("Bela")), QString());
+
+    UserSettings s = loadUserSettings(path, QStringLiteral("Anna"));
+    s.timer = QStringLiteral("1 perc");
+    QVERIFY(saveUserSettings(path, QStringLiteral("Anna"), s));
+    QCOMPARE(loadSaveFolder(path, QStringLiteral("Anna")), QStringLiteral("C:/Users/anna/Mentések"));
+    QCOMPARE(loadUserSettings(path, QStringLiteral("Anna")).timer, QStringLiteral("1 perc"));
+
+    const QByteArray before = readFile(path);
+    const QDateTime written = QFileInfo(path).lastModified();
+    QTest::qWait(20);
+    QVERIFY(saveUserSettings(path, QStringLiteral("Anna"), loadUserSettings(path, QStringLiteral("Anna"))));
+    QCOMPARE(readFile(path), before);
+    QCOMPARE(QFileInfo(path).lastModified(), written);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

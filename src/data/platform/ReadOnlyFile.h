@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// A file opened for reading only, by its path as the program holds it (drive
+// letters, accented folder names). On Windows the other program may keep the
+// file open for writing, even rename or delete it: the share modes allow all
+// three, as Dentora holds its database.
+class ReadOnlyFile
+{
+public:
+    ReadOnlyFile() = default;
+    ReadOnlyFile(const ReadOnlyFile &) = delete;
+    ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
+    ~ReadOnlyFile() { close(); }
+
+    // False when the file cannot be opened (the previous one is closed).
+    bool open(const QString &path);
+    void close();
+    bool isOpen() const;
+
+    // Reads up to n bytes at offset; the count read, 0 at the end, -1 on an error.
+    qint64 readAt(qint64 offset, void *buf, qint64 n) const;
+    // The size and last write time (nanoseconds since 1970) of the open file,
+    // -1 when they cannot be had.
+    qint64 size() const;
+    qint64 modified() const;
+
+private:
+#ifdef Q_OS_WIN
+    void *m_handle = nullptr;
+#else
+    int m_fd = -1;
+#endif
+};
