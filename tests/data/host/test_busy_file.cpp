@@ -75,11 +75,17 @@ class Interleaved : public jet::HostFile
 {
 public:
     using Hook = std::function<void(int read, std::uint32_t page)>;
-    Interleaved(const QString &path, Hook hook) : m_disk(MdbHost::fileOnDisk(path)), m_hook(std::move(hook))
+    // probes: false for a file whose definitions and page maps show no write
+    // (then only the pages a read took can tell).
+    Interleaved(const QString &path, Hook hook, bool probes = true)
+        : m_disk(MdbHost::fileOnDisk(path)), m_hook(std::move(hook)), m_probes(probes)
     {
     }
     jet::FileStamp stamp() override { return m_disk->stamp(); }
-    std::uint64_t probe(const std::vector<std::uint32_t> &pages) override { return m_disk->probe(pages); }
+    std::uint64_t probe(const std::vector<std::uint32_t> &pages) override
+    {
+        return m_probes ? m_disk->probe(pages) : 0;
+    }
     std::unique_ptr<jet::PageSource> open() override
     {
         std::unique_ptr<jet::PageSource> pages = m_disk->open();
@@ -112,6 +118,7 @@ private:
     };
     std::unique_ptr<jet::HostFile> m_disk;
     Hook m_hook;
+    bool m_probes;
     int m_reads = 0;
 };
 
@@ -175,9 +182,10 @@ private slots:
     void cleanup() { MdbHost::waiting = MdbHost::Waiting{}; }
 
     // The visit (a new eset row and two vegzettbeav rows) is written while
-    // the reader is between the two tables, and the file's time stays: a
-    // reader trusting the time would keep eset as it was and vegzettbeav as
-    // it became (treatments of a visit that is not there).
+    // the reader is between the two tables, and neither the file's time nor
+    // the pages of its stamp show it: a reader trusting them would keep eset
+    // as it was and vegzettbeav as it became (treatments of a visit that is
+    // not there).
     void refusesATornRead_data()
     {
         QTest::addColumn<QString>("kind");
@@ -208,17 +216,24 @@ private slots:
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(kind == QLatin1String("first") ? before : from);
+            f.close();
+            // A time of whole milliseconds, so that putting it back leaves it exactly.
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QFileInfo(path).lastModified(), QFileDevice::FileModificationTime));
         }
         const int readsBefore = kind == QLatin1String("first") ? 0 : 1;
         bool written = false;
         int readWritten = -1;
-        auto file = std::make_unique<Interleaved>(path, [&](int read, std::uint32_t page) {
-            if (!written && read >= readsBefore && page == treatments) {
-                written = true;
-                readWritten = read;
-                writeUnseen(path, to, changed);
-            }
-        });
+        auto file = std::make_unique<Interleaved>(
+            path,
+            [&](int read, std::uint32_t page) {
+                if (!written && read >= readsBefore && page == treatments) {
+                    written = true;
+                    readWritten = read;
+                    writeUnseen(path, to, changed);
+                }
+            },
+            false);
         Interleaved *watch = file.get();
         std::unique_ptr<MdbHost> host;
         if (kind == QLatin1String("first")) {
