@@ -12,7 +12,7 @@ QByteArray le(quint64 v, int n)
 {
     QByteArray b;
     for (int i = 0; i < n; ++i)
-        b.append(char(v >> (8 * i)));
+        b.append(char(i < 8 ? v >> (8 * i) : 0)); // a shift of 64 is undefined
     return b;
 }
 
