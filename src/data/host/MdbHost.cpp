@@ -815,13 +815,15 @@ jet::FileStamp MdbHost::stampNow()
 // passes (then nothing). Dentora writes a change as a burst of page writes;
 // a read begun inside one would see half of it.
 namespace {
-template <typename Stamp> std::optional<jet::FileStamp> waitForStill(Stamp stampNow, qint64 deadline)
+template <typename Stamp>
+std::optional<jet::FileStamp> waitForStill(Stamp stampNow, qint64 deadline, bool trustOldTime)
 {
     const MdbHost::Waiting &w = MdbHost::waiting;
     jet::FileStamp seen = stampNow();
     qint64 since = nowMs();
-    // A time well past was still long before we looked.
-    if (seen.size >= 0 && !w.now && fileClockNowNs() - seen.modified > qint64(2000) * 1000000)
+    // A time well past was still long before we looked; not so for a change
+    // seen in the pages while the time stayed (Windows updates it late).
+    if (trustOldTime && seen.size >= 0 && !w.now && fileClockNowNs() - seen.modified > qint64(2000) * 1000000)
         return seen;
     for (;;) {
         if (seen.size >= 0 && nowMs() - since >= w.stillMs)
@@ -867,7 +869,8 @@ void MdbHost::bringUpToDate(int waitMs)
     std::unique_ptr<Snapshot> base; // a whole read that met a change
     int stillFailures = 0;
     for (int attempt = 0;; ++attempt) {
-        const std::optional<jet::FileStamp> still = waitForStill([this] { return stampNow(); }, deadline);
+        const std::optional<jet::FileStamp> still =
+            waitForStill([this] { return stampNow(); }, deadline, !m_snapshot && attempt == 0);
         if (!still)
             break;
         const AccessHeader::Info info = AccessHeader::check(m_path, m_password);
