@@ -66,7 +66,7 @@ void TestReadOnlyFile::opensAnAccentedPathWithSpaces()
     char buf[3];
     QCOMPARE(f.readAt(0, buf, 3), qint64(3));
     QCOMPARE(QByteArray(buf, 3), QByteArray("Jet"));
-    const qint64 expected = QFileInfo(path).lastModified(QTimeZone::UTC).toMSecsSinceEpoch();
+    const qint64 expected = QFileInfo(path).lastModified().toMSecsSinceEpoch();
     QVERIFY2(qAbs(f.modified() / 1000000 - expected) <= 1000, qPrintable(QString::number(f.modified())));
 }
 

@@ -1,3 +1,5 @@
+#include "PosixFiles.h"
+
 #include "data/platform/AppDir.h"
 #include "data/settings/IniFile.h"
 #include "data/settings/SettingsStore.h"
@@ -7,8 +9,6 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <unistd.h>
 
 namespace {
 
@@ -63,7 +63,7 @@ QStringList groupKeys(const QStringList &groups)
 
 bool runningAsRoot()
 {
-    return geteuid() == 0;
+    return PosixFiles::runningAsRoot();
 }
 
 } // namespace
