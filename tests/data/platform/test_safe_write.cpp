@@ -179,6 +179,7 @@ private slots:
     // A symbolic link stays a link; the file it names gets the new contents.
     void followsALink()
     {
+        SKIP_ON_WINDOWS("QFile::link makes a shortcut, not a link");
         QTemporaryDir dir;
         const QString real = dir.filePath(QStringLiteral("real.csv"));
         const QString link = dir.filePath(QStringLiteral("link.csv"));
