@@ -2,7 +2,8 @@
 ; dentora.ini there and keeps pontar.ini beside itself). Made by scripts/build-windows:
 ;   makensis -DVERSION=1.1 -DDIST=<dist\Pontar> -DFILELIST=<uninstall list> -DOUTFILE=<exe>
 ; Silent install for administrators: Pontar-Setup-<version>.exe /S /D=C:\Dentora
-Unicode true
+; A 64-bit installer for the 64-bit program (and for a Wine without 32-bit support).
+Target amd64-unicode
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 
@@ -29,6 +30,7 @@ VIAddVersionKey /LANG=${LANG_HUNGARIAN} "ProductName" "MERIDON Pontar Ellenőrz�
 VIAddVersionKey /LANG=${LANG_HUNGARIAN} "CompanyName" "MERIDON Informatika Kft."
 VIAddVersionKey /LANG=${LANG_HUNGARIAN} "FileDescription" "A Pontar telepítője"
 VIAddVersionKey /LANG=${LANG_HUNGARIAN} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_HUNGARIAN} "LegalCopyright" "MERIDON Informatika Kft."
 
 ; Pontar starts only beside dentora.ini: a folder without it is allowed (Dentora
 ; may come later) but never silently.

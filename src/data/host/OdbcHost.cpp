@@ -29,9 +29,10 @@ OdbcHost::OdbcHost(const QString &path, const QString &password)
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
         // The driver manager's states: no such driver (IM002), one that cannot
-        // be loaded (IM003), a 32-bit driver for a 64-bit program (IM014).
+        // be loaded (IM003), a 32-bit driver for a 64-bit program (IM014); Wine
+        // hands the call to unixODBC, which says it in words.
         const QString states = error.nativeErrorCode() + QLatin1Char(' ') + error.text();
-        for (const char *state : {"IM002", "IM003", "IM014"})
+        for (const char *state : {"IM002", "IM003", "IM014", "Can't open lib"})
             if (states.contains(QLatin1String(state)))
                 throw AccessDriverMissing(error.text());
         throw DatabaseError(error.text());

@@ -8,14 +8,17 @@
 
 namespace StandardOutput {
 
+#ifdef Q_OS_WIN
+namespace {
+// The bytes as they are, as elsewhere, whoever writes them (a QTextStream too):
+// no "\r" before every "\n", so a TSV or JSON is the same file on both systems.
+[[maybe_unused]] const bool binaryStreams =
+    _setmode(_fileno(stdout), _O_BINARY) != -1 && _setmode(_fileno(stderr), _O_BINARY) != -1;
+} // namespace
+#endif
+
 bool write(QByteArrayView bytes)
 {
-#ifdef Q_OS_WIN
-    // The bytes as they are, as elsewhere: no "\r" before every "\n" (a TSV or
-    // JSON piped to a file is then the same on both systems).
-    static const bool binary = _setmode(_fileno(stdout), _O_BINARY) != -1;
-    Q_UNUSED(binary);
-#endif
     if (bytes.isEmpty())
         return std::ferror(stdout) == 0;
     return std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());

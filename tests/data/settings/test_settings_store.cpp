@@ -322,6 +322,8 @@ void TestSettingsStore::failedSave()
         // The user's choice holds for root too.
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
     } else if (kind == QLatin1String("read-only folder") || kind == QLatin1String("no read permission")) {
+        SKIP_ON_WINDOWS(
+            "a folder's read-only attribute does not stop writing, and a file is always readable");
         if (runningAsRoot())
             QSKIP("root reads and writes whatever the permissions say");
         if (kind == QLatin1String("read-only folder"))
