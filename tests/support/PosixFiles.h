@@ -99,12 +99,18 @@ inline bool existsItself(const QString &path)
 }
 #endif
 
-// NTFS has hard links too.
+// NTFS has hard links too. (From a wide string libstdc++ would convert the
+// name by the "C" locale, so POSIX gets the name's own bytes.)
 inline bool makeHardLink(const QString &existing, const QString &link)
 {
     std::error_code ec;
+#ifdef Q_OS_WIN
     std::filesystem::create_hard_link(std::filesystem::path(existing.toStdWString()),
                                       std::filesystem::path(link.toStdWString()), ec);
+#else
+    std::filesystem::create_hard_link(std::filesystem::path(QFile::encodeName(existing).toStdString()),
+                                      std::filesystem::path(QFile::encodeName(link).toStdString()), ec);
+#endif
     return !ec;
 }
 
