@@ -5,16 +5,28 @@
 # A portable copy (Windows) keeps everything in one folder: see docs/windows.md.
 
 set(PONTAR_TOOLS pontar-demo pontar-sql pontar-report pontar-advice pontar-mdb)
-install(TARGETS pontar ${PONTAR_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(WIN32)
+  # One folder, copied into Dentora's: the program looks beside itself first.
+  set(PONTAR_BIN_DESTINATION .)
+  set(PONTAR_DATA_DESTINATION .)
+else()
+  set(PONTAR_BIN_DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(PONTAR_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/pontar)
+endif()
+install(TARGETS pontar ${PONTAR_TOOLS} RUNTIME DESTINATION ${PONTAR_BIN_DESTINATION})
 
-set(PONTAR_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/pontar)
 if(PONTAR_BUILD_GUIDE)
   install(FILES ${PONTAR_GUIDE_PDF} DESTINATION ${PONTAR_DATA_DESTINATION})
 endif()
 
 # The standard buttons in Hungarian ("Igen", "Nem"); the program also looks
 # for them in its data folder, so an install does not depend on where Qt keeps them.
-get_target_property(_qmake Qt6::qmake IMPORTED_LOCATION)
+# A cross-build's Qt has no translations of its own: the host's are the same files.
+if(CMAKE_CROSSCOMPILING)
+  set(_qmake /usr/lib/qt6/bin/qmake)
+else()
+  get_target_property(_qmake Qt6::qmake IMPORTED_LOCATION)
+endif()
 execute_process(COMMAND ${_qmake} -query QT_INSTALL_TRANSLATIONS
   OUTPUT_VARIABLE PONTAR_QT_TRANSLATIONS OUTPUT_STRIP_TRAILING_WHITESPACE)
 file(GLOB _qm ${PONTAR_QT_TRANSLATIONS}/qtbase_hu.qm)

@@ -451,6 +451,10 @@ bool TfrmMain::ConnectDatabase()
         Application::terminate();
         return false;
     }
+    // Once a run: the default Access driver was missing, Pontar reads the file itself.
+    const QString notice = dmAdat->UniConnection->takeNotice();
+    if (!notice.isEmpty())
+        MessageBox::show(MessageBox::Information, QStringLiteral("Adatbázis-illesztő"), notice);
     return true;
 }
 

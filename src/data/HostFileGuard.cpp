@@ -5,7 +5,11 @@
 #include <QMutex>
 #include <QStringList>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 namespace HostFileGuard {
 
@@ -26,7 +30,19 @@ FileId idOf(const QString &path)
 {
     FileId id;
 #ifdef Q_OS_WIN
-    Q_UNUSED(path);
+    // The volume and the file index name a file by any of its hard links.
+    const HANDLE h = ::CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                                   0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (::GetFileInformationByHandle(h, &info)) {
+            id.exists = true;
+            id.device = info.dwVolumeSerialNumber;
+            id.inode = qulonglong(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+        }
+        ::CloseHandle(h);
+    }
 #else
     struct stat st
     {

@@ -16,8 +16,15 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 TdmAdat *dmAdat = nullptr;
+
+const char AccessDriverMissingNotice[] =
+    "Ezen a gépen nincs a Pontarral azonos (64 bites) Microsoft Access adatbázis-illesztő (ODBC), "
+    "ezért a Pontar maga olvassa a Dentora adatbázisát, csak olvasásra.\r\n\r\n"
+    "Az Access-illesztő használatához telepítse a 64 bites Microsoft Access Database Engine-t; "
+    "a beolvasás módját a pontar-admin.ini [Connection] engine= sora rögzíti (odbc vagy mdb).";
 
 // ---------------------------------------------------------------- connection
 
@@ -36,7 +43,19 @@ void TUniConnection::open()
     if (path.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive) ||
         path.endsWith(QLatin1String(".accdb"), Qt::CaseInsensitive)) {
         const QString engine = AdminSettings::connectionEngine();
-        if (engine == QLatin1String("odbc"))
+        if (engine == QLatin1String("odbc") && !AdminSettings::connectionEngineChosen()) {
+            // The default on Windows; a PC without Access's driver (or with the
+            // 32-bit one of a 32-bit Office) still gets its figures.
+            try {
+                m_backend = std::make_unique<OdbcHost>(path, password);
+            } catch (const AccessDriverMissing &) {
+                m_backend = std::make_unique<MdbHost>(path, password);
+                static bool told = false;
+                if (!told)
+                    m_notice = QString::fromUtf8(AccessDriverMissingNotice);
+                told = true;
+            }
+        } else if (engine == QLatin1String("odbc"))
             m_backend = std::make_unique<OdbcHost>(path, password);
         else if (engine == QLatin1String("mdb"))
             m_backend = std::make_unique<MdbHost>(path, password);
@@ -46,6 +65,11 @@ void TUniConnection::open()
                     .arg(engine));
     } else
         m_backend = std::make_unique<SqliteHost>(path, password);
+}
+
+QString TUniConnection::takeNotice()
+{
+    return std::exchange(m_notice, QString());
 }
 
 void TUniConnection::close()

@@ -30,9 +30,13 @@ public:
     void close();
     bool isConnected() const { return m_backend != nullptr; }
     HostBackend *backend() const { return m_backend.get(); }
+    // What the user should be told once about the last open (the Access driver
+    // missing, the file read by Pontar itself); empty when nothing.
+    QString takeNotice();
 
 private:
     std::unique_ptr<HostBackend> m_backend;
+    QString m_notice;
 };
 
 // One query slot: its SQL text is replaced and it is reopened for every query.
@@ -193,3 +197,6 @@ public:
 };
 
 extern TdmAdat *dmAdat;
+
+// Told once when the default ODBC engine found no Access driver and the file is read directly.
+extern const char AccessDriverMissingNotice[];

@@ -48,8 +48,13 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         // The run under the Hungarian locale must really have its decimal comma.
-        if (qEnvironmentVariableIsSet("PONTAR_TEST_DECIMAL_COMMA"))
+        if (qEnvironmentVariableIsSet("PONTAR_TEST_DECIMAL_COMMA")) {
+#ifdef Q_OS_WIN
+            // The C runtime starts in the C locale there; take the user's, as Qt does elsewhere.
+            std::setlocale(LC_ALL, "");
+#endif
             QCOMPARE(QString::fromLatin1(std::localeconv()->decimal_point), QStringLiteral(","));
+        }
         for (int form = 0; form < 2; ++form) {
             auto &f = m_db[form];
             f = std::make_unique<DialectFixture>(m_dir.filePath(QStringLiteral("db%1.db").arg(form)),

@@ -1,3 +1,4 @@
+#include "PosixFiles.h"
 #include "TestSupport.h"
 #include "ToolRun.h"
 
@@ -19,10 +20,6 @@
 
 #include <clocale>
 #include <cstdio>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 namespace {
 
@@ -58,12 +55,9 @@ void WriteAll(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-mode_t ModeOf(const QString &path)
+int ModeOf(const QString &path)
 {
-    struct stat st
-    {
-    };
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(0xffff);
+    return PosixFiles::modeOf(path);
 }
 
 // One column of text values (names) and one identifier column (TAJ).
@@ -469,6 +463,8 @@ private slots:
         QFETCH(int, umask);
         QFETCH(bool, written);
         QFETCH(int, mode);
+        if (kind != QLatin1String("folder"))
+            SKIP_ON_WINDOWS("no file modes, umask, device nodes, pipes or symbolic links");
         QString path = seams->dir() + QStringLiteral("lista.csv");
         QString checked = path; // where the new contents must be
         if (kind.startsWith(QLatin1String("old"))) {
@@ -486,10 +482,10 @@ private slots:
             QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
         } else if (kind == QLatin1String("device")) {
             // A node of its own, so that a fault could never replace the system's /dev/null.
-            if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            if (!PosixFiles::makeNullDevice(path))
                 QSKIP("making a device node needs root");
         } else if (kind == QLatin1String("fifo")) {
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            QVERIFY(PosixFiles::makeFifo(path));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(path));
         } else if (kind == QLatin1String("dangling")) {
@@ -498,24 +494,21 @@ private slots:
         const QStringList before =
             QDir(seams->dir())
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        const mode_t saved = ::umask(mode_t(umask));
+        const int saved = PosixFiles::setUmask(umask);
         const QString problem = TableExport::writeCsv(Sample(), path);
-        ::umask(saved);
+        PosixFiles::setUmask(saved);
         if (written) {
             QCOMPARE(problem, QString());
             QVERIFY(ReadAll(checked).startsWith("\xEF\xBB\xBF"));
-            QCOMPARE(int(ModeOf(checked)), mode);
+            QCOMPARE(ModeOf(checked), mode);
             QCOMPARE(QFileInfo(path).isSymLink(), kind == QLatin1String("link"));
         } else {
             QVERIFY(!problem.isEmpty());
             QCOMPARE(QDir(seams->dir())
                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                      before);
-            struct stat st
-            {
-            };
-            QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
-            QVERIFY(!S_ISREG(st.st_mode));
+            QVERIFY(PosixFiles::existsItself(path));
+            QVERIFY(!PosixFiles::isPlainFileItself(path));
         }
     }
 
@@ -545,11 +538,12 @@ private slots:
             QVERIFY(QDir().mkdir(seams->dir() + QStringLiteral("sub")));
             target = seams->dir() + QStringLiteral("sub/../dentora.mdb");
         } else if (form == QLatin1String("symlink")) {
+            SKIP_ON_WINDOWS("QFile::link makes a shortcut, not a link");
             target = seams->dir() + QStringLiteral("lista.pdf");
             QVERIFY(QFile::link(db, target));
         } else if (form == QLatin1String("hardlink") || form == QLatin1String("dialog")) {
             target = seams->dir() + QStringLiteral("lista.csv");
-            QCOMPARE(::link(QFile::encodeName(db).constData(), QFile::encodeName(target).constData()), 0);
+            QVERIFY(PosixFiles::makeHardLink(db, target));
         } else if (form.startsWith(QLatin1String("ldb"))) {
             target = seams->dir() + QStringLiteral("dentora.ldb");
             if (form == QLatin1String("ldb-existing"))
@@ -598,6 +592,9 @@ private slots:
         WriteAll(db, "SQLite format 3");
         HostFileGuard::clear();
         HostFileGuard::protect(db);
+        if (kind == QLatin1String("dblink") || kind == QLatin1String("devnull") ||
+            kind == QLatin1String("fifo"))
+            SKIP_ON_WINDOWS("no symbolic links, device files or pipes");
         QString path = seams->dir() + QStringLiteral("trend.png");
         if (kind == QLatin1String("plain"))
             WriteAll(path, "old");
@@ -608,7 +605,7 @@ private slots:
         else if (kind == QLatin1String("devnull"))
             QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
         else if (kind == QLatin1String("fifo"))
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            QVERIFY(PosixFiles::makeFifo(path));
         const QString why = TableExport::targetRefusal(path);
         HostFileGuard::clear();
         QCOMPARE(!why.isEmpty(), refused);

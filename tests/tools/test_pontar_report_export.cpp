@@ -1,11 +1,8 @@
+#include "PosixFiles.h"
 #include "TestSupport.h"
 #include "ToolRun.h"
 
 #include <QtTest>
-
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 
 // pontar-report's lists and month report in files, on a practice of three
 // adults in surgery 01 in April 2023.
@@ -181,13 +178,14 @@ private slots:
         const QByteArray before = readAll(copy);
         QString output = copy;
         if (form == QLatin1String("symlink")) {
+            SKIP_ON_WINDOWS("QFile::link makes a shortcut, not a link");
             output = seams->dir() + QStringLiteral("lista.csv");
             QFile::remove(output);
             QVERIFY(QFile::link(copy, output));
         } else if (form == QLatin1String("hardlink")) {
             output = seams->dir() + QStringLiteral("lista.xlsx");
             QFile::remove(output);
-            QCOMPARE(::link(QFile::encodeName(copy).constData(), QFile::encodeName(output).constData()), 0);
+            QVERIFY(PosixFiles::makeHardLink(copy, output));
         } else if (form == QLatin1String("dots")) {
             output = seams->dir() + QStringLiteral("./../") + QFileInfo(seams->dir().chopped(1)).fileName() +
                      QStringLiteral("/sajat.db");
@@ -226,16 +224,17 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, format);
+        SKIP_ON_WINDOWS("no device nodes, pipes, umask or file modes");
         const QString path = seams->dir() + QStringLiteral("kimenet.") + format;
         QFile::remove(path);
         QString shell = QStringLiteral("umask 022; exec \"$@\"");
         if (kind == QLatin1String("device")) {
-            if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            if (!PosixFiles::makeNullDevice(path))
                 QSKIP("making a device node needs root");
         } else if (kind == QLatin1String("devnull")) {
             QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
         } else if (kind == QLatin1String("fifo")) {
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            QVERIFY(PosixFiles::makeFifo(path));
         } else if (kind == QLatin1String("umask")) {
             shell = QStringLiteral("umask 077; exec \"$@\"");
         } else {
@@ -244,18 +243,15 @@ private slots:
             QVERIFY(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
         }
         const ToolRun r = run({"--list", "FogkoHianyzik", "--format", format, "--output", path}, shell);
-        struct stat st
-        {
-        };
-        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        QVERIFY(PosixFiles::existsItself(path));
         if (kind == QLatin1String("umask") || kind == QLatin1String("old")) {
             QVERIFY2(r.exitCode == 0, r.err.constData());
-            QVERIFY(S_ISREG(st.st_mode));
-            QCOMPARE(int(st.st_mode & 07777), 0600); // patients' TAJ numbers are no one else's to read
+            QVERIFY(PosixFiles::isPlainFileItself(path));
+            QCOMPARE(PosixFiles::modeOf(path), 0600); // patients' TAJ numbers are no one else's to read
         } else {
             QVERIFY(r.exitCode != 0);
             QVERIFY2(r.err.contains("nem"), r.err.constData());
-            QVERIFY(!S_ISREG(st.st_mode));
+            QVERIFY(!PosixFiles::isPlainFileItself(path));
         }
         QFile::remove(path);
     }
@@ -277,6 +273,7 @@ private slots:
     {
         QFETCH(QString, tool);
         QFETCH(QStringList, args);
+        SKIP_ON_WINDOWS("no /dev/full, a device whose writes fail");
         const QString full = QStringLiteral("exec \"$@\" > /dev/full");
         ToolRun r;
         if (tool == QLatin1String("report"))

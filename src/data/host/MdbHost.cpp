@@ -92,7 +92,13 @@ jet::FileStamp stampOf(const QString &path)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
+#ifdef Q_OS_WIN
     const fs::path p(path.toStdWString());
+#else
+    // From a wide string libstdc++ converts by the C++ locale ("C"): an
+    // accented folder name would throw.
+    const fs::path p(QFile::encodeName(path).toStdString());
+#endif
     jet::FileStamp s;
     const auto size = fs::file_size(p, ec);
     if (ec)

@@ -20,15 +20,22 @@ OdbcHost::OdbcHost(const QString &path, const QString &password)
     : m_name(QStringLiteral("pontar-odbc-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
-        throw DatabaseError(QStringLiteral("The ODBC driver is not available."));
+        throw AccessDriverMissing(QStringLiteral("The ODBC driver is not available."));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
     db.setDatabaseName(connectionString(path, password));
     db.setConnectOptions(QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"));
     if (!db.open()) {
-        const QString err = db.lastError().text();
+        const QSqlError error = db.lastError();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
-        throw DatabaseError(err);
+        // The driver manager's states: no such driver (IM002), one that cannot
+        // be loaded (IM003), a 32-bit driver for a 64-bit program (IM014); Wine
+        // hands the call to unixODBC, which says it in words.
+        const QString states = error.nativeErrorCode() + QLatin1Char(' ') + error.text();
+        for (const char *state : {"IM002", "IM003", "IM014", "Can't open lib"})
+            if (states.contains(QLatin1String(state)))
+                throw AccessDriverMissing(error.text());
+        throw DatabaseError(error.text());
     }
 }
 

@@ -1,13 +1,23 @@
 #pragma once
 
+#include "access/DatabaseError.h"
+
 #include "data/HostBackend.h"
 
 // Dentora's own Access database through ODBC and the Access driver (the Windows
 // build). The Access texts go to the driver unchanged.
+// The Access driver is not installed, or not of the program's bitness: the
+// file itself may be fine.
+class AccessDriverMissing : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
 class OdbcHost : public HostBackend
 {
 public:
-    OdbcHost(const QString &path, const QString &password); // throws DatabaseError
+    OdbcHost(const QString &path, const QString &password); // throws DatabaseError, AccessDriverMissing
     ~OdbcHost() override;
 
     QueryResult select(const QString &accessSql) override;

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #ifndef PONTAR_SYSCONF_DIR
 #define PONTAR_SYSCONF_DIR "/etc/pontar"
@@ -89,9 +91,17 @@ QString AppDir::dataFile(const QString &name)
 QString AppDir::settingsPath()
 {
     const QString own = path();
-    if (QFileInfo(own).isWritable())
+    // A save makes a new file beside the old one. Only trying tells whether
+    // that works: on Windows the folder's access list decides, which
+    // QFileInfo::isWritable does not read (C:\Dentora may be an administrator's).
+    QTemporaryFile probe(own + QStringLiteral("pontar-probe-XXXXXX"));
+    if (probe.open())
         return own;
     const QString user = withSlash(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
     QDir().mkpath(user);
+    // The first time, the groups kept beside the program so far come along.
+    const QString name = executableBaseName() + QStringLiteral(".ini");
+    if (!QFileInfo::exists(user + name) && QFileInfo(own + name).isFile())
+        QFile::copy(own + name, user + name);
     return user;
 }

@@ -92,6 +92,10 @@ QString connectionEngine()
 #endif
     return value(QStringLiteral("Connection"), QStringLiteral("engine"), platformDefault).trimmed().toLower();
 }
+bool connectionEngineChosen()
+{
+    return !value(QStringLiteral("Connection"), QStringLiteral("engine"), QString()).trimmed().isEmpty();
+}
 QString makerEmail()
 {
     return value(QStringLiteral("Maker"), QStringLiteral("email"), QStringLiteral("iroda@meridon.example"));

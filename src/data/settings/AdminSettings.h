@@ -18,6 +18,8 @@ QString databasePassword(); // [Connection] password, default "m3062x"
 // [Connection] engine: how an Access file is opened, "odbc" (the Access driver)
 // or "mdb" (read directly); default "odbc" on Windows, "mdb" elsewhere.
 QString connectionEngine();
+// Whether [Connection] engine is set at all (else the platform's default is used).
+bool connectionEngineChosen();
 QString makerEmail();   // [Maker] email
 QString makerWebSite(); // [Maker] website
 QString productPage();  // [Maker] productpage ("…/pontar")

@@ -514,8 +514,10 @@ private slots:
                      qPrintable(out));
         }
         const QString db = QDir(folder).absoluteFilePath(QStringLiteral("dentora-demo.db"));
-        QSettings ini(QDir(folder).filePath(QStringLiteral("dentora.ini")), QSettings::IniFormat);
-        QCOMPARE(ini.value(QStringLiteral("Database/path")).toString(), db);
+        // As Dentora reads it: profile-file rules, the path as written (backslashes on Windows).
+        const QString written = IniFile::read(QDir(folder).filePath(QStringLiteral("dentora.ini")))
+                                    .value(QStringLiteral("Database"), QStringLiteral("path"));
+        QCOMPARE(QDir::fromNativeSeparators(written), db);
         QCOMPARE(count(db, QStringLiteral("select count(*) from betegtorzs")), 40);
         QCOMPARE(count(db, QStringLiteral("select max(length(felvdatum)) from eset")), 10);
         QCOMPARE(QDir(folder).entryList(QDir::Files),

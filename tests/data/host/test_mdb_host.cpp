@@ -7,6 +7,7 @@
 #include "data/host/AccessHeader.h"
 #include "data/host/ConnectionString.h"
 #include "data/host/MdbHost.h"
+#include "data/host/OdbcHost.h"
 #include "data/host/SqliteHost.h"
 #include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
@@ -687,6 +688,17 @@ private slots:
             hostConnectString(DefaultDatabasePassword, fixture(QStringLiteral("demo-small-pw.mdb")));
         if (mdb) {
             connection.open();
+#ifdef Q_OS_WIN
+            if (engine.isEmpty()) {
+                // ODBC by default; without the Access driver (as under Wine) the
+                // file is read directly, and the user told so once.
+                if (dynamic_cast<OdbcHost *>(connection.backend()))
+                    QSKIP("this PC has the Access driver");
+                QVERIFY(connection.takeNotice().contains(QStringLiteral("Access")));
+                connection.open();
+                QCOMPARE(connection.takeNotice(), QString());
+            }
+#endif
             QVERIFY(dynamic_cast<MdbHost *>(connection.backend()));
         } else {
             // Without the Access driver here, the ODBC path can only fail.

@@ -90,7 +90,14 @@ private slots:
         QCOMPARE(AppDir::configFile(QStringLiteral("dentora.ini")), bin() + QStringLiteral("dentora.ini"));
     }
 
-    void settingsStayNextToAWritableProgram() { QCOMPARE(AppDir::settingsPath(), bin()); }
+    void settingsStayNextToAWritableProgram()
+    {
+        const QStringList before =
+            QDir(bin()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(AppDir::settingsPath(), bin());
+        // Trying whether a file can be made there leaves none behind.
+        QCOMPARE(QDir(bin()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
 
     void settingsMoveToTheUserFolderWhenTheProgramFolderCannotBeWritten()
     {

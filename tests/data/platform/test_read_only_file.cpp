@@ -1,3 +1,4 @@
+#include "data/host/MdbHost.h"
 #include "data/platform/ReadOnlyFile.h"
 
 #include <QDateTime>
@@ -30,6 +31,7 @@ private slots:
     void failsOnAMissingFile();
     void readsWhileAnotherHandleWritesAndGrows();
     void letsTheWriterRenameTheFileItHolds();
+    void accessFileHeldByItsWriterIsReadAsItChanges();
 };
 
 void TestReadOnlyFile::readsAtAnOffset_data()
@@ -106,6 +108,31 @@ void TestReadOnlyFile::letsTheWriterRenameTheFileItHolds()
     char buf[3];
     QCOMPARE(f.readAt(0, buf, 3), qint64(3));
     QCOMPARE(QByteArray(buf, 3), QByteArray("old"));
+}
+
+void TestReadOnlyFile::accessFileHeldByItsWriterIsReadAsItChanges()
+{
+    // Dentora keeps its database open for reading and writing all day, in a
+    // folder of the practice's naming; Pontar reads it meanwhile.
+    auto bytesOf = [](const char *name) {
+        QFile f(QStringLiteral(HOST_FIXTURES "/") + QLatin1String(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray small = bytesOf("demo-small.mdb"), other = bytesOf("edge.mdb");
+    QVERIFY(!small.isEmpty() && !other.isEmpty());
+    const QString path =
+        QDir::toNativeSeparators(write(QStringLiteral("Fogászat/Dentora Adat/dentora.mdb"), small));
+    QFile dentora(path);
+    QVERIFY(dentora.open(QIODevice::ReadWrite));
+    MdbHost host(path, QString());
+    const QString count = QStringLiteral("select count(*) as n from betegtorzs");
+    QCOMPARE(host.select(count).at(0, 0).toInt(), 300);
+    // Dentora writes the file anew through its own handle, still holding it.
+    QVERIFY(dentora.resize(0));
+    QVERIFY(dentora.seek(0));
+    QCOMPARE(dentora.write(other), qint64(other.size()));
+    QVERIFY(dentora.flush());
+    QCOMPARE(host.select(count).at(0, 0).toInt(), 11);
 }
 
 QTEST_GUILESS_MAIN(TestReadOnlyFile)

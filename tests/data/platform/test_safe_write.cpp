@@ -1,12 +1,11 @@
+#include "PosixFiles.h"
+
 #include "data/platform/SafeWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -22,19 +21,16 @@ QByteArray contents(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
 }
 
-unsigned modeOf(const QString &path)
+[[maybe_unused]] unsigned modeOf(const QString &path)
 {
-    struct stat st
-    {
-    };
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    return unsigned(qMax(PosixFiles::modeOf(path), 0));
 }
 
-unsigned currentUmask()
+[[maybe_unused]] unsigned currentUmask()
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
+    const int mask = PosixFiles::setUmask(0);
+    PosixFiles::setUmask(mask);
+    return unsigned(mask);
 }
 
 QStringList entries(const QString &folder)
@@ -73,7 +69,9 @@ private slots:
         const QString target = dir.filePath(QStringLiteral("lista.csv"));
         if (oldMode >= 0) {
             QVERIFY(put(target, "old contents"));
-            QVERIFY(::chmod(QFile::encodeName(target).constData(), mode_t(oldMode)) == 0);
+#ifndef Q_OS_WIN
+            QVERIFY(PosixFiles::setMode(target, oldMode));
+#endif
         }
         QString seenTemp;
         const QString why = SafeWrite::write(
@@ -92,12 +90,16 @@ private slots:
         QVERIFY(seenTemp != target);
         if (failure.isEmpty()) {
             QCOMPARE(contents(target), QByteArray("new contents"));
+#ifndef Q_OS_WIN // a Windows file has no mode to keep
             const unsigned expected = oldMode >= 0 && keep ? unsigned(oldMode) : 0666 & ~currentUmask();
             QCOMPARE(QString::number(modeOf(target), 8), QString::number(expected, 8));
+#endif
             QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("lista.csv")});
         } else if (oldMode >= 0) {
             QCOMPARE(contents(target), QByteArray("old contents"));
+#ifndef Q_OS_WIN
             QCOMPARE(QString::number(modeOf(target), 8), QString::number(oldMode, 8));
+#endif
             QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("lista.csv")});
         } else {
             QCOMPARE(entries(dir.path()), QStringList());
@@ -126,10 +128,11 @@ private slots:
         } else if (where == QLatin1String("missing")) {
             target = folder + QStringLiteral("/nincs/lista.csv");
         } else {
-            if (::geteuid() == 0)
+            SKIP_ON_WINDOWS("a folder's read-only attribute does not stop writing into it");
+            if (PosixFiles::runningAsRoot())
                 QSKIP("root writes into a read-only folder");
             QVERIFY(put(target, "old contents"));
-            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+            QVERIFY(PosixFiles::setMode(folder, 0555));
         }
         const QStringList before = entries(folder);
         bool wrote = false;
@@ -137,7 +140,7 @@ private slots:
             wrote = true;
             return put(temp, "new contents") ? QString() : QStringLiteral("cannot write");
         });
-        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        PosixFiles::setMode(folder, 0755);
         QVERIFY(!why.isEmpty());
         QCOMPARE(entries(folder), before);
         if (where == QLatin1String("folder")) {
@@ -176,6 +179,7 @@ private slots:
     // A symbolic link stays a link; the file it names gets the new contents.
     void followsALink()
     {
+        SKIP_ON_WINDOWS("QFile::link makes a shortcut, not a link");
         QTemporaryDir dir;
         const QString real = dir.filePath(QStringLiteral("real.csv"));
         const QString link = dir.filePath(QStringLiteral("link.csv"));

@@ -1,3 +1,4 @@
+#include "PosixFiles.h"
 #include "TestSupport.h"
 
 #include "data/settings/AdminSettings.h"
@@ -8,8 +9,6 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -419,10 +418,12 @@ void TestIniFile::specialFiles()
     const QString path = dir.filePath(QStringLiteral("pontar-admin.ini"));
     const QString plain = dir.filePath(QStringLiteral("valodi.ini"));
     writeFile(plain, "[Update]\r\ntimeout=2500\r\n");
+    if (kind != QLatin1String("folder") && kind != QLatin1String("large"))
+        SKIP_ON_WINDOWS("no pipe or device file, and QFile::link makes a shortcut, not a link");
     if (kind == QLatin1String("zero"))
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
     else if (kind == QLatin1String("fifo"))
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QVERIFY(PosixFiles::makeFifo(path));
     else if (kind == QLatin1String("folder"))
         QVERIFY(QDir().mkdir(path));
     else if (kind == QLatin1String("link"))

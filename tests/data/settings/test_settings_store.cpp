@@ -1,3 +1,5 @@
+#include "PosixFiles.h"
+
 #include "data/platform/AppDir.h"
 #include "data/settings/IniFile.h"
 #include "data/settings/SettingsStore.h"
@@ -7,8 +9,6 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <unistd.h>
 
 namespace {
 
@@ -63,7 +63,7 @@ QStringList groupKeys(const QStringList &groups)
 
 bool runningAsRoot()
 {
-    return geteuid() == 0;
+    return PosixFiles::runningAsRoot();
 }
 
 } // namespace
@@ -323,6 +323,8 @@ void TestSettingsStore::failedSave()
         // The user's choice holds for root too.
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
     } else if (kind == QLatin1String("read-only folder") || kind == QLatin1String("no read permission")) {
+        SKIP_ON_WINDOWS(
+            "a folder's read-only attribute does not stop writing, and a file is always readable");
         if (runningAsRoot())
             QSKIP("root reads and writes whatever the permissions say");
         if (kind == QLatin1String("read-only folder"))
