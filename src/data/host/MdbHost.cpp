@@ -342,7 +342,10 @@ void setField(SnapshotRows &rows, int c, int type, const jet::Field &field, cons
     }
 }
 
-constexpr size_t SortedRows = 131072, SortedValues = size_t(1) << 20, BatchValues = 65536;
+// A typical practice's interventions (a quarter of a million in ten years)
+// sort in one batch: the entries of a later batch fall between those already
+// in the code index, each a descent from its root.
+constexpr size_t SortedRows = 393216, SortedValues = size_t(1) << 20, BatchValues = 65536;
 
 // Copies the rows of some data pages of one table into the snapshot and
 // records where each came from. Rows go in by batches, when one is full and
