@@ -103,8 +103,11 @@ int run(const QString &path, const QString &password, const QString *dump)
         jet::TableDef def = jet::readTableDef(pages, found->page);
         def.name = found->name;
         jet::applyResultTypes(def, found->properties);
-        for (std::size_t c = 0; c < def.columns.size(); ++c)
-            out.add((c ? "\t" : "") + jet::escapedText(def.columns[c].name));
+        for (std::size_t c = 0; c < def.columns.size(); ++c) {
+            if (c)
+                out.add('\t');
+            out.add(jet::escapedText(def.columns[c].name));
+        }
         out.add('\n');
         walk(def, [&](const jet::RowPlace &, const std::vector<jet::Field> &row) {
             for (std::size_t c = 0; c < def.columns.size(); ++c) {
