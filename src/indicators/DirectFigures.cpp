@@ -3,8 +3,6 @@
 #include "access/AccessCollation.h"
 #include "access/AccessFunctions.h"
 #include "access/DatabaseError.h"
-#include "data/host/MdbHost.h"
-#include "data/host/SqliteHost.h"
 #include "data/uPontar_Adat.h"
 
 #include <QHash>
@@ -365,27 +363,28 @@ bool directFiguresEnabled()
 }
 
 namespace {
-// The connection as it stands, without looking at the file again.
-sqlite3 *currentConnection(TUniQuery *slot)
+HostBackend *backendOf(TUniQuery *slot)
 {
     if (!g_enabled || !slot || !slot->connection())
         return nullptr;
-    HostBackend *backend = slot->connection()->backend();
-    if (auto *host = dynamic_cast<SqliteHost *>(backend))
-        return host->handle();
-    if (auto *mdb = dynamic_cast<MdbHost *>(backend))
-        return mdb->handle();
-    return nullptr;
+    return slot->connection()->backend();
+}
+
+// The connection as it stands, without looking at the file again.
+sqlite3 *currentConnection(TUniQuery *slot)
+{
+    HostBackend *backend = backendOf(slot);
+    return backend ? backend->snapshot() : nullptr;
 }
 } // namespace
 
 sqlite3 *directConnection(TUniQuery *slot)
 {
-    if (!g_enabled || !slot || !slot->connection())
+    HostBackend *backend = backendOf(slot);
+    if (!backend)
         return nullptr;
-    if (auto *mdb = dynamic_cast<MdbHost *>(slot->connection()->backend()))
-        mdb->refreshIfChanged();
-    return currentConnection(slot);
+    backend->bringUpToDate();
+    return backend->snapshot();
 }
 
 namespace {
@@ -856,8 +855,8 @@ thread_local std::optional<KeptCounts> t_kept;
 // commit to the file, or a new snapshot of the Access file.
 qint64 generationOf(TUniQuery *slot, sqlite3 *db)
 {
-    if (auto *mdb = dynamic_cast<MdbHost *>(slot->connection()->backend()))
-        return mdb->readCount();
+    if (const qint64 reads = slot->connection()->backend()->readGeneration(); reads >= 0)
+        return reads;
     Statement s(db, "pragma data_version");
     return s.step() ? s.integer(0) : -1;
 }
