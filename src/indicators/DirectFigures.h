@@ -25,7 +25,7 @@ struct Indikator12Counts
 };
 
 // The SQLite connection under the slot, brought up to date with the host file
-// first; nullptr when the slot's backend is not SQLite (ODBC) or when direct
+// first; nullptr when the slot's backend has no snapshot (ODBC) or when direct
 // figures are switched off.
 sqlite3 *directConnection(TUniQuery *slot);
 

@@ -4,7 +4,8 @@
 // current group, the period and the options of the settings page. Windows and
 // the refresh cycle read it and listen to its signals; only its setters change
 // these values. The shared globals of the same names (GroupType, GroupCodeList,
-// DateFormatMode, …) are kept equal to it for the code that still reads them.
+// DateFormatMode, …) are kept equal to it for the code that still reads them;
+// the group's codes are held as a list, GroupCodeList is made from them.
 
 #include "indicators/QueryBlocks.h"
 
