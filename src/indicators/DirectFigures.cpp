@@ -725,6 +725,53 @@ struct CarePair
 
 using DoneByPatient = std::unordered_map<sqlite3_int64, std::array<bool, 2>>;
 
+// A visit's date as the text reads it before it knows whether the visit
+// holds a care, remembered per text; nothing when it is none.
+class VisitDays
+{
+public:
+    std::optional<double> operator()(std::string_view date)
+    {
+        auto it = m_days.find(date);
+        if (it == m_days.end()) {
+            double d = 0;
+            it = m_days.emplace(std::string(date), accsql::dates::parseText(date, d) ? d : NotADay).first;
+        }
+        return it->second == NotADay ? std::nullopt : std::optional<double>(it->second);
+    }
+
+private:
+    static constexpr double NotADay = -1e300;
+    TextMap<double> m_days;
+};
+
+// Whether a care on day (date as stored) falls inside the window of one of
+// the patient's month visits on the age side, for each member: on or before
+// the visit, later than its day minus the member's days. False when a month
+// visit's day, which the text reads, is none.
+bool careWindows(std::string_view date, double day, std::vector<MonthVisit> &monthVisits,
+                 const CarePair &pair, int dateFormatMode, bool inWindow[2])
+{
+    for (MonthVisit &m : monthVisits) {
+        if (accsql::compareText(date, m.date) > 0)
+            continue;
+        if (m.dayState == 0) {
+            const bool ok = visitDay(m.date, dateFormatMode, m.day) &&
+                            accsql::dates::inRange(m.day - pair.days[0]) &&
+                            accsql::dates::inRange(m.day - pair.days[1]);
+            m.dayState = ok ? 1 : -1;
+        }
+        if (m.dayState < 0)
+            return false;
+        if (!m.onSide)
+            continue;
+        for (int k = 0; k < 2; ++k)
+            if (day > m.day - pair.days[k])
+                inWindow[k] = true;
+    }
+    return true;
+}
+
 // Which of the two cares each patient of the month had: each patient's visits
 // up to the month (a care dated on or before a visit of the month is before
 // the text just past the month, also as bytes), those of the group's
@@ -749,49 +796,24 @@ std::optional<DoneByPatient> findCares(sqlite3 *db, MonthRows &rows, const CareP
                     found[k] = true;
     };
     SurgeryTest inGroup(ctx);
+    VisitDays dayOf;
     DoneByPatient done;
-    constexpr double NotADay = -1e300;
-    TextMap<double> parsedDays;
     for (auto &[patient, monthVisits] : rows.byPatient) {
         history.reset();
         history.bind(1, patient);
         history.bind(2, past);
         bool found[2] = {false, false};
         while (history.step()) {
-            // The text reads the dates of a patient's visits before it knows
-            // whether they hold a care, so a date that is none may fail it:
-            // let the text decide then.
             const std::string_view date = history.text(1);
-            auto pit = parsedDays.find(date);
-            if (pit == parsedDays.end()) {
-                double d = 0;
-                pit = parsedDays.emplace(std::string(date), accsql::dates::parseText(date, d) ? d : NotADay)
-                          .first;
-            }
-            const double day = pit->second;
-            if (day == NotADay)
+            const std::optional<double> day = dayOf(date);
+            if (!day)
                 return std::nullopt;
             if ((found[0] && found[1]) || history.isNull(2) || !history.isInteger(0) ||
                 !inGroup(history.text(2)))
                 continue;
             bool inWindow[2] = {false, false};
-            for (MonthVisit &m : monthVisits) {
-                if (accsql::compareText(date, m.date) > 0)
-                    continue;
-                if (m.dayState == 0) {
-                    const bool ok = visitDay(m.date, ctx.dateFormatMode, m.day) &&
-                                    accsql::dates::inRange(m.day - pair.days[0]) &&
-                                    accsql::dates::inRange(m.day - pair.days[1]);
-                    m.dayState = ok ? 1 : -1;
-                }
-                if (m.dayState < 0)
-                    return std::nullopt;
-                if (!m.onSide)
-                    continue;
-                for (int k = 0; k < 2; ++k)
-                    if (day > m.day - pair.days[k])
-                        inWindow[k] = true;
-            }
+            if (!careWindows(date, *day, monthVisits, pair, ctx.dateFormatMode, inWindow))
+                return std::nullopt;
             if ((!inWindow[0] || found[0]) && (!inWindow[1] || found[1]))
                 continue;
             bool cares[2] = {false, false};
