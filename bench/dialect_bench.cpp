@@ -22,7 +22,7 @@ std::vector<std::pair<QString, QString>> programTexts()
 {
     const QString month = QStringLiteral("'2023.04.'");
     IndicatorContext ctx;
-    ctx.groupCodeList = QStringLiteral("'01', '02'");
+    ctx.groupCodes = {QStringLiteral("01"), QStringLiteral("02")};
     ctx.dateFormatMode = 1;
     IndicatorContext tenChars = ctx;
     tenChars.dateFormatMode = 0;

@@ -236,7 +236,7 @@ void runRaw(sqlite3 *db, const char *sql)
 IndicatorContext groupContext(int groupType)
 {
     IndicatorContext ctx;
-    ctx.groupCodeList = groupCodeListOf(QString(AllSurgeries).replace(QLatin1Char(','), QLatin1Char('|')));
+    ctx.groupCodes = QString(AllSurgeries).split(QLatin1Char(','));
     ctx.groupType = groupType;
     ctx.dateFormatMode = 0;
     return ctx;
@@ -633,7 +633,7 @@ int listOnScreen(int argc, char *argv[])
         frmReszletek = new TfrmReszletek;
         connectWindows(frmMain, frmReszletek);
         const IndicatorContext ctx = groupContext(1);
-        Selection::current().setGroup(QStringLiteral("bench"), 1, ctx.groupCodeList);
+        Selection::current().setGroup(QStringLiteral("bench"), 1, ctx.groupCodes);
         Selection::current().setPeriod(Year, Month);
         Refresher *refresher = frmReszletek->refresher();
         const auto settle = [refresher] {

@@ -109,7 +109,7 @@ int main(int argc, char *argv[])
             r.connectString =
                 QStringLiteral("Provider Name=Access;Password=%1;Database=%2;Login Prompt=False")
                     .arg(Password, path);
-            r.ctx.groupCodeList = groupCodeListOf(AllSurgeries);
+            r.ctx.groupCodes = groupCodesOf(AllSurgeries);
             r.ctx.groupType = 1;
             r.ctx.dateFormatMode = 0;
             r.year = last.year();

@@ -201,7 +201,7 @@ void TfrmMain::FormCreate()
     ui->pcPontar->setUsesScrollButtons(false);
 
     GroupDefinitions.clear();
-    Selection::current().setGroup(QString(), 0, QString());
+    Selection::current().setGroup(QString(), 0, {});
     // The program starts on this month.
     Selection::current().setPeriod(Clock::today().year(), Clock::today().month());
     FillPeriodLists();
@@ -564,8 +564,8 @@ void TfrmMain::SelectCurrentGroup()
         selected = ui->cbCsoportok->currentText();
     Selection &sel = Selection::current();
     const CurrentGroup now =
-        currentGroupFor(selected, GroupDefinitions, {sel.GroupType(), sel.GroupCodeList()});
-    sel.setGroup(selected.value_or(QString()), now.groupType, now.groupCodeList);
+        currentGroupFor(selected, GroupDefinitions, {sel.GroupType(), sel.groupCodes(), sel.groupTypeName()});
+    sel.setGroup(selected.value_or(QString()), now.groupType, now.groupCodes, now.typeName);
     ApplyGroupType();
 }
 
@@ -880,10 +880,7 @@ void withMonthReport(Refresher *refresher, QWidget *window,
     const Selection &sel = Selection::current();
     const IndicatorContext ctx = sel.context();
     const QString name = sel.groupName();
-    const GroupFields fields =
-        parseGroupDefinition(GroupDefinitions.value(findGroupDefinition(GroupDefinitions, name)));
-    const ReportGroup group{name, fields.type,
-                            fields.codes.split(QLatin1Char('|')).join(QStringLiteral(", "))};
+    const ReportGroup group{name, sel.groupTypeName(), sel.groupCodes().join(QStringLiteral(", "))};
     const int year = sel.year(), month = sel.month();
     if (!refresher) { // a window without the details window (tests)
         then(computeMonthReport(dmAdat->UniQuery, ctx, group, year, month));

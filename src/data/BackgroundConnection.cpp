@@ -2,7 +2,6 @@
 
 #include "access/DatabaseError.h"
 #include "data/host/ConnectionString.h"
-#include "data/host/MdbHost.h"
 #include "data/uPontar_Adat.h"
 
 #include <QFileInfo>
@@ -30,7 +29,8 @@ TUniQuery *WorkerConnection::slot(const QString &connectString)
     if (connectString.isEmpty())
         throw DatabaseError(QStringLiteral("No connection to the database."));
     const HostStamp stamp = hostStampOf(connectStringValue(connectString, QStringLiteral("Database")));
-    const bool followsChanges = m_connection && dynamic_cast<MdbHost *>(m_connection->backend());
+    const bool followsChanges =
+        m_connection && m_connection->backend() && m_connection->backend()->followsChanges();
     if (!m_connection || connectString != m_connectString || (stamp != m_stamp && !followsChanges)) {
         drop();
         auto *connection = new TUniConnection;
@@ -80,7 +80,7 @@ void BackgroundConnection::run(const QString &connectString, Work work, Done don
             try {
                 TUniQuery *slot = connection->slot(connectString);
                 // One work, one read of an Access file: its figures agree.
-                const MdbHost::Hold hold(dynamic_cast<MdbHost *>(slot->connection()->backend()));
+                const HostBackend::Hold hold(slot->connection()->backend());
                 work(slot);
             } catch (...) {
                 connection->drop();
@@ -99,9 +99,8 @@ QString programConnectString()
 
 bool readsLastState(TUniQuery *slot)
 {
-    const auto *mdb =
-        slot && slot->connection() ? dynamic_cast<MdbHost *>(slot->connection()->backend()) : nullptr;
-    return mdb && mdb->isBehind();
+    const HostBackend *backend = slot && slot->connection() ? slot->connection()->backend() : nullptr;
+    return backend && backend->readsLastState();
 }
 
 QString errorText(std::exception_ptr error)

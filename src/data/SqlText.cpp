@@ -50,6 +50,14 @@ QString QuoteText(const QString &value)
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
+QString quotedList(const QStringList &values, const QString &separator)
+{
+    QStringList quoted;
+    for (const QString &v : values)
+        quoted << QuoteText(v);
+    return quoted.join(separator);
+}
+
 QString formatSql(const QString &tmpl, const QStringList &args)
 {
     QString out;

@@ -12,6 +12,10 @@ QString CutFirst(QString &text, const QString &separator);
 // An SQL text literal: single quotes around, inner quotes doubled.
 QString QuoteText(const QString &value);
 
+// The values as the items of an SQL in-list: each through QuoteText, joined by
+// separator ("," for a group's codes, ", " for the indicators' code sets).
+QString quotedList(const QStringList &values, const QString &separator);
+
 // A cell of a tab-separated list as the tools print it: backslash, tab, line
 // breaks and NUL escaped (\\, \t, \n, \r, \0), so every cell keeps its row and
 // every row its line.

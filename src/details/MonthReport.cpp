@@ -26,7 +26,7 @@ QString practiceNameOf(TUniQuery *slot, const IndicatorContext &ctx)
     slot->close();
     slot->sql = QStringLiteral("select distinct r.nev from rendelo r where r.kod in (%1) and not r.torolve "
                                "order by r.nev")
-                    .arg(ctx.groupCodeList);
+                    .arg(ctx.groupCodeList());
     QStringList names;
     try {
         slot->open();

@@ -36,14 +36,14 @@ int groupTypeOf(const QString &typeText)
     return typeText == QStringLiteral("Felnőtt") || typeText == QStringLiteral("Vegyes") ? 1 : 2;
 }
 
+QStringList groupCodesOf(const QString &codes)
+{
+    return codes.split(u'|');
+}
+
 QString groupCodeListOf(const QString &codes)
 {
-    if (codes.isEmpty())
-        return QStringLiteral("''");
-    QStringList quoted;
-    for (const QString &code : codes.split(u'|'))
-        quoted << QuoteText(code);
-    return quoted.join(u',');
+    return quotedList(groupCodesOf(codes), QStringLiteral(","));
 }
 
 QStringList unknownGroupCodes(const QString &codes, const QStringList &knownCodes)
@@ -61,10 +61,10 @@ CurrentGroup currentGroupFor(const std::optional<QString> &selectedName, const Q
                              const CurrentGroup &current)
 {
     if (!selectedName)
-        return {1, QStringLiteral("''")};
+        return {1, groupCodesOf(QString()), QString()};
     const int i = findGroupDefinition(definitions, *selectedName);
     if (i < 0)
         return current;
     const GroupFields g = parseGroupDefinition(definitions[i]);
-    return {groupTypeOf(g.type), groupCodeListOf(g.codes)};
+    return {groupTypeOf(g.type), groupCodesOf(g.codes), g.type};
 }

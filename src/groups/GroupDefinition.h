@@ -37,10 +37,15 @@ QString groupCodeListOf(const QString &codes);
 // (exactly, letter case too).
 QStringList unknownGroupCodes(const QString &codes, const QStringList &knownCodes);
 
+// The surgery codes of a codes field: "01|99" gives 01 and 99, "" the one
+// empty code.
+QStringList groupCodesOf(const QString &codes);
+
 struct CurrentGroup
 {
     int groupType = 0;
-    QString groupCodeList;
+    QStringList groupCodes;
+    QString typeName; // as the definition has it
 };
 
 // The new GroupType and GroupCodeList for the group selected by name (none:

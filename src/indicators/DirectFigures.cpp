@@ -3,8 +3,6 @@
 #include "access/AccessCollation.h"
 #include "access/AccessFunctions.h"
 #include "access/DatabaseError.h"
-#include "data/host/MdbHost.h"
-#include "data/host/SqliteHost.h"
 #include "data/uPontar_Adat.h"
 
 #include <QHash>
@@ -140,13 +138,13 @@ std::string_view leftChars(std::string_view s, int n)
     return s.substr(0, i);
 }
 
-// ASCII case-insensitive equality, as the code index's NOCASE compares.
-bool sameCode(std::string_view stored, const char *code)
+// ASCII case-insensitive equality with an upper-case code, as the code
+// index's NOCASE compares.
+bool sameCode(std::string_view stored, std::string_view code)
 {
-    const size_t n = std::strlen(code);
-    if (stored.size() != n)
+    if (stored.size() != code.size())
         return false;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < code.size(); ++i) {
         char c = stored[i];
         if (c >= 'a' && c <= 'z')
             c = char(c - 32);
@@ -155,6 +153,40 @@ bool sameCode(std::string_view stored, const char *code)
     }
     return true;
 }
+
+// Codes the NOCASE tests compare exactly as the access collation does: plain
+// ASCII without k or s, the letters whose capitals fold from other characters
+// too.
+bool nocaseIsExact(const QStringList &codes)
+{
+    for (const QString &c : codes)
+        for (const QChar ch : c)
+            if (ch.unicode() >= 0x80 || ch.toLower() == u'k' || ch.toLower() == u's' || ch.unicode() == 0)
+                return false;
+    return true;
+}
+
+// A rule's code set as the NOCASE tests compare it.
+class CodeSet
+{
+public:
+    explicit CodeSet(const QStringList &codes)
+    {
+        for (const QString &c : codes)
+            m_codes.push_back(c.toUpper().toStdString());
+    }
+    bool contains(std::string_view stored) const
+    {
+        for (const std::string &c : m_codes)
+            if (sameCode(stored, c))
+                return true;
+        return false;
+    }
+    const std::vector<std::string> &codes() const { return m_codes; }
+
+private:
+    std::vector<std::string> m_codes;
+};
 
 // Texts looked up by a view of the statement's row, without a copy.
 struct TextHash
@@ -165,12 +197,6 @@ struct TextHash
 template <typename T> using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
 enum class CodeClass { None, Filling, RootCanal, Extraction };
-
-// Every code here is plain ASCII without k or s, the letters whose capitals
-// fold from other characters too; for such codes the NOCASE test of the code
-// index is the access collation's equality.
-const char *const FillingCodeList[] = {"TA100", "TA101", "TA102", "TA103"};
-const char *const ExtractionCodeList[] = {"TA130", "TB131"};
 
 struct Visit
 {
@@ -337,73 +363,249 @@ bool directFiguresEnabled()
 }
 
 namespace {
-// The connection as it stands, without looking at the file again.
-sqlite3 *currentConnection(TUniQuery *slot)
+HostBackend *backendOf(TUniQuery *slot)
 {
     if (!g_enabled || !slot || !slot->connection())
         return nullptr;
-    HostBackend *backend = slot->connection()->backend();
-    if (auto *host = dynamic_cast<SqliteHost *>(backend))
-        return host->handle();
-    if (auto *mdb = dynamic_cast<MdbHost *>(backend))
-        return mdb->handle();
-    return nullptr;
+    return slot->connection()->backend();
+}
+
+// The connection as it stands, without looking at the file again.
+sqlite3 *currentConnection(TUniQuery *slot)
+{
+    HostBackend *backend = backendOf(slot);
+    return backend ? backend->snapshot() : nullptr;
 }
 } // namespace
 
 sqlite3 *directConnection(TUniQuery *slot)
 {
-    if (!g_enabled || !slot || !slot->connection())
+    HostBackend *backend = backendOf(slot);
+    if (!backend)
         return nullptr;
-    if (auto *mdb = dynamic_cast<MdbHost *>(slot->connection()->backend()))
-        mdb->refreshIfChanged();
-    return currentConnection(slot);
+    backend->bringUpToDate();
+    return backend->snapshot();
 }
 
-std::optional<QStringList> quotedListValues(const QString &list)
+namespace {
+
+// Whether a stored surgery code is one of the group's, as the in-list compares
+// it (the access collation), remembered per text.
+class SurgeryTest
 {
-    QStringList values;
-    qsizetype i = 0;
-    const qsizetype n = list.size();
-    auto skipBlanks = [&] {
-        while (i < n && list[i].isSpace())
-            ++i;
-    };
-    skipBlanks();
-    while (i < n) {
-        if (list[i] != u'\'')
-            return std::nullopt;
-        ++i;
-        QString value;
-        for (;;) {
-            if (i >= n)
-                return std::nullopt;
-            if (list[i] == u'\'') {
-                if (i + 1 < n && list[i + 1] == u'\'') {
-                    value += u'\'';
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                break;
-            }
-            value += list[i++];
+public:
+    explicit SurgeryTest(const IndicatorContext &ctx)
+    {
+        for (const QString &s : ctx.surgeryCodes())
+            m_keys.push_back(accsql::equalityKey(s.toUtf8().toStdString()));
+    }
+    bool operator()(std::string_view code)
+    {
+        auto it = m_known.find(code);
+        if (it == m_known.end()) {
+            const std::string key = accsql::equalityKey(code);
+            it = m_known
+                     .emplace(std::string(code), std::find(m_keys.begin(), m_keys.end(), key) != m_keys.end())
+                     .first;
         }
-        values << value;
-        skipBlanks();
-        if (i < n) {
-            if (list[i] != u',')
-                return std::nullopt;
-            ++i;
-            skipBlanks();
-            if (i >= n)
-                return std::nullopt;
+        return it->second;
+    }
+
+private:
+    std::vector<std::string> m_keys;
+    TextMap<bool> m_known;
+};
+
+// ---------------------------------------------------------------- I01–I02
+
+// A period's months, unquoted: its span and its filling window.
+struct Months
+{
+    QByteArray first, last, fillFrom, fillTo;
+};
+
+std::string_view viewOf(const QByteArray &b)
+{
+    return std::string_view(b.constData(), size_t(b.size()));
+}
+
+// The cohort's visits of the group's surgeries, each once, with its patient
+// and its date (each distinct date once, with its rank in the collation's
+// order; equal dates share one).
+struct CohortVisits
+{
+    VisitTable table;
+    std::vector<std::string> dates;
+    std::vector<int> rank;
+};
+
+std::vector<int> dateRanks(const std::vector<std::string> &dates)
+{
+    std::vector<int> order(dates.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return accsql::compareText(dates[size_t(a)], dates[size_t(b)]) < 0; });
+    std::vector<int> rank(dates.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const bool same =
+            i > 0 && accsql::compareText(dates[size_t(order[i - 1])], dates[size_t(order[i])]) == 0;
+        rank[size_t(order[i])] = same ? rank[size_t(order[i - 1])] : int(i);
+    }
+    return rank;
+}
+
+// False when the span holds no visit of the cohort.
+bool readCohortVisits(sqlite3 *db, const IndicatorContext &ctx, const QByteArray &first,
+                      const QByteArray &afterLast, CohortVisits &out)
+{
+    std::vector<std::pair<sqlite3_int64, Visit>> visits;
+    TextMap<int> dateIndex;
+    int lastDate = -1;
+    SurgeryTest inGroup(ctx);
+    {
+        Statement s(db, "select esetid, betegid, felvdatum, rendelokod from eset "
+                        "where felvdatum >= ?1 and felvdatum < ?2");
+        s.bind(1, first);
+        s.bind(2, afterLast);
+        while (s.step()) {
+            if (!s.isInteger(0) || !s.isInteger(1) || s.isNull(3) || !inGroup(s.text(3)))
+                continue;
+            // The rows come in date order: most have the date of the one before.
+            const std::string_view date = s.text(2);
+            if (lastDate < 0 || date != out.dates[size_t(lastDate)]) {
+                auto dit = dateIndex.find(date);
+                if (dit == dateIndex.end()) {
+                    dit = dateIndex.emplace(std::string(date), int(out.dates.size())).first;
+                    out.dates.emplace_back(date);
+                }
+                lastDate = dit->second;
+            }
+            visits.push_back({s.integer(0), Visit{s.integer(1), lastDate}});
         }
     }
-    if (values.isEmpty())
-        return std::nullopt;
-    return values;
+    if (visits.empty())
+        return false;
+    // Only now the patients, so that a month without visits reads none.
+    PatientSet patients;
+    patients.read(db);
+    visits.erase(std::remove_if(visits.begin(), visits.end(),
+                                [&patients](const auto &v) { return !patients.contains(v.second.patient); }),
+                 visits.end());
+    if (visits.empty())
+        return false;
+    out.rank = dateRanks(out.dates);
+    out.table.build(std::move(visits));
+    return true;
 }
+
+// The tooth rule's codes of one group type.
+struct ToothCodes
+{
+    CodeSet filling{fillingCodeSet()};
+    CodeSet rootCanal;
+    CodeSet extraction{extractionCodeSet()};
+    explicit ToothCodes(int groupType) : rootCanal(rootCanalCodeSet(groupType)) {}
+
+    CodeClass classOf(std::string_view code) const
+    {
+        if (extraction.contains(code))
+            return CodeClass::Extraction;
+        if (rootCanal.contains(code))
+            return CodeClass::RootCanal;
+        if (filling.contains(code))
+            return CodeClass::Filling;
+        return CodeClass::None;
+    }
+    // The in-list of the code index's statement.
+    QByteArray inList() const
+    {
+        QByteArray list;
+        for (const CodeSet *set : {&filling, &rootCanal, &extraction})
+            for (const std::string &c : set->codes()) {
+                if (!list.isEmpty())
+                    list += ", ";
+                list += '\'' + QByteArray::fromStdString(c) + '\'';
+            }
+        return list;
+    }
+};
+
+struct ToothEntry
+{
+    int tooth;
+    int date; // index into dates
+    CodeClass kind;
+};
+
+// The codes' entries of the visits' id range, from the code index: each
+// filled, treated or extracted tooth once, as the texts group them.
+std::vector<ToothEntry> readToothEntries(sqlite3 *db, const CohortVisits &visits, const ToothCodes &codes,
+                                         ToothIds &teeth)
+{
+    std::vector<ToothEntry> entries;
+    Statement s(db, "select esetid, beavkod, fogszam from vegzettbeav where beavkod collate nocase in (" +
+                        codes.inList() + ") and esetid >= ?1 and esetid <= ?2");
+    s.bind(1, visits.table.lo());
+    s.bind(2, visits.table.hi());
+    while (s.step()) {
+        if (!s.isInteger(0))
+            continue;
+        const Visit *v = visits.table.find(s.integer(0));
+        if (!v)
+            continue;
+        const CodeClass kind = codes.classOf(s.text(1));
+        const bool noTooth = s.isNull(2);
+        // A treatment or extraction without a tooth matches no filled tooth.
+        if (kind == CodeClass::None || (noTooth && kind != CodeClass::Filling))
+            continue;
+        entries.push_back({teeth.idOf(v->patient, noTooth, s.text(2)), v->dateRank, kind});
+    }
+    return entries;
+}
+
+// One period from the entries: a filled tooth is one with a filling in the
+// filling window; a root-canal treatment counts after its last filling (the
+// same day does not), an extraction anywhere in the period.
+Indikator12Counts countPeriod(const std::vector<ToothEntry> &entries, size_t teeth,
+                              const CohortVisits &visits, const Months &m)
+{
+    const std::vector<std::string> &dates = visits.dates;
+    const std::vector<int> &rank = visits.rank;
+    std::vector<char> inPeriod(dates.size()), inFilling(dates.size());
+    for (size_t d = 0; d < dates.size(); ++d) {
+        const std::string_view month = leftChars(dates[d], 8);
+        inPeriod[d] = accsql::compareText(month, viewOf(m.first)) >= 0 &&
+                      accsql::compareText(month, viewOf(m.last)) <= 0;
+        inFilling[d] = inPeriod[d] && accsql::compareText(month, viewOf(m.fillFrom)) >= 0 &&
+                       accsql::compareText(month, viewOf(m.fillTo)) <= 0;
+    }
+    std::vector<int> lastFilling(teeth, -1);
+    std::vector<char> rootCanal(teeth), extraction(teeth);
+    for (const ToothEntry &e : entries)
+        if (e.kind == CodeClass::Filling && inFilling[size_t(e.date)])
+            lastFilling[size_t(e.tooth)] = std::max(lastFilling[size_t(e.tooth)], rank[size_t(e.date)]);
+    for (const ToothEntry &e : entries) {
+        const int filled = lastFilling[size_t(e.tooth)];
+        if (filled < 0 || !inPeriod[size_t(e.date)])
+            continue;
+        if (e.kind == CodeClass::RootCanal && rank[size_t(e.date)] > filled)
+            rootCanal[size_t(e.tooth)] = 1;
+        else if (e.kind == CodeClass::Extraction)
+            extraction[size_t(e.tooth)] = 1;
+    }
+    Indikator12Counts c;
+    for (size_t t = 0; t < teeth; ++t) {
+        if (lastFilling[t] < 0)
+            continue;
+        ++c.N;
+        c.R += rootCanal[t];
+        c.E += extraction[t];
+    }
+    return c;
+}
+
+} // namespace
 
 std::optional<Indikator12Counts> directIndikator12(sqlite3 *db, const IndicatorContext &ctx,
                                                    const Period &period)
@@ -417,20 +619,13 @@ std::optional<Indikator12Counts> directIndikator12(sqlite3 *db, const IndicatorC
 std::optional<std::vector<Indikator12Counts>>
 directIndikator12Months(sqlite3 *db, const IndicatorContext &ctx, const std::vector<Period> &periods)
 {
-    const std::optional<QStringList> surgeries = quotedListValues(ctx.groupCodeList);
-    const std::optional<QStringList> rootCanalValues = quotedListValues(RootCanalCodes(ctx.groupType));
-    if (!db || periods.empty() || !surgeries || !rootCanalValues || !hasHostColumnTypes(db))
+    if (!db || periods.empty() || !hasHostColumnTypes(db))
         return std::nullopt;
-    std::vector<std::string> surgeryKeys;
-    for (const QString &s : *surgeries)
-        surgeryKeys.push_back(accsql::equalityKey(s.toUtf8().toStdString()));
+    const ToothCodes codes(ctx.groupType);
+    if (!nocaseIsExact(fillingCodeSet() + rootCanalCodeSet(ctx.groupType) + extractionCodeSet()))
+        return std::nullopt;
     const ReadTransaction transaction(db);
 
-    // Every period's months: its span and its filling window, unquoted.
-    struct Months
-    {
-        QByteArray first, last, fillFrom, fillTo;
-    };
     std::vector<Months> months;
     QByteArray first, last;
     for (const Period &p : periods) {
@@ -442,189 +637,26 @@ directIndikator12Months(sqlite3 *db, const IndicatorContext &ctx, const std::vec
         if (last.isEmpty() || months.back().last > last)
             last = months.back().last;
     }
-    auto view = [](const QByteArray &b) { return std::string_view(b.constData(), size_t(b.size())); };
     // The month texts hold no letters; a date whose first eight characters lie
     // between two of them under the collation lies between them as bytes, the
     // range the translation adds too, so the date index serves the span.
     QByteArray afterLast = last;
     afterLast.back() = char(afterLast.back() + 1);
 
-    // The periods' visits of the group's surgeries, each once, with its
-    // patient and its date (each distinct date once).
-    std::vector<std::pair<sqlite3_int64, Visit>> visits;
-    std::vector<std::string> dates;
-    TextMap<int> dateIndex;
-    int lastDate = -1;
-    TextMap<bool> surgeryTest;
-    {
-        Statement s(db, "select esetid, betegid, felvdatum, rendelokod from eset "
-                        "where felvdatum >= ?1 and felvdatum < ?2");
-        s.bind(1, first);
-        s.bind(2, afterLast);
-        while (s.step()) {
-            if (!s.isInteger(0) || !s.isInteger(1) || s.isNull(3))
-                continue;
-            const std::string_view code = s.text(3);
-            auto sit = surgeryTest.find(code);
-            if (sit == surgeryTest.end()) {
-                const std::string key = accsql::equalityKey(code);
-                const bool in = std::find(surgeryKeys.begin(), surgeryKeys.end(), key) != surgeryKeys.end();
-                sit = surgeryTest.emplace(std::string(code), in).first;
-            }
-            if (!sit->second)
-                continue;
-            // The rows come in date order: most have the date of the one before.
-            const std::string_view date = s.text(2);
-            if (lastDate < 0 || date != dates[size_t(lastDate)]) {
-                auto dit = dateIndex.find(date);
-                if (dit == dateIndex.end()) {
-                    dit = dateIndex.emplace(std::string(date), int(dates.size())).first;
-                    dates.emplace_back(date);
-                }
-                lastDate = dit->second;
-            }
-            visits.push_back({s.integer(0), Visit{s.integer(1), lastDate}});
-        }
-    }
     std::vector<Indikator12Counts> result(periods.size());
-    if (visits.empty())
+    CohortVisits visits;
+    if (!readCohortVisits(db, ctx, first, afterLast, visits))
         return result;
-    // Only now the patients, so that a month without visits reads none.
-    PatientSet patients;
-    patients.read(db);
-    visits.erase(std::remove_if(visits.begin(), visits.end(),
-                                [&patients](const auto &v) { return !patients.contains(v.second.patient); }),
-                 visits.end());
-    if (visits.empty())
-        return result;
-
-    // Date ranks: the position in the collation's order (equal dates share
-    // one), and each date's month as Left reads it.
-    std::vector<int> order(dates.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = int(i);
-    std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return accsql::compareText(dates[size_t(a)], dates[size_t(b)]) < 0; });
-    std::vector<int> rank(dates.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        const bool same =
-            i > 0 && accsql::compareText(dates[size_t(order[i - 1])], dates[size_t(order[i])]) == 0;
-        rank[size_t(order[i])] = same ? rank[size_t(order[i - 1])] : int(i);
-    }
-
-    VisitTable table;
-    table.build(std::move(visits));
-
-    // The codes' entries of the visits' id range, from the code index: each
-    // filled, treated or extracted tooth once, as the texts group them.
-    std::vector<QByteArray> rootCanalCodes;
-    for (const QString &c : *rootCanalValues)
-        rootCanalCodes.push_back(c.toUtf8());
-    QByteArray list;
-    auto addCode = [&list](const QByteArray &c) {
-        if (!list.isEmpty())
-            list += ", ";
-        list += '\'' + c + '\'';
-    };
-    for (const char *c : FillingCodeList)
-        addCode(c);
-    for (const QByteArray &c : rootCanalCodes)
-        addCode(c);
-    for (const char *c : ExtractionCodeList)
-        addCode(c);
-
-    struct Entry
-    {
-        int tooth;
-        int date; // index into dates
-        CodeClass kind;
-    };
-    std::vector<Entry> entries;
     ToothIds teeth;
-    {
-        Statement s(db, "select esetid, beavkod, fogszam from vegzettbeav where beavkod collate nocase in (" +
-                            list + ") and esetid >= ?1 and esetid <= ?2");
-        s.bind(1, table.lo());
-        s.bind(2, table.hi());
-        while (s.step()) {
-            if (!s.isInteger(0))
-                continue;
-            const Visit *v = table.find(s.integer(0));
-            if (!v)
-                continue;
-            const std::string_view code = s.text(1);
-            CodeClass kind = CodeClass::None;
-            for (const char *c : FillingCodeList)
-                if (sameCode(code, c))
-                    kind = CodeClass::Filling;
-            for (const QByteArray &c : rootCanalCodes)
-                if (sameCode(code, c.constData()))
-                    kind = CodeClass::RootCanal;
-            for (const char *c : ExtractionCodeList)
-                if (sameCode(code, c))
-                    kind = CodeClass::Extraction;
-            const bool noTooth = s.isNull(2);
-            // A treatment or extraction without a tooth matches no filled tooth.
-            if (kind == CodeClass::None || (noTooth && kind != CodeClass::Filling))
-                continue;
-            entries.push_back({teeth.idOf(v->patient, noTooth, s.text(2)), v->dateRank, kind});
-        }
-    }
-
-    // Each period from the same entries: a filled tooth is one with a filling
-    // in the filling window; a root-canal treatment counts after its last
-    // filling (the same day does not), an extraction anywhere in the period.
-    std::vector<int> lastFilling(teeth.size());
-    std::vector<char> rootCanal(teeth.size()), extraction(teeth.size());
-    std::vector<char> inPeriod(dates.size()), inFilling(dates.size());
-    for (size_t p = 0; p < periods.size(); ++p) {
-        const Months &m = months[p];
-        for (size_t d = 0; d < dates.size(); ++d) {
-            const std::string_view month = leftChars(dates[d], 8);
-            inPeriod[d] = accsql::compareText(month, view(m.first)) >= 0 &&
-                          accsql::compareText(month, view(m.last)) <= 0;
-            inFilling[d] = inPeriod[d] && accsql::compareText(month, view(m.fillFrom)) >= 0 &&
-                           accsql::compareText(month, view(m.fillTo)) <= 0;
-        }
-        std::fill(lastFilling.begin(), lastFilling.end(), -1);
-        std::fill(rootCanal.begin(), rootCanal.end(), 0);
-        std::fill(extraction.begin(), extraction.end(), 0);
-        for (const Entry &e : entries)
-            if (e.kind == CodeClass::Filling && inFilling[size_t(e.date)])
-                lastFilling[size_t(e.tooth)] = std::max(lastFilling[size_t(e.tooth)], rank[size_t(e.date)]);
-        Indikator12Counts &c = result[p];
-        for (const Entry &e : entries) {
-            const int filled = lastFilling[size_t(e.tooth)];
-            if (filled < 0 || !inPeriod[size_t(e.date)])
-                continue;
-            if (e.kind == CodeClass::RootCanal && rank[size_t(e.date)] > filled)
-                rootCanal[size_t(e.tooth)] = 1;
-            else if (e.kind == CodeClass::Extraction)
-                extraction[size_t(e.tooth)] = 1;
-        }
-        for (size_t t = 0; t < teeth.size(); ++t) {
-            if (lastFilling[t] < 0)
-                continue;
-            ++c.N;
-            c.R += rootCanal[t];
-            c.E += extraction[t];
-        }
-    }
+    const std::vector<ToothEntry> entries = readToothEntries(db, visits, codes, teeth);
+    for (size_t p = 0; p < periods.size(); ++p)
+        result[p] = countPeriod(entries, teeth.size(), visits, months[p]);
     return result;
 }
 
-namespace {
+// ---------------------------------------------------------------- I03 and I04
 
-// Codes the NOCASE tests compare exactly as the access collation does: plain
-// ASCII without k or s.
-bool nocaseIsExact(const QStringList &codes)
-{
-    for (const QString &c : codes)
-        for (const QChar ch : c)
-            if (ch.unicode() >= 0x80 || ch.toLower() == u'k' || ch.toLower() == u's' || ch.unicode() == 0)
-                return false;
-    return true;
-}
+namespace {
 
 // A date as DateExpr gives it to dateadd: the first ten characters read as a
 // date in mode 0, the whole text otherwise.
@@ -647,6 +679,178 @@ struct MonthVisit
     int dayState = 0;    // 0 not yet, 1 read, -1 not a date
 };
 
+struct Target
+{
+    sqlite3_int64 patient;
+    bool hasPatient;
+    bool noTaj;
+    std::string taj;
+};
+
+// The month's visits of the group, each marked whether it is on the age side
+// (block xa) and whether the target group's further conditions hold for it
+// too (block ja). Those on the other side are kept for the dates of their
+// patients' visits only: the text may read those before it tests the age.
+struct MonthRows
+{
+    std::unordered_map<sqlite3_int64, std::vector<MonthVisit>> byPatient;
+    std::vector<Target> targets;
+};
+
+MonthRows monthRowsOf(const QueryResult &rows)
+{
+    MonthRows out;
+    for (int r = 0; r < rows.rows; ++r) {
+        const QVariant &patient = rows.at(r, 1);
+        const QVariant &taj = rows.at(r, 2);
+        const bool onSide = rows.at(r, 4).toInt() == 1;
+        const bool isTarget = onSide && rows.at(r, 5).toInt() == 1;
+        const bool hasPatient = !patient.isNull();
+        if (isTarget)
+            out.targets.push_back({hasPatient ? patient.toLongLong() : 0, hasPatient, taj.isNull(),
+                                   taj.isNull() ? std::string() : taj.toString().toStdString()});
+        if (hasPatient && !rows.at(r, 3).isNull())
+            out.byPatient[patient.toLongLong()].push_back({rows.at(r, 3).toString().toStdString(), onSide});
+    }
+    return out;
+}
+
+// The two members counted together: their codes and windows.
+struct CarePair
+{
+    CareKind kinds[2];
+    CodeSet codes[2];
+    double days[2];
+};
+
+using DoneByPatient = std::unordered_map<sqlite3_int64, std::array<bool, 2>>;
+
+// A visit's date as the text reads it before it knows whether the visit
+// holds a care, remembered per text; nothing when it is none.
+class VisitDays
+{
+public:
+    std::optional<double> operator()(std::string_view date)
+    {
+        auto it = m_days.find(date);
+        if (it == m_days.end()) {
+            double d = 0;
+            it = m_days.emplace(std::string(date), accsql::dates::parseText(date, d) ? d : NotADay).first;
+        }
+        return it->second == NotADay ? std::nullopt : std::optional<double>(it->second);
+    }
+
+private:
+    static constexpr double NotADay = -1e300;
+    TextMap<double> m_days;
+};
+
+// Whether a care on day (date as stored) falls inside the window of one of
+// the patient's month visits on the age side, for each member: on or before
+// the visit, later than its day minus the member's days. False when a month
+// visit's day, which the text reads, is none.
+bool careWindows(std::string_view date, double day, std::vector<MonthVisit> &monthVisits,
+                 const CarePair &pair, int dateFormatMode, bool inWindow[2])
+{
+    for (MonthVisit &m : monthVisits) {
+        if (accsql::compareText(date, m.date) > 0)
+            continue;
+        if (m.dayState == 0) {
+            const bool ok = visitDay(m.date, dateFormatMode, m.day) &&
+                            accsql::dates::inRange(m.day - pair.days[0]) &&
+                            accsql::dates::inRange(m.day - pair.days[1]);
+            m.dayState = ok ? 1 : -1;
+        }
+        if (m.dayState < 0)
+            return false;
+        if (!m.onSide)
+            continue;
+        for (int k = 0; k < 2; ++k)
+            if (day > m.day - pair.days[k])
+                inWindow[k] = true;
+    }
+    return true;
+}
+
+// Which of the two cares each patient of the month had: each patient's visits
+// up to the month (a care dated on or before a visit of the month is before
+// the text just past the month, also as bytes), those of the group's
+// surgeries, inside a month visit's window, with one of the codes. Nothing
+// where a date the text would read is none: the text decides then.
+std::optional<DoneByPatient> findCares(sqlite3 *db, MonthRows &rows, const CarePair &pair,
+                                       const IndicatorContext &ctx, const QString &lastMonth)
+{
+    QByteArray past = unquotedMonth(lastMonth);
+    past.back() = char(past.back() + 1);
+    Statement history(db,
+                      "select esetid, felvdatum, rendelokod from eset where betegid = ?1 and felvdatum < ?2");
+    // The visit's codes compared here: an IN list would build its table again
+    // at every run of the statement.
+    Statement visitCodes(db, "select beavkod from vegzettbeav where esetid = ?1");
+    auto caresOf = [&](sqlite3_int64 visit, bool found[2]) {
+        visitCodes.reset();
+        visitCodes.bind(1, visit);
+        while (visitCodes.step())
+            for (int k = 0; k < 2; ++k)
+                if (pair.codes[k].contains(visitCodes.text(0)))
+                    found[k] = true;
+    };
+    SurgeryTest inGroup(ctx);
+    VisitDays dayOf;
+    DoneByPatient done;
+    for (auto &[patient, monthVisits] : rows.byPatient) {
+        history.reset();
+        history.bind(1, patient);
+        history.bind(2, past);
+        bool found[2] = {false, false};
+        while (history.step()) {
+            const std::string_view date = history.text(1);
+            const std::optional<double> day = dayOf(date);
+            if (!day)
+                return std::nullopt;
+            if ((found[0] && found[1]) || history.isNull(2) || !history.isInteger(0) ||
+                !inGroup(history.text(2)))
+                continue;
+            bool inWindow[2] = {false, false};
+            if (!careWindows(date, *day, monthVisits, pair, ctx.dateFormatMode, inWindow))
+                return std::nullopt;
+            if ((!inWindow[0] || found[0]) && (!inWindow[1] || found[1]))
+                continue;
+            bool cares[2] = {false, false};
+            caresOf(history.integer(0), cares);
+            for (int k = 0; k < 2; ++k)
+                found[k] = found[k] || (inWindow[k] && cares[k]);
+        }
+        done[patient] = {found[0], found[1]};
+    }
+    return done;
+}
+
+// N and D of member k: distinct TAJ numbers (access collation, a missing TAJ
+// one of its own), done when one of its visits is.
+CareCounts countTargets(const std::vector<Target> &targets, const DoneByPatient &done, int k)
+{
+    std::unordered_map<std::string, bool> tajDone;
+    bool nullTaj = false, nullTajDone = false;
+    for (const Target &t : targets) {
+        const auto it = t.hasPatient ? done.find(t.patient) : done.end();
+        const bool withCare = it != done.end() && it->second[size_t(k)];
+        if (t.noTaj) {
+            nullTaj = true;
+            nullTajDone = nullTajDone || withCare;
+            continue;
+        }
+        bool &d = tajDone[accsql::equalityKey(t.taj)];
+        d = d || withCare;
+    }
+    CareCounts counts;
+    counts.N = int(tajDone.size()) + (nullTaj ? 1 : 0);
+    for (const auto &t : tajDone)
+        counts.D += t.second;
+    counts.D += nullTajDone ? 1 : 0;
+    return counts;
+}
+
 // The I03 and I04 members of one age side share the month's visits and the
 // patients' visits before them, so both are counted in one pass; the second
 // is kept for the call that asks for it next on the same connection, as long
@@ -659,6 +863,13 @@ struct KeptCounts
     QString lastMonth;
     CareKind kind = CareKind::Fogko;
     CareCounts counts;
+
+    bool answers(sqlite3 *d, qint64 g, CareKind k, const IndicatorContext &c, const QString &month) const
+    {
+        return db == d && generation == g && kind == k && lastMonth == month &&
+               ctx.groupCodes == c.groupCodes && ctx.groupType == c.groupType &&
+               ctx.dateFormatMode == c.dateFormatMode;
+    }
 };
 thread_local std::optional<KeptCounts> t_kept;
 
@@ -666,8 +877,8 @@ thread_local std::optional<KeptCounts> t_kept;
 // commit to the file, or a new snapshot of the Access file.
 qint64 generationOf(TUniQuery *slot, sqlite3 *db)
 {
-    if (auto *mdb = dynamic_cast<MdbHost *>(slot->connection()->backend()))
-        return mdb->readCount();
+    if (const qint64 reads = slot->connection()->backend()->readGeneration(); reads >= 0)
+        return reads;
     Statement s(db, "pragma data_version");
     return s.step() ? s.integer(0) : -1;
 }
@@ -693,191 +904,36 @@ std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const
                                            const QString &lastMonth)
 {
     sqlite3 *db = directConnection(slot);
-    const std::optional<QStringList> surgeries = quotedListValues(ctx.groupCodeList);
-    if (!db || !surgeries || !hasHostColumnTypes(db))
+    if (!db || !hasHostColumnTypes(db))
         return std::nullopt;
     const qint64 generation = generationOf(slot, db);
-    if (t_kept && t_kept->db == db && t_kept->generation == generation && t_kept->kind == kind &&
-        t_kept->lastMonth == lastMonth && t_kept->ctx.groupCodeList == ctx.groupCodeList &&
-        t_kept->ctx.groupType == ctx.groupType && t_kept->ctx.dateFormatMode == ctx.dateFormatMode) {
+    if (t_kept && t_kept->answers(db, generation, kind, ctx, lastMonth)) {
         const CareCounts kept = t_kept->counts;
         t_kept.reset();
         return kept;
     }
     t_kept.reset();
 
-    const CareKind kinds[2] = {kind, siblingOf(kind)};
-    std::vector<QByteArray> careCodes[2];
-    double days[2];
-    for (int k = 0; k < 2; ++k) {
-        const CareInstance &care = careOf(kinds[k]);
-        QString codeText = care.codeList.mid(1, care.codeList.size() - 2);
-        if (codeText == QLatin1String("%s"))
-            codeText = AdultScreeningCodes();
-        const std::optional<QStringList> codes = quotedListValues(codeText);
-        if (!codes || !nocaseIsExact(*codes))
-            return std::nullopt;
-        for (const QString &c : *codes)
-            careCodes[k].push_back(c.toUpper().toUtf8());
-        days[k] = care.days;
-    }
-    const AgeSide side = careOf(kind).side;
-    std::vector<std::string> surgeryKeys;
-    for (const QString &s : *surgeries)
-        surgeryKeys.push_back(accsql::equalityKey(s.toUtf8().toStdString()));
+    const CareInstance &care = careOf(kind), &sibling = careOf(siblingOf(kind));
+    if (!nocaseIsExact(care.codes) || !nocaseIsExact(sibling.codes))
+        return std::nullopt;
+    const CarePair pair{{kind, sibling.kind},
+                        {CodeSet(care.codes), CodeSet(sibling.codes)},
+                        {double(care.days), double(sibling.days)}};
 
-    // The month's visits of the group, each marked whether it is on the age
-    // side (block xa) and whether the target group's further conditions hold
-    // for it too (block ja). Those on the other side are kept for the dates of
-    // their patients' visits only: the text may read those before it tests
-    // the age.
-    SqlText visits(QStringLiteral("select a.esetid, a.betegid, a.taj, a.felvdatum, iif("));
-    visits << AgeAtVisit(side, ctx.dateFormatMode)
-           << QStringLiteral(
-                  ", 1, 0) as korcsoport, iif(a.terites <> '7S' and not b.torolve, 1, 0) as celcsoport")
-           << QStringLiteral("from eset a")
-           << QStringLiteral("left join betegtorzs b on a.betegid = b.azonosito")
-           << SqlText(QStringLiteral("where a.rendelokod in (%s) and left(a.felvdatum, 8) = %s"),
-                      {ctx.groupCodeList, lastMonth});
     slot->close();
-    slot->sql = visits.text();
+    slot->sql = monthVisitsQuery(care.side, ctx, lastMonth).text();
     slot->open();
-    const QueryResult &rows = slot->result();
     // The Access file may have been read again for that query: go on with
     // the snapshot it ran on.
     db = currentConnection(slot);
     if (!db)
         return std::nullopt;
     const ReadTransaction transaction(db);
-
-    std::unordered_map<sqlite3_int64, std::vector<MonthVisit>> byPatient;
-    struct Target
-    {
-        sqlite3_int64 patient;
-        bool hasPatient;
-        bool noTaj;
-        std::string taj;
-    };
-    std::vector<Target> targets;
-    for (int r = 0; r < rows.rows; ++r) {
-        const QVariant &patient = rows.at(r, 1);
-        const QVariant &taj = rows.at(r, 2);
-        const bool onSide = rows.at(r, 4).toInt() == 1;
-        const bool isTarget = onSide && rows.at(r, 5).toInt() == 1;
-        const bool hasPatient = !patient.isNull();
-        if (isTarget)
-            targets.push_back({hasPatient ? patient.toLongLong() : 0, hasPatient, taj.isNull(),
-                               taj.isNull() ? std::string() : taj.toString().toStdString()});
-        if (hasPatient && !rows.at(r, 3).isNull())
-            byPatient[patient.toLongLong()].push_back({rows.at(r, 3).toString().toStdString(), onSide});
-    }
-
-    // The cares: each patient's visits up to the month (a care dated on or
-    // before a visit of the month is before the text just past the month, also
-    // as bytes), those of the group's surgeries, inside a month visit's window,
-    // with one of the codes.
-    QByteArray past = lastMonth.mid(1, lastMonth.size() - 2).toUtf8();
-    past.back() = char(past.back() + 1);
-    Statement history(db,
-                      "select esetid, felvdatum, rendelokod from eset where betegid = ?1 and felvdatum < ?2");
-    // The visit's codes compared here: an IN list would build its table again
-    // at every run of the statement.
-    Statement visitCodes(db, "select beavkod from vegzettbeav where esetid = ?1");
-    auto caresOf = [&](sqlite3_int64 visit, bool found[2]) {
-        visitCodes.reset();
-        visitCodes.bind(1, visit);
-        while (visitCodes.step())
-            for (int k = 0; k < 2; ++k)
-                for (const QByteArray &c : careCodes[k])
-                    if (sameCode(visitCodes.text(0), c.constData()))
-                        found[k] = true;
-    };
-    TextMap<bool> surgeryTest;
-    std::unordered_map<sqlite3_int64, std::array<bool, 2>> done;
-    constexpr double NotADay = -1e300;
-    TextMap<double> parsedDays;
-    for (auto &[patient, monthVisits] : byPatient) {
-        history.reset();
-        history.bind(1, patient);
-        history.bind(2, past);
-        bool found[2] = {false, false};
-        while (history.step()) {
-            // The text reads the dates of a patient's visits before it knows
-            // whether they hold a care, so a date that is none may fail it:
-            // let the text decide then.
-            const std::string_view date = history.text(1);
-            auto pit = parsedDays.find(date);
-            if (pit == parsedDays.end()) {
-                double d = 0;
-                pit = parsedDays.emplace(std::string(date), accsql::dates::parseText(date, d) ? d : NotADay)
-                          .first;
-            }
-            const double day = pit->second;
-            if (day == NotADay)
-                return std::nullopt;
-            if ((found[0] && found[1]) || history.isNull(2) || !history.isInteger(0))
-                continue;
-            const std::string_view code = history.text(2);
-            auto sit = surgeryTest.find(code);
-            if (sit == surgeryTest.end()) {
-                const std::string key = accsql::equalityKey(code);
-                sit = surgeryTest
-                          .emplace(std::string(code), std::find(surgeryKeys.begin(), surgeryKeys.end(),
-                                                                key) != surgeryKeys.end())
-                          .first;
-            }
-            if (!sit->second)
-                continue;
-            bool inWindow[2] = {false, false};
-            for (MonthVisit &m : monthVisits) {
-                if (accsql::compareText(date, m.date) > 0)
-                    continue;
-                if (m.dayState == 0) {
-                    const bool ok = visitDay(m.date, ctx.dateFormatMode, m.day) &&
-                                    accsql::dates::inRange(m.day - days[0]) &&
-                                    accsql::dates::inRange(m.day - days[1]);
-                    m.dayState = ok ? 1 : -1;
-                }
-                if (m.dayState < 0)
-                    return std::nullopt;
-                if (!m.onSide)
-                    continue;
-                for (int k = 0; k < 2; ++k)
-                    if (day > m.day - days[k])
-                        inWindow[k] = true;
-            }
-            if ((!inWindow[0] || found[0]) && (!inWindow[1] || found[1]))
-                continue;
-            bool cares[2] = {false, false};
-            caresOf(history.integer(0), cares);
-            for (int k = 0; k < 2; ++k)
-                found[k] = found[k] || (inWindow[k] && cares[k]);
-        }
-        done[patient] = {found[0], found[1]};
-    }
-    history.reset();
-    visitCodes.reset();
-
-    CareCounts counts[2];
-    for (int k = 0; k < 2; ++k) {
-        std::unordered_map<std::string, bool> tajDone; // distinct TAJ (access collation) -> with the care
-        bool nullTaj = false, nullTajDone = false;
-        for (const Target &t : targets) {
-            const auto it = t.hasPatient ? done.find(t.patient) : done.end();
-            const bool withCare = it != done.end() && it->second[size_t(k)];
-            if (t.noTaj) {
-                nullTaj = true;
-                nullTajDone = nullTajDone || withCare;
-                continue;
-            }
-            bool &d = tajDone[accsql::equalityKey(t.taj)];
-            d = d || withCare;
-        }
-        counts[k].N = int(tajDone.size()) + (nullTaj ? 1 : 0);
-        for (const auto &t : tajDone)
-            counts[k].D += t.second;
-        counts[k].D += nullTajDone ? 1 : 0;
-    }
-    t_kept = KeptCounts{db, generation, ctx, lastMonth, kinds[1], counts[1]};
-    return counts[0];
+    MonthRows rows = monthRowsOf(slot->result());
+    const std::optional<DoneByPatient> done = findCares(db, rows, pair, ctx, lastMonth);
+    if (!done)
+        return std::nullopt;
+    t_kept = KeptCounts{db, generation, ctx, lastMonth, pair.kinds[1], countTargets(rows.targets, *done, 1)};
+    return countTargets(rows.targets, *done, 0);
 }

@@ -25,7 +25,7 @@ struct Indikator12Counts
 };
 
 // The SQLite connection under the slot, brought up to date with the host file
-// first; nullptr when the slot's backend is not SQLite (ODBC) or when direct
+// first; nullptr when the slot's backend has no snapshot (ODBC) or when direct
 // figures are switched off.
 sqlite3 *directConnection(TUniQuery *slot);
 
@@ -34,8 +34,7 @@ void setDirectFiguresEnabled(bool enabled);
 bool directFiguresEnabled();
 
 // Nothing when the connection's tables do not have the host schema's column
-// types or the group's code list is not a list of quoted codes: the caller
-// runs the Access text then. Throws DatabaseError when a read fails.
+// types: the caller runs the Access text then. Throws DatabaseError when a read fails.
 std::optional<Indikator12Counts> directIndikator12(sqlite3 *db, const IndicatorContext &ctx,
                                                    const Period &period);
 
@@ -57,7 +56,3 @@ std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const
 // codes are read once, each period is counted from them.
 std::optional<std::vector<Indikator12Counts>>
 directIndikator12Months(sqlite3 *db, const IndicatorContext &ctx, const std::vector<Period> &periods);
-
-// The quoted texts of an Access list "'01','02'"; nothing when it holds
-// anything else.
-std::optional<QStringList> quotedListValues(const QString &list);

@@ -104,6 +104,24 @@ Indikator12Figures computeIndikator12(TUniQuery *slot, const IndicatorContext &c
     return indikator12FiguresOf(q->asInteger(0), q->asInteger(1), q->asInteger(2));
 }
 
+std::optional<std::vector<Indikator12Figures>>
+computeIndikator12Months(TUniQuery *slot, const IndicatorContext &ctx,
+                         const std::vector<std::pair<int, int>> &months)
+{
+    std::vector<Period> periods;
+    for (const auto &[year, month] : months)
+        periods.push_back(periodRange(year, month, 24));
+    std::optional<std::vector<Indikator12Counts>> direct;
+    if (sqlite3 *db = directConnection(slot))
+        direct = directIndikator12Months(db, ctx, periods);
+    if (!direct)
+        return std::nullopt;
+    std::vector<Indikator12Figures> figures;
+    for (const Indikator12Counts &c : *direct)
+        figures.push_back(indikator12FiguresOf(c.N, c.R, c.E));
+    return figures;
+}
+
 Indikator12Figures indikator12FiguresOf(int N, int R, int E)
 {
     Indikator12Figures f;

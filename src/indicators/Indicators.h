@@ -11,6 +11,9 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class TUniQuery;
 
@@ -28,6 +31,13 @@ struct Indikator12Figures
 };
 
 Indikator12Figures computeIndikator12(TUniQuery *slot, const IndicatorContext &ctx, int year, int month);
+
+// The I01–I02 figures of several months from one reading of their periods;
+// nothing where the connection does not allow it (then computeIndikator12 for
+// each month).
+std::optional<std::vector<Indikator12Figures>>
+computeIndikator12Months(TUniQuery *slot, const IndicatorContext &ctx,
+                         const std::vector<std::pair<int, int>> &months);
 
 // The figures of the counts: percentages and bars.
 Indikator12Figures indikator12FiguresOf(int N, int R, int E);

@@ -1,7 +1,5 @@
 #include "indicators/MonthFigures.h"
 
-#include "indicators/DirectFigures.h"
-
 MonthFigures computeMonthFigures(TUniQuery *slot, const IndicatorContext &ctx, int year, int month)
 {
     MonthFigures f;
@@ -20,20 +18,14 @@ void computeMonthsFigures(TUniQuery *slot, const IndicatorContext &ctx,
                           const std::vector<std::pair<int, int>> &months,
                           const std::function<bool(const MonthFigures &)> &ready)
 {
-    std::vector<Period> periods;
-    for (const auto &[year, month] : months)
-        periods.push_back(periodRange(year, month, 24));
-    std::optional<std::vector<Indikator12Counts>> i12;
-    if (sqlite3 *db = directConnection(slot))
-        i12 = directIndikator12Months(db, ctx, periods);
+    const std::optional<std::vector<Indikator12Figures>> i12 = computeIndikator12Months(slot, ctx, months);
     for (size_t i = 0; i < months.size(); ++i) {
         const auto [year, month] = months[i];
         MonthFigures f;
         f.year = year;
         f.month = month;
         f.groupType = ctx.groupType;
-        f.i12 = i12 ? indikator12FiguresOf((*i12)[i].N, (*i12)[i].R, (*i12)[i].E)
-                    : computeIndikator12(slot, ctx, year, month);
+        f.i12 = i12 ? (*i12)[i] : computeIndikator12(slot, ctx, year, month);
         f.i03 = computeCareMember(slot, i03Member(ctx.groupType), ctx, year, month);
         f.i04 = computeCareMember(slot, i04Member(ctx.groupType), ctx, year, month);
         if (ctx.groupType == 1)

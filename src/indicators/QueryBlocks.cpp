@@ -54,23 +54,85 @@ FillingWindow fillingWindowOf(const Period &period)
     return {period.FirstMonth, period.FirstMonth};
 }
 
+// ---------------------------------------------------------------- context
+
+QStringList IndicatorContext::surgeryCodes() const
+{
+    return groupCodes.isEmpty() ? QStringList{QString()} : groupCodes;
+}
+
+QString IndicatorContext::groupCodeList() const
+{
+    return quotedList(surgeryCodes(), QStringLiteral(","));
+}
+
+// ---------------------------------------------------------------- rules
+
+QStringList fillingCodeSet()
+{
+    return {QStringLiteral("TA100"), QStringLiteral("TA101"), QStringLiteral("TA102"),
+            QStringLiteral("TA103")};
+}
+QStringList extractionCodeSet()
+{
+    return {QStringLiteral("TA130"), QStringLiteral("TB131")};
+}
+QStringList rootCanalCodeSet(int groupType)
+{
+    if (groupType == 1)
+        return {QStringLiteral("FA098"), QStringLiteral("TA107"), QStringLiteral("TA110")};
+    return {QStringLiteral("FA098"), QStringLiteral("TA110")};
+}
+QStringList tartarRemovalCodeSet()
+{
+    return {QStringLiteral("TA111"), QStringLiteral("TA112")};
+}
+QStringList fissureSealingCodeSet()
+{
+    return {QStringLiteral("TA190")};
+}
+QStringList adultScreeningCodeSet()
+{
+    return {QStringLiteral("TA184"), QStringLiteral("TA186")};
+}
+QStringList childScreeningCodeSet()
+{
+    return {QStringLiteral("TA185")};
+}
+
+QString cohortTajType()
+{
+    return QStringLiteral("1");
+}
+QString excludedPayment()
+{
+    return QStringLiteral("7S");
+}
+
 // ---------------------------------------------------------------- code sets
+
+namespace {
+QString inListText(const QStringList &codes)
+{
+    return quotedList(codes, QStringLiteral(", "));
+}
+} // namespace
 
 QString FillingCodes()
 {
-    return QStringLiteral("'TA100', 'TA101', 'TA102', 'TA103'");
+    return inListText(fillingCodeSet());
 }
 QString ExtractionCodes()
 {
-    return QStringLiteral("'TA130', 'TB131'");
+    return inListText(extractionCodeSet());
 }
 QString TartarRemovalCodes()
 {
-    return QStringLiteral("'TA111', 'TA112'");
+    return inListText(tartarRemovalCodeSet());
 }
 QString FissureSealingCodes()
 {
-    return QStringLiteral("'TA190'");
+    return inListText(fissureSealingCodeSet());
 }
 QString pregnancyCareCodes()
 {
@@ -82,18 +144,16 @@ QString adultCheckUpCodes()
 }
 QString AdultScreeningCodes()
 {
-    return QLatin1Char(' ') + pregnancyCareCodes() + QStringLiteral(", ") + adultCheckUpCodes() +
-           QLatin1Char(' ');
+    return QLatin1Char(' ') + inListText(adultScreeningCodeSet()) + QLatin1Char(' ');
 }
 QString ChildScreeningCodes()
 {
-    return QStringLiteral("'TA185'");
+    return inListText(childScreeningCodeSet());
 }
 
 QString RootCanalCodes(int groupType)
 {
-    return groupType == 1 ? QStringLiteral(" 'FA098', 'TA107', 'TA110' ")
-                          : QStringLiteral(" 'FA098', 'TA110' ");
+    return QLatin1Char(' ') + inListText(rootCanalCodeSet(groupType)) + QLatin1Char(' ');
 }
 
 // ---------------------------------------------------------------- expressions
@@ -127,14 +187,47 @@ SqlText AgeAtVisit(AgeSide side, int dateFormatMode)
                    age.args());
 }
 
+namespace {
+// The target group's conditions on a visit a of a patient b besides the
+// surgery, the month and the age.
+QString paymentCondition()
+{
+    return QStringLiteral("a.terites <> ") + QuoteText(excludedPayment());
+}
+QString notDeletedCondition()
+{
+    return QStringLiteral("not b.torolve");
+}
+
+// The group's visits of the month on one age side, the target group's
+// conditions added: TargetGroupBlock's and MiscodedScreeningQuery's filter.
+SqlText targetVisitsFilter(AgeSide side, const IndicatorContext &ctx, const QString &lastMonth)
+{
+    SqlText s(QStringLiteral("where a.rendelokod in (%s) and ") + paymentCondition() +
+                  QStringLiteral(" and left(a.felvdatum, 8) = %s and"),
+              {ctx.groupCodeList(), lastMonth});
+    s << notDeletedCondition() + QStringLiteral(" and") << AgeAtVisit(side, ctx.dateFormatMode);
+    return s;
+}
+} // namespace
+
 SqlText TargetGroupBlock(AgeSide side, const IndicatorContext &ctx, const QString &lastMonth)
 {
     SqlText s(QStringLiteral("select distinct a.betegid, a.taj, b.nev"));
     s << QStringLiteral("from eset a") << QStringLiteral("left join betegtorzs b on a.betegid = b.azonosito")
-      << SqlText(QStringLiteral(
-                     "where a.rendelokod in (%s) and a.terites <> '7S' and left(a.felvdatum, 8) = %s and"),
-                 {ctx.groupCodeList, lastMonth})
-      << QStringLiteral("not b.torolve and") << AgeAtVisit(side, ctx.dateFormatMode);
+      << targetVisitsFilter(side, ctx, lastMonth);
+    return s;
+}
+
+SqlText monthVisitsQuery(AgeSide side, const IndicatorContext &ctx, const QString &lastMonth)
+{
+    SqlText s(QStringLiteral("select a.esetid, a.betegid, a.taj, a.felvdatum, iif("));
+    s << AgeAtVisit(side, ctx.dateFormatMode)
+      << QStringLiteral(", 1, 0) as korcsoport, iif(") + paymentCondition() + QStringLiteral(" and ") +
+             notDeletedCondition() + QStringLiteral(", 1, 0) as celcsoport")
+      << QStringLiteral("from eset a") << QStringLiteral("left join betegtorzs b on a.betegid = b.azonosito")
+      << SqlText(QStringLiteral("where a.rendelokod in (%s) and left(a.felvdatum, 8) = %s"),
+                 {ctx.groupCodeList(), lastMonth});
     return s;
 }
 
@@ -144,39 +237,41 @@ const CareInstance &careOf(CareKind kind)
 {
     static const CareInstance rows[] = {
         {CareKind::Fogko, QStringLiteral("Fogko"), QStringLiteral("'fogkő-eltávolítás'"),
-         QStringLiteral("fogko_datum"), QStringLiteral("(") + TartarRemovalCodes() + QStringLiteral(")"), 183,
-         AgeSide::Adult, 6},
+         QStringLiteral("fogko_datum"), tartarRemovalCodeSet(), false, 183, AgeSide::Adult, 6},
         {CareKind::Barazda, QStringLiteral("Barazda"), QStringLiteral("'barázdazárás'"),
-         QStringLiteral("fogko_datum"), QStringLiteral("(") + FissureSealingCodes() + QStringLiteral(")"),
-         366, AgeSide::Child, 12},
+         QStringLiteral("fogko_datum"), fissureSealingCodeSet(), false, 366, AgeSide::Child, 12},
         {CareKind::Szures, QStringLiteral("Szures"), QStringLiteral("'szűrés'"),
-         QStringLiteral("szures_datum"), QStringLiteral("(%s)"), 366, AgeSide::Adult, 12},
+         QStringLiteral("szures_datum"), adultScreeningCodeSet(), true, 366, AgeSide::Adult, 12},
         {CareKind::Szures2, QStringLiteral("Szures2"), QStringLiteral("'szűrés'"),
-         QStringLiteral("szures_datum"), QStringLiteral("(") + ChildScreeningCodes() + QStringLiteral(")"),
-         183, AgeSide::Child, 6},
+         QStringLiteral("szures_datum"), childScreeningCodeSet(), false, 183, AgeSide::Child, 6},
     };
     return rows[int(kind)];
+}
+
+QString careCodeList(const CareInstance &care)
+{
+    return care.codesFilledIn ? QStringLiteral("(%s)")
+                              : QStringLiteral("(") + inListText(care.codes) + QStringLiteral(")");
 }
 
 SqlText CareWindowBlock(CareKind kind, const IndicatorContext &ctx, const QString &lastMonth,
                         const QString &screeningCodes)
 {
     const CareInstance &c = careOf(kind);
-    const QStringList codeArgs =
-        c.codeList.contains(QLatin1String("%s")) ? QStringList{screeningCodes} : QStringList{};
+    const QStringList codeArgs = c.codesFilledIn ? QStringList{screeningCodes} : QStringList{};
 
     SqlText visits(QStringLiteral("select a.esetid, a.betegid, a.taj, a.felvdatum, b.szuldatum"));
     visits << QStringLiteral("from eset a")
            << QStringLiteral("left join betegtorzs b on a.betegid = b.azonosito")
            << SqlText(QStringLiteral("where a.rendelokod in (%s) and left(a.felvdatum, 8) = %s and"),
-                      {ctx.groupCodeList, lastMonth})
+                      {ctx.groupCodeList(), lastMonth})
            << AgeAtVisit(c.side, ctx.dateFormatMode);
 
     SqlText cares(QStringLiteral("select a.esetid, a.betegid, a.taj, a.felvdatum, ") + c.activity +
                   QStringLiteral(" as tevekenyseg from"));
     cares << QStringLiteral("eset a") << QStringLiteral("left join vegzettbeav b on a.esetid = b.esetid")
-          << SqlText(QStringLiteral("where b.beavkod in ") + c.codeList, codeArgs)
-          << SqlText(QStringLiteral("and a.rendelokod in (%s)"), {ctx.groupCodeList});
+          << SqlText(QStringLiteral("where b.beavkod in ") + careCodeList(c), codeArgs)
+          << SqlText(QStringLiteral("and a.rendelokod in (%s)"), {ctx.groupCodeList()});
 
     SqlText s(QStringLiteral("select distinct xa.betegid, xa.taj, ") + c.activity +
               QStringLiteral(" as tevekenyseg, ") + QStringLiteral("xb.felvdatum as ") + c.dateAlias);
@@ -234,7 +329,7 @@ SqlText missingListQuery(CareKind kind, const IndicatorContext &ctx, const QStri
       << QStringLiteral("left join (select v.betegid, max(v.felvdatum) as utolso from eset v")
       << SqlText(QStringLiteral(
                      "where v.rendelokod in (%s) and left(v.felvdatum, 8) = %s group by v.betegid) lv"),
-                 {ctx.groupCodeList, lastMonth})
+                 {ctx.groupCodeList(), lastMonth})
       << QStringLiteral("on ja.betegid = lv.betegid") << QStringLiteral("where jb.betegid is null")
       << QStringLiteral("order by lv.utolso desc, ja.nev");
     return s;
@@ -259,7 +354,9 @@ SqlText fillingBlock(const IndicatorContext &ctx, const FillingWindow &filling)
              "ab.betegid , aa.taj , aa.nev , ac.fogszam as fog_tomes , max ( ab.felvdatum ) as datum_tomes")
       << QStringLiteral("from ( betegtorzs aa left join eset ab on aa.azonosito = ab.betegid )")
       << QStringLiteral("left join vegzettbeav ac on ab.esetid = ac.esetid")
-      << SqlText(QStringLiteral("where aa.tajtip = '1' and ab.rendelokod in (%s)"), {ctx.groupCodeList})
+      << SqlText(QStringLiteral("where aa.tajtip = ") + QuoteText(cohortTajType()) +
+                     QStringLiteral(" and ab.rendelokod in (%s)"),
+                 {ctx.groupCodeList()})
       << SqlText(QStringLiteral("and left ( ab.felvdatum , 8 ) between %s and %s"),
                  {filling.from, filling.to})
       << QStringLiteral("and ac.beavkod in ( ") + FillingCodes() + QStringLiteral(" )")
@@ -274,7 +371,9 @@ SqlText rootCanalBlock(const IndicatorContext &ctx, const Period &period)
     s << QStringLiteral("bb.betegid , ba.taj , bc.fogszam as fog_gyoker , bb.felvdatum")
       << QStringLiteral("from ( betegtorzs ba left join eset bb on ba.azonosito = bb.betegid )")
       << QStringLiteral("left join vegzettbeav bc on bb.esetid = bc.esetid")
-      << SqlText(QStringLiteral("where ba.tajtip = '1' and bb.rendelokod in (%s)"), {ctx.groupCodeList})
+      << SqlText(QStringLiteral("where ba.tajtip = ") + QuoteText(cohortTajType()) +
+                     QStringLiteral(" and bb.rendelokod in (%s)"),
+                 {ctx.groupCodeList()})
       << SqlText(QStringLiteral("and left ( bb.felvdatum , 8 ) between %s and %s"),
                  {period.FirstMonth, period.LastMonth})
       << SqlText(QStringLiteral("and bc.beavkod in ( %s )"), {RootCanalCodes(ctx.groupType)})
@@ -301,7 +400,9 @@ SqlText extractionBlock(const IndicatorContext &ctx, const Period &period)
     s << QStringLiteral("cb.betegid , ca.taj , cc.fogszam as fog_huzas , min ( cb.felvdatum ) as datum_huzas")
       << QStringLiteral("from ( betegtorzs ca left join eset cb on ca.azonosito = cb.betegid )")
       << QStringLiteral("left join vegzettbeav cc on cb.esetid = cc.esetid")
-      << SqlText(QStringLiteral("where ca.tajtip = '1' and cb.rendelokod in (%s)"), {ctx.groupCodeList})
+      << SqlText(QStringLiteral("where ca.tajtip = ") + QuoteText(cohortTajType()) +
+                     QStringLiteral(" and cb.rendelokod in (%s)"),
+                 {ctx.groupCodeList()})
       << SqlText(QStringLiteral("and left ( cb.felvdatum , 8 ) between %s and %s"),
                  {period.FirstMonth, period.LastMonth})
       << QStringLiteral("and cc.beavkod in ( ") + ExtractionCodes() + QStringLiteral(" )")
@@ -382,11 +483,8 @@ SqlText MiscodedScreeningQuery(const IndicatorContext &ctx, const QString &lastM
       << QStringLiteral("format(ja.felvdatum, 'yyyy.mm.dd.') as datum1, c.beavkod as kod1")
       << QStringLiteral("from (") << QStringLiteral("select *") << QStringLiteral("from eset a")
       << QStringLiteral("left join betegtorzs b on a.betegid = b.azonosito")
-      << SqlText(QStringLiteral(
-                     "where a.rendelokod in (%s) and a.terites <> '7S' and left(a.felvdatum, 8) = %s and"),
-                 {ctx.groupCodeList, lastMonth})
-      << QStringLiteral("not b.torolve and") << AgeAtVisit(AgeSide::Adult, ctx.dateFormatMode)
-      << QStringLiteral(") ja") << QStringLiteral("left join vegzettbeav c on ja.esetid = c.esetid")
+      << targetVisitsFilter(AgeSide::Adult, ctx, lastMonth) << QStringLiteral(") ja")
+      << QStringLiteral("left join vegzettbeav c on ja.esetid = c.esetid")
       << QStringLiteral("where c.beavkod in ( ") + ChildScreeningCodes() + QStringLiteral(" )");
     return s;
 }

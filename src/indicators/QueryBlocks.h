@@ -7,13 +7,19 @@
 #include <QString>
 #include <QStringList>
 
-// The current group and the date format, as the window reads them from the
-// shared globals (or a tool from its command line).
+// The current group and the date format, as the selection holds them (or a
+// tool from its command line). The codes stay a list: each text that needs
+// them quotes them itself.
 struct IndicatorContext
 {
-    QString groupCodeList = QStringLiteral("''"); // no group: matches no surgery
-    int groupType = 1;                            // as without a current group
+    QStringList groupCodes; // the group's surgery codes; none without a group
+    int groupType = 1;      // as without a current group
     int dateFormatMode = 0;
+
+    // The codes an in-list holds: without a group the one empty code, which no
+    // surgery has.
+    QStringList surgeryCodes() const;
+    QString groupCodeList() const; // GroupCodeList: "'01','02'", "''" without a group
 };
 
 // An SQL template and the values of its placeholders, kept apart until text()
@@ -60,6 +66,24 @@ struct FillingWindow
 };
 FillingWindow fillingWindowOf(const Period &period);
 
+// ---- the rules, as data: the Access texts and the direct counts are both
+// made from these
+
+// The codes of each set, compared with vegzettbeav.beavkod.
+QStringList fillingCodeSet();
+QStringList extractionCodeSet();
+QStringList rootCanalCodeSet(int groupType); // TA107 only for GroupType 1
+QStringList tartarRemovalCodeSet();
+QStringList fissureSealingCodeSet();
+QStringList adultScreeningCodeSet();
+QStringList childScreeningCodeSet();
+
+// Only patients of this TAJ type form the I01–I02 cohort.
+QString cohortTajType(); // "1"
+// The target group of I03 and I04 leaves out visits of this payment category
+// and deleted patients.
+QString excludedPayment(); // "7S"
+
 // ---- code sets, as they stand inside an SQL in-list
 QString FillingCodes();        // 'TA100', 'TA101', 'TA102', 'TA103'
 QString ExtractionCodes();     // 'TA130', 'TB131'
@@ -94,12 +118,24 @@ struct CareInstance
     QString suffix;   // "Fogko", …: the name suffix of the member and its controls
     QString activity; // 'fogkő-eltávolítás', … (quoted, as it stands in the SQL)
     QString dateAlias;
-    QString codeList; // "('TA111', 'TA112')", or "(%s)" for Szures
+    QStringList codes; // the care's codes
+    // Szures's block holds "(%s)", filled with the screening codes the caller
+    // gives (AdultScreeningCodes for the figures); the others their codes.
+    bool codesFilledIn;
     int days;
     AgeSide side;
     int span; // asked of the period; only LastMonth is used
 };
 const CareInstance &careOf(CareKind kind);
+
+// The code list of the care block xb: "('TA111', 'TA112')", "(%s)" for Szures.
+QString careCodeList(const CareInstance &care);
+
+// The month's visits of the group, each with its patient's TAJ, its date, and
+// whether it is on the age side (korcsoport, block xa) and whether the target
+// group's further conditions hold for it (celcsoport, block ja): what the
+// direct count of the I03 and I04 members reads its visits from.
+SqlText monthVisitsQuery(AgeSide side, const IndicatorContext &ctx, const QString &lastMonth);
 
 // Patients of the month with the care inside the window (aliased jb where
 // used). screeningCodes fills the code list of Szures and is ignored otherwise.

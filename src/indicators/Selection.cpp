@@ -1,5 +1,6 @@
 #include "indicators/Selection.h"
 
+#include "data/SqlText.h"
 #include "data/platform/Clock.h"
 #include "data/uPontar_Global.h"
 
@@ -18,6 +19,8 @@ void Selection::reset()
 {
     m_hasGroup = false;
     m_groupName.clear();
+    m_groupCodes.clear();
+    m_groupTypeName.clear();
     const QDate today = Clock::today();
     m_year = today.year();
     m_month = today.month();
@@ -47,16 +50,19 @@ QString Selection::GroupCodeList() const
     return ::GroupCodeList;
 }
 
-void Selection::setGroup(const QString &name, int groupType, const QString &groupCodeList)
+void Selection::setGroup(const QString &name, int groupType, const QStringList &groupCodes,
+                         const QString &typeName)
 {
+    // The type's name alone (Felnőtt for Vegyes) changes no figure.
+    m_groupTypeName = typeName;
     const bool has = !name.isEmpty();
-    if (has == m_hasGroup && name == m_groupName && groupType == ::GroupType &&
-        groupCodeList == ::GroupCodeList)
+    if (has == m_hasGroup && name == m_groupName && groupType == ::GroupType && groupCodes == m_groupCodes)
         return;
     m_hasGroup = has;
     m_groupName = name;
+    m_groupCodes = groupCodes;
     ::GroupType = groupType;
-    ::GroupCodeList = groupCodeList;
+    ::GroupCodeList = groupCodes.isEmpty() ? QString() : quotedList(groupCodes, QStringLiteral(","));
     emit groupChanged();
 }
 
@@ -124,7 +130,7 @@ void Selection::setQuadrantOrder(int order)
 IndicatorContext Selection::context() const
 {
     IndicatorContext ctx;
-    ctx.groupCodeList = ::GroupCodeList.isEmpty() ? QStringLiteral("''") : ::GroupCodeList;
+    ctx.groupCodes = m_groupCodes;
     ctx.groupType = ::GroupType;
     ctx.dateFormatMode = ::DateFormatMode;
     return ctx;

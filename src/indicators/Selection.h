@@ -4,12 +4,14 @@
 // current group, the period and the options of the settings page. Windows and
 // the refresh cycle read it and listen to its signals; only its setters change
 // these values. The shared globals of the same names (GroupType, GroupCodeList,
-// DateFormatMode, …) are kept equal to it for the code that still reads them.
+// DateFormatMode, …) are kept equal to it for the code that still reads them;
+// the group's codes are held as a list, GroupCodeList is made from them.
 
 #include "indicators/QueryBlocks.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class Selection : public QObject
 {
@@ -26,8 +28,13 @@ public:
     QString groupName() const { return m_groupName; }
     int GroupType() const;
     QString GroupCodeList() const;
-    // name empty: no group is chosen (type and codes as the group rules give them).
-    void setGroup(const QString &name, int groupType, const QString &groupCodeList);
+    QStringList groupCodes() const { return m_groupCodes; }
+    QString groupTypeName() const { return m_groupTypeName; } // "Felnőtt", … as the group has it
+    // name empty: no group is chosen (type and codes as the group rules give
+    // them). GroupCodeList is made here from the codes, for the code that
+    // still reads the global.
+    void setGroup(const QString &name, int groupType, const QStringList &groupCodes,
+                  const QString &typeName = QString());
 
     int year() const { return m_year; }
     int month() const { return m_month; } // 1..12
@@ -61,6 +68,8 @@ private:
     Selection();
     bool m_hasGroup = false;
     QString m_groupName;
+    QStringList m_groupCodes;
+    QString m_groupTypeName;
     int m_year = 0;
     int m_month = 0;
     int m_refreshInterval = 30000;

@@ -19,13 +19,14 @@
 namespace {
 
 const QString April = QStringLiteral("'2023.04.'");
-const QString Groups = QStringLiteral("'01', '02'");
+const QStringList Groups{QStringLiteral("01"), QStringLiteral("02")};
+const QString GroupText = QStringLiteral("'01', '02'"); // as the patient page is given it
 
 // The group of surgeries 01 and 02, dates as stored unless told.
 IndicatorContext context(int dateFormatMode = 1, int groupType = 1)
 {
     IndicatorContext ctx;
-    ctx.groupCodeList = Groups;
+    ctx.groupCodes = Groups;
     ctx.groupType = groupType;
     ctx.dateFormatMode = dateFormatMode;
     return ctx;
@@ -362,12 +363,12 @@ private slots:
     void indikator12Summary_data()
     {
         QTest::addColumn<int>("form");
-        QTest::addColumn<QString>("groups");
+        QTest::addColumn<QStringList>("groups");
         QTest::addColumn<int>("groupType");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
         QTest::addColumn<QString>("expected");
-        const QString all = QStringLiteral("'01', '02'");
+        const QStringList all = Groups;
         for (int form = 0; form < 2; ++form) {
             const QByteArray tag(form == 0 ? "typed" : "plain");
             QTest::newRow(tag + "-2023-04")
@@ -379,22 +380,21 @@ private slots:
                                             << QStringLiteral("'2023.01.'") << QStringLiteral("1|1|0");
             QTest::newRow(tag + "-2023-02") << form << all << 1 << QStringLiteral("'2021.03.'")
                                             << QStringLiteral("'2023.02.'") << QStringLiteral("7|2|1");
-            QTest::newRow(tag + "-no-group")
-                << form << QStringLiteral("''") << 1 << QStringLiteral("'2021.05.'") << April
-                << QStringLiteral("\\N|\\N|\\N");
+            QTest::newRow(tag + "-no-group") << form << QStringList() << 1 << QStringLiteral("'2021.05.'")
+                                             << April << QStringLiteral("\\N|\\N|\\N");
         }
     }
 
     void indikator12Summary()
     {
         QFETCH(int, form);
-        QFETCH(QString, groups);
+        QFETCH(QStringList, groups);
         QFETCH(int, groupType);
         QFETCH(QString, first);
         QFETCH(QString, last);
         QFETCH(QString, expected);
         IndicatorContext ctx = context(1, groupType);
-        ctx.groupCodeList = groups;
+        ctx.groupCodes = groups;
         const QueryResult r = host(m_cohort, form).select(indikator12Query(ctx, Period{first, last}).text());
         QCOMPARE(r.columns,
                  QStringList({QStringLiteral("tomes"), QStringLiteral("gyoker"), QStringLiteral("huzas")}));
@@ -422,7 +422,7 @@ private slots:
 
         auto tooth = [&](const char *number) {
             const ToothRecords r =
-                queryToothRecords(dmAdat->UniQuery, Groups, taj, QString::fromLatin1(number), 0);
+                queryToothRecords(dmAdat->UniQuery, GroupText, taj, QString::fromLatin1(number), 0);
             return QStringList{r.filling, r.rootCanal, r.extraction, r.statusCount};
         };
         // Tooth 11: filled, then root-canal treated, marked missing in the
@@ -435,7 +435,7 @@ private slots:
 
         auto prevention = [&](int ageClass, const QString &who) {
             const PreventionRecords r =
-                queryPreventionRecords(dmAdat->UniQuery, ageClass, Groups, who, QDate(2023, 5, 15));
+                queryPreventionRecords(dmAdat->UniQuery, ageClass, GroupText, who, QDate(2023, 5, 15));
             return QStringList{r.treatment, r.screening, r.pregnancy, r.previousPregnancy};
         };
         // 7S visits do not count; pregnancy care within nine months and the one before.

@@ -154,7 +154,7 @@ private slots:
             frmMain->ui->cbCsoportok->addItem(QStringLiteral("Felnőtt"));
             frmMain->ui->cbCsoportok->setCurrentIndex(0);
         }
-        Selection::current().setGroup(QStringLiteral("Felnőtt"), 1, QStringLiteral("'01'"));
+        Selection::current().setGroup(QStringLiteral("Felnőtt"), 1, {QStringLiteral("01")});
         Selection::current().setPeriod(2023, 4);
         settle();
     }
@@ -891,7 +891,7 @@ private slots:
             const QSignalBlocker b(frmMain->ui->cbCsoportok);
             frmMain->ui->cbCsoportok->setCurrentIndex(-1);
         }
-        Selection::current().setGroup(QString(), 1, QStringLiteral("''"));
+        Selection::current().setGroup(QString(), 1, {QString()});
         QSignalSpy spy(refresher(), &Refresher::summariesStarted);
         for (bool tick : {true, false}) {
             if (tick)

@@ -74,7 +74,7 @@ private:
         IndicatorContext ctx;
         ctx.dateFormatMode = dateFormatMode;
         ctx.groupType = adult ? 1 : 2;
-        ctx.groupCodeList = adult ? QStringLiteral("'01'") : QStringLiteral("'02'");
+        ctx.groupCodes = {adult ? QStringLiteral("01") : QStringLiteral("02")};
         return ctx;
     }
 

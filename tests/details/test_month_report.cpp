@@ -69,20 +69,17 @@ private slots:
     void practiceName_data()
     {
         QTest::addColumn<bool>("column");
-        QTest::addColumn<QString>("codes");
+        QTest::addColumn<QStringList>("codes");
         QTest::addColumn<QString>("name");
-        QTest::newRow("no such column") << false << "'01','02'"
-                                        << "";
-        QTest::newRow("one practice, two surgeries") << true << "'01','02'"
-                                                     << "Mosoly Fogászat";
+        QTest::newRow("no such column") << false << QStringList{"01", "02"} << "";
+        QTest::newRow("one practice, two surgeries") << true << QStringList{"01", "02"} << "Mosoly Fogászat";
         QTest::newRow("two names, a deleted surgery and an empty name left out")
-            << true << "'01','03','04','05'"
-            << "Gyermekfogászat, Mosoly Fogászat";
+            << true << QStringList{"01", "03", "04", "05"} << "Gyermekfogászat, Mosoly Fogászat";
     }
     void practiceName()
     {
         QFETCH(bool, column);
-        QFETCH(QString, codes);
+        QFETCH(QStringList, codes);
         const QString path = seams->dir() + QStringLiteral("host.db");
         {
             FixtureDb db(path);
@@ -101,7 +98,7 @@ private slots:
         }
         ConnectTestDatabase(path);
         IndicatorContext ctx;
-        ctx.groupCodeList = codes;
+        ctx.groupCodes = codes;
         QTEST(practiceNameOf(dmAdat->UniQuery, ctx), "name");
     }
 

@@ -1,3 +1,4 @@
+#include "data/SqlText.h"
 #include "groups/GroupDefinition.h"
 
 #include <QTest>
@@ -169,11 +170,11 @@ void TestGroupDefinition::currentGroup()
     QFETCH(int, groupType);
     QFETCH(QString, codeList);
 
-    const CurrentGroup before{2, QStringLiteral("'99'")};
+    const CurrentGroup before{2, {QStringLiteral("99")}, QStringLiteral("Gyermek")};
     const std::optional<QString> selection = selected ? std::optional<QString>(name) : std::nullopt;
     const CurrentGroup after = currentGroupFor(selection, definitions, before);
     QCOMPARE(after.groupType, groupType);
-    QCOMPARE(after.groupCodeList, codeList);
+    QCOMPARE(quotedList(after.groupCodes, QStringLiteral(",")), codeList);
 }
 
 QTEST_GUILESS_MAIN(TestGroupDefinition)

@@ -20,8 +20,6 @@ class TestDirectFigures : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void quotedLists_data();
-    void quotedLists();
     void sameAsText_data();
     void sameAsText();
 
@@ -194,34 +192,10 @@ void TestDirectFigures::cleanupTestCase()
     DisconnectTestDatabase();
 }
 
-void TestDirectFigures::quotedLists_data()
-{
-    QTest::addColumn<QString>("list");
-    QTest::addColumn<QStringList>("values"); // empty: not a list
-    QTest::newRow("one") << "'01'" << QStringList{"01"};
-    QTest::newRow("several, blanks") << " '01' , '02','A1' " << QStringList{"01", "02", "A1"};
-    QTest::newRow("doubled quote") << "'a''b'" << QStringList{"a'b"};
-    QTest::newRow("empty code") << "''" << QStringList{""};
-    QTest::newRow("unclosed") << "'01" << QStringList{};
-    QTest::newRow("bare word") << "'01', x" << QStringList{};
-    QTest::newRow("trailing comma") << "'01'," << QStringList{};
-    QTest::newRow("nothing") << "" << QStringList{};
-}
-
-void TestDirectFigures::quotedLists()
-{
-    QFETCH(QString, list);
-    QFETCH(QStringList, values);
-    const std::optional<QStringList> got = quotedListValues(list);
-    QCOMPARE(got.has_value(), !values.isEmpty());
-    if (got)
-        QCOMPARE(*got, values);
-}
-
 void TestDirectFigures::sameAsText_data()
 {
     QTest::addColumn<QString>("db");
-    QTest::addColumn<QString>("codes");
+    QTest::addColumn<QStringList>("codes");
     QTest::addColumn<int>("fromYear");
     QTest::addColumn<int>("toYear");
     QTest::addColumn<int>("expectedFallbacks"); // months where a care's date is none and the text decides
@@ -229,20 +203,22 @@ void TestDirectFigures::sameAsText_data()
     // text reads their dates, so it decides, for all four members in both date
     // formats. (In 2024 szeptember such a visit is in the month itself: both
     // ways fail on its age.)
-    QTest::newRow("adversarial, surgery 01") << m_adversarial << "'01'" << 2020 << 2026 << 8;
-    QTest::newRow("adversarial, 01 and the foreign 06") << m_adversarial << "'01','06'" << 2020 << 2026 << 8;
-    QTest::newRow("adversarial, a letter in lower case") << m_adversarial << "'a1'" << 2023 << 2026 << 0;
-    QTest::newRow("adversarial, no group") << m_adversarial << "''" << 2024 << 2024 << 0;
+    QTest::newRow("adversarial, surgery 01") << m_adversarial << QStringList{"01"} << 2020 << 2026 << 8;
+    QTest::newRow("adversarial, 01 and the foreign 06")
+        << m_adversarial << QStringList{"01", "06"} << 2020 << 2026 << 8;
+    QTest::newRow("adversarial, a letter in lower case")
+        << m_adversarial << QStringList{"a1"} << 2023 << 2026 << 0;
+    QTest::newRow("adversarial, no group") << m_adversarial << QStringList{} << 2024 << 2024 << 0;
     // Every month of the generated history (2023–2026), and the year before it.
     QTest::newRow("generated, all surgeries")
-        << m_generated << "'01','02','03','04','05','11'" << 2022 << 2026 << 0;
-    QTest::newRow("generated, two surgeries") << m_generated << "'01','11'" << 2022 << 2026 << 0;
+        << m_generated << QStringList{"01", "02", "03", "04", "05", "11"} << 2022 << 2026 << 0;
+    QTest::newRow("generated, two surgeries") << m_generated << QStringList{"01", "11"} << 2022 << 2026 << 0;
 }
 
 void TestDirectFigures::sameAsText()
 {
     QFETCH(QString, db);
-    QFETCH(QString, codes);
+    QFETCH(QStringList, codes);
     QFETCH(int, fromYear);
     QFETCH(int, toYear);
     QFETCH(int, expectedFallbacks);
@@ -326,7 +302,7 @@ void TestDirectFigures::sameAsText()
             }
         }
     }
-    if (codes != QLatin1String("''")) {
+    if (!codes.isEmpty()) {
         QVERIFY(nonEmpty > 0); // the months compared hold something
         QVERIFY(careNonEmpty > 0);
     }

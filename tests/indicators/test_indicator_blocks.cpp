@@ -21,10 +21,10 @@ const QString April = QStringLiteral("'2023.04.'");
 const QString Adult = QStringLiteral("1970.01.01.");
 const QString Child = QStringLiteral("2015.01.01.");
 
-IndicatorContext Ctx(const QString &codes, int dateFormatMode, int groupType = 1)
+IndicatorContext Ctx(const QStringList &codes, int dateFormatMode, int groupType = 1)
 {
     IndicatorContext c;
-    c.groupCodeList = codes;
+    c.groupCodes = codes;
     c.groupType = groupType;
     c.dateFormatMode = dateFormatMode;
     return c;
@@ -334,9 +334,9 @@ void TestIndicatorBlocks::targetGroup()
     QFETCH(AgeSide, side);
     QFETCH(int, mode);
     QFETCH(QStringList, names);
-    QCOMPARE(
-        Column(TargetGroupBlock(side, Ctx(QStringLiteral("'01','02'"), mode), April), QStringLiteral("nev")),
-        names);
+    QCOMPARE(Column(TargetGroupBlock(side, Ctx({QStringLiteral("01"), QStringLiteral("02")}, mode), April),
+                    QStringLiteral("nev")),
+             names);
 }
 
 void TestIndicatorBlocks::careWindow_data()
@@ -366,8 +366,7 @@ void TestIndicatorBlocks::careWindow()
     QFETCH(CareKind, kind);
     QFETCH(int, mode);
     QFETCH(QStringList, found);
-    const IndicatorContext c =
-        Ctx(QLatin1Char('\'') + QString::fromLatin1(careCase(kind).surgery) + QLatin1Char('\''), mode);
+    const IndicatorContext c = Ctx({QString::fromLatin1(careCase(kind).surgery)}, mode);
     QHash<QString, QString> nameOf;
     for (const QStringList &p : Rows(SqlText(QStringLiteral("select taj, nev from betegtorzs")),
                                      {QStringLiteral("taj"), QStringLiteral("nev")}))
@@ -399,8 +398,7 @@ void TestIndicatorBlocks::careListAndCount()
     QFETCH(int, n);
     QFETCH(int, d);
     const CareCase &cc = careCase(kind);
-    const IndicatorContext c =
-        Ctx(QLatin1Char('\'') + QString::fromLatin1(cc.surgery) + QLatin1Char('\''), 0);
+    const IndicatorContext c = Ctx({QString::fromLatin1(cc.surgery)}, 0);
     const QStringList columns = {QStringLiteral("nev1"), QStringLiteral("tevekenyseg1"),
                                  QStringLiteral("datum1")};
     const QList<QStringList> all = Rows(CareListQuery(kind, c, April, QString()), columns);
@@ -451,7 +449,7 @@ void TestIndicatorBlocks::fillingCohort()
     QFETCH(int, groupType);
     QFETCH(int, mode);
     QFETCH(QStringList, teeth);
-    const IndicatorContext c = Ctx(QStringLiteral("'31'"), mode, groupType);
+    const IndicatorContext c = Ctx({QStringLiteral("31")}, mode, groupType);
     const Period p = periodRange(year, month, 24);
     QStringList got;
     for (const QStringList &r : Rows(FillingCohortQuery(c, fillingWindowOf(p), p),
@@ -478,7 +476,7 @@ void TestIndicatorBlocks::fillingCohort()
 // and the teeth, all of them or only the treated or the extracted ones.
 void TestIndicatorBlocks::fillingCohortLists()
 {
-    const IndicatorContext c = Ctx(QStringLiteral("'31'"), 0);
+    const IndicatorContext c = Ctx({QStringLiteral("31")}, 0);
     const Period p = periodRange(2023, 4, 24);
     QCOMPARE(Rows(indikator12StatusListQuery(c, p), {QStringLiteral("nev1"), QStringLiteral("statusz1")}),
              (QList<QStringList>{
@@ -506,7 +504,7 @@ void TestIndicatorBlocks::miscodedScreenings_data()
 void TestIndicatorBlocks::miscodedScreenings()
 {
     QFETCH(int, mode);
-    const IndicatorContext c = Ctx(QStringLiteral("'41'"), mode);
+    const IndicatorContext c = Ctx({QStringLiteral("41")}, mode);
     QList<QStringList> rows =
         Rows(MiscodedScreeningQuery(c, April), {QStringLiteral("nev1"), QStringLiteral("tevekenyseg1"),
                                                 QStringLiteral("datum1"), QStringLiteral("kod1")});

@@ -218,7 +218,7 @@ void TestIndicatorFixture::figures_data()
 {
     QTest::addColumn<QString>("db");
     QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("codes");
+    QTest::addColumn<QStringList>("codes");
     QTest::addColumn<int>("groupType");
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("month");
@@ -238,21 +238,21 @@ void TestIndicatorFixture::figures_data()
         int miscoded;
     };
     const Case cases[] = {
-        {"2023 január: fillings of 2021.02. only", "'11'", 1, 2023, 1, {1, 1, 0}, {0, 0}, {0, 0}, 0},
-        {"2023 február: fillings of the whole span", "'11'", 1, 2023, 2, {2, 0, 1}, {0, 0}, {0, 0}, 0},
-        {"span across a year, adult root-canal codes", "'12'", 1, 2024, 3, {2, 1, 1}, {1, 0}, {1, 0}, 0},
-        {"span across a year, child root-canal codes", "'12'", 2, 2024, 3, {2, 0, 1}, {0, 0}, {0, 0}, 0},
-        {"filled, treated and filled again", "'13'", 1, 2023, 4, {2, 1, 0}, {0, 0}, {0, 0}, 0},
-        {"extraction before the filling", "'14'", 1, 2023, 4, {2, 0, 1}, {0, 0}, {0, 0}, 0},
-        {"seen twice, 182 and 183 days", "'21'", 1, 2023, 5, {0, 0, 0}, {4, 2}, {4, 0}, 0},
-        {"birthday on the visit day, adult", "'22'", 1, 2023, 6, {0, 0, 0}, {1, 0}, {1, 1}, 0},
-        {"birthday on the visit day, child", "'22'", 2, 2023, 6, {0, 0, 0}, {1, 1}, {1, 0}, 0},
-        {"'7S' visits and deleted patients", "'23'", 1, 2023, 5, {0, 0, 0}, {1, 1}, {1, 0}, 0},
-        {"Vegyes group leaves its children out", "'24'", 1, 2023, 5, {0, 0, 0}, {1, 1}, {1, 0}, 0},
-        {"Gyermek group on the same surgery", "'24'", 2, 2023, 5, {0, 0, 0}, {1, 1}, {1, 1}, 0},
-        {"TA185 for adults, by intervention", "'25'", 1, 2023, 5, {0, 0, 0}, {2, 0}, {2, 1}, 3},
-        {"two surgeries", "'21','23'", 1, 2023, 5, {0, 0, 0}, {5, 3}, {5, 0}, 0},
-        {"no group", "''", 1, 2023, 5, {0, 0, 0}, {0, 0}, {0, 0}, 0},
+        {"2023 január: fillings of 2021.02. only", "11", 1, 2023, 1, {1, 1, 0}, {0, 0}, {0, 0}, 0},
+        {"2023 február: fillings of the whole span", "11", 1, 2023, 2, {2, 0, 1}, {0, 0}, {0, 0}, 0},
+        {"span across a year, adult root-canal codes", "12", 1, 2024, 3, {2, 1, 1}, {1, 0}, {1, 0}, 0},
+        {"span across a year, child root-canal codes", "12", 2, 2024, 3, {2, 0, 1}, {0, 0}, {0, 0}, 0},
+        {"filled, treated and filled again", "13", 1, 2023, 4, {2, 1, 0}, {0, 0}, {0, 0}, 0},
+        {"extraction before the filling", "14", 1, 2023, 4, {2, 0, 1}, {0, 0}, {0, 0}, 0},
+        {"seen twice, 182 and 183 days", "21", 1, 2023, 5, {0, 0, 0}, {4, 2}, {4, 0}, 0},
+        {"birthday on the visit day, adult", "22", 1, 2023, 6, {0, 0, 0}, {1, 0}, {1, 1}, 0},
+        {"birthday on the visit day, child", "22", 2, 2023, 6, {0, 0, 0}, {1, 1}, {1, 0}, 0},
+        {"'7S' visits and deleted patients", "23", 1, 2023, 5, {0, 0, 0}, {1, 1}, {1, 0}, 0},
+        {"Vegyes group leaves its children out", "24", 1, 2023, 5, {0, 0, 0}, {1, 1}, {1, 0}, 0},
+        {"Gyermek group on the same surgery", "24", 2, 2023, 5, {0, 0, 0}, {1, 1}, {1, 1}, 0},
+        {"TA185 for adults, by intervention", "25", 1, 2023, 5, {0, 0, 0}, {2, 0}, {2, 1}, 3},
+        {"two surgeries", "21|23", 1, 2023, 5, {0, 0, 0}, {5, 3}, {5, 0}, 0},
+        {"no group", "", 1, 2023, 5, {0, 0, 0}, {0, 0}, {0, 0}, 0},
     };
     const struct
     {
@@ -268,15 +268,15 @@ void TestIndicatorFixture::figures_data()
     for (const auto &v : variants)
         for (const Case &c : cases)
             QTest::addRow("%s; %s", c.name, v.name)
-                << v.db << v.mode << QString::fromUtf8(c.codes) << c.groupType << c.year << c.month << c.i12
-                << c.i03 << c.i04 << c.miscoded;
+                << v.db << v.mode << (*c.codes ? QString::fromUtf8(c.codes).split(u'|') : QStringList())
+                << c.groupType << c.year << c.month << c.i12 << c.i03 << c.i04 << c.miscoded;
 }
 
 void TestIndicatorFixture::figures()
 {
     QFETCH(QString, db);
     QFETCH(int, mode);
-    QFETCH(QString, codes);
+    QFETCH(QStringList, codes);
     QFETCH(int, groupType);
     QFETCH(int, year);
     QFETCH(int, month);

@@ -36,7 +36,7 @@ const QString Surgery = QStringLiteral("21");
 IndicatorContext AdultGroup()
 {
     IndicatorContext ctx;
-    ctx.groupCodeList = QStringLiteral("'21'");
+    ctx.groupCodes = {QStringLiteral("21")};
     ctx.groupType = 1;
     return ctx;
 }
@@ -526,7 +526,7 @@ void TestTrend::windowDrawsWholeMarkersAndLabels()
 
 void TestTrend::windowOpensOverTheMainWindowAndClosesWithEscape()
 {
-    Selection::current().setGroup(QStringLiteral("Felnőtt"), 1, QStringLiteral("'21'"));
+    Selection::current().setGroup(QStringLiteral("Felnőtt"), 1, {QStringLiteral("21")});
     Selection::current().setPeriod(2026, 6);
     QWidget main;
     auto *button = new QPushButton(QStringLiteral("Trend"), &main);

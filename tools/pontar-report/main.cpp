@@ -100,7 +100,7 @@ QString parseArguments(const QCommandLineParser &parser, Request &request)
     }
     request.codes = codes.join(QLatin1Char(','));
     request.groupName = parser.isSet(QStringLiteral("group")) ? parser.value(QStringLiteral("group")) : type;
-    request.ctx.groupCodeList = groupCodeListOf(codes.join(QLatin1Char('|')));
+    request.ctx.groupCodes = groupCodesOf(codes.join(QLatin1Char('|')));
 
     bool ok = false;
     request.year = parser.value(QStringLiteral("year")).toInt(&ok);

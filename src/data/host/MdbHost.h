@@ -83,6 +83,12 @@ public:
     int wholeReadCount() const { return m_wholeReads; }
     sqlite3 *handle() const;
 
+    sqlite3 *snapshot() const override { return handle(); }
+    void bringUpToDate() override { refreshIfChanged(); }
+    qint64 readGeneration() const override { return m_reads; }
+    bool followsChanges() const override { return true; }
+    bool readsLastState() const override { return m_behind; }
+
     // For the tests: runs after each attempt at a whole read, before the file
     // is looked at again for a change, so that a test can change it meanwhile.
     static inline std::function<void(int attempt)> afterWholeRead;
@@ -91,6 +97,12 @@ public:
     static inline std::size_t batchRows = 0;
 
 private:
+    void hold() override // as Hold does
+    {
+        refreshIfChanged();
+        ++m_held;
+    }
+    void release() override { --m_held; }
     struct Snapshot;
     enum class Outcome { Accepted, Changed, NotPatchable };
     void bringUpToDate(int waitMs);

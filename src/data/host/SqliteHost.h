@@ -26,6 +26,7 @@ public:
     QString translate(const QString &accessSql);
 
     sqlite3 *handle() const { return m_db; }
+    sqlite3 *snapshot() const override { return m_db; }
 
     // Runs an Access text through the dialect on a host database in Dentora's
     // schema; shared with the Access-file backend's snapshot.

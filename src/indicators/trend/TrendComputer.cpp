@@ -2,7 +2,6 @@
 
 #include "access/DatabaseError.h"
 #include "data/host/ConnectionString.h"
-#include "data/host/MdbHost.h"
 #include "data/uPontar_Adat.h"
 
 #include <algorithm>
@@ -118,7 +117,7 @@ void TrendWorker::compute(int generation, const QString &connectString, const Ho
             return;
         TUniQuery *slot = m_connection.slot(connectString);
         // Every month of one request from one read of an Access file.
-        const MdbHost::Hold hold(dynamic_cast<MdbHost *>(slot->connection()->backend()));
+        const HostBackend::Hold hold(slot->connection()->backend());
         // The months share most of their periods' rows: one pass reads them.
         std::vector<std::pair<int, int>> asked;
         for (const TrendMonth &m : months)

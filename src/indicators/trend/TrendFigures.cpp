@@ -94,7 +94,7 @@ TrendTable trendTableOf(const QVector<MonthFigures> &months)
 QString TrendCache::key(const IndicatorContext &ctx, int year, int month)
 {
     return QStringLiteral("%1|%2|%3|%4|%5")
-        .arg(ctx.groupCodeList)
+        .arg(ctx.groupCodeList())
         .arg(ctx.groupType)
         .arg(ctx.dateFormatMode)
         .arg(year)
