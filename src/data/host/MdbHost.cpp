@@ -21,6 +21,7 @@
 #include <optional>
 #include <sqlite3.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -687,6 +688,77 @@ TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, jet::RecordingPages &
     return out;
 }
 
+// The rows the figures and lists read at every change: the visits of the
+// last 25 months (from the month of the latest visit, or this month if that
+// lies ahead), their treatments and the patients they name; the users and
+// surgeries whole. Empty start: the visits' dates cannot be told, every row
+// counts.
+QString spanStart(sqlite3 *db)
+{
+    Statement latest;
+    prepare(db, QStringLiteral("select max(felvdatum) from eset"), latest);
+    if (sqlite3_step(latest.stmt) != SQLITE_ROW || sqlite3_column_type(latest.stmt, 0) != SQLITE_TEXT)
+        return {};
+    const QString last =
+        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(latest.stmt, 0)));
+    // "2026.11.20." and the like: year, one separator, month.
+    if (last.size() < 7 || !last.left(4).toInt() || last.at(4).isDigit() || last.mid(5, 2).toInt() < 1)
+        return {};
+    QDate month(last.left(4).toInt(), last.mid(5, 2).toInt(), 1);
+    const QDate today = QDate::currentDate();
+    if (!month.isValid())
+        return {};
+    if (month > today)
+        month = QDate(today.year(), today.month(), 1);
+    month = month.addMonths(-24);
+    return QStringLiteral("%1%2%3")
+        .arg(month.year(), 4, 10, QLatin1Char('0'))
+        .arg(last.at(4))
+        .arg(month.month(), 2, 10, QLatin1Char('0'));
+}
+
+// The snapshot's rowids of the span's rows in one table; none when the
+// whole table counts.
+std::optional<std::unordered_set<sqlite3_int64>> spanRowids(sqlite3 *db, const QString &table,
+                                                            const QString &start)
+{
+    QString sql;
+    if (table == QLatin1String("eset"))
+        sql = QStringLiteral("select rowid from eset where felvdatum >= ?1");
+    else if (table == QLatin1String("vegzettbeav"))
+        sql = QStringLiteral("select v.rowid from vegzettbeav v join eset e on e.esetid = v.esetid "
+                             "where e.felvdatum >= ?1");
+    else if (table == QLatin1String("betegtorzs"))
+        sql = QStringLiteral("select rowid from betegtorzs where azonosito in "
+                             "(select betegid from eset where felvdatum >= ?1) "
+                             "or taj in (select taj from eset where felvdatum >= ?1)");
+    if (sql.isEmpty() || start.isEmpty())
+        return std::nullopt;
+    Statement st;
+    prepare(db, sql, st);
+    const QByteArray from = start.toUtf8();
+    sqlite3_bind_text(st.stmt, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
+    std::unordered_set<sqlite3_int64> out;
+    while (sqlite3_step(st.stmt) == SQLITE_ROW)
+        out.insert(sqlite3_column_int64(st.stmt, 0));
+    return out;
+}
+
+// The pages that hold a table's span rows: their slots' and their bytes'.
+std::unordered_set<quint32> spanPages(sqlite3 *db, const TableState &state, const HostTable &wanted,
+                                      const QString &start)
+{
+    const auto rowids = spanRowids(db, wanted.name, start);
+    std::unordered_set<quint32> out;
+    for (const auto &[n, rows] : state.pages)
+        for (const RowRef &r : rows.rows)
+            if (!rowids || rowids->count(r.rowid)) {
+                out.insert(n);
+                out.insert(r.dataPage);
+            }
+    return out;
+}
+
 // The file on disk behind the reader: opened afresh for every read.
 class OpenedPages : public jet::PageSource
 {
@@ -1005,6 +1077,17 @@ MdbHost::Outcome MdbHost::patch(Snapshot &target, jet::FileStamp &stamp)
         state.rows = p.rows;
     }
     return Outcome::Accepted;
+}
+
+std::size_t MdbHost::spanPageCount() const
+{
+    if (!m_snapshot)
+        return 0;
+    const QString start = spanStart(m_snapshot->db);
+    std::size_t pages = 0;
+    for (int t = 0; t < hostTables().size(); ++t)
+        pages += spanPages(m_snapshot->db, m_snapshot->tables[size_t(t)], hostTables()[t], start).size();
+    return pages;
 }
 
 bool MdbHost::refreshIfChanged()

@@ -82,6 +82,10 @@ public:
     int readCount() const { return m_reads; }
     int wholeReadCount() const { return m_wholeReads; }
     sqlite3 *handle() const;
+    // The data pages that hold the rows the figures and lists need at every
+    // change (the span's visits, their treatments, the patients they name,
+    // the users and surgeries): what a re-read cannot do without.
+    std::size_t spanPageCount() const;
 
     // For the tests: runs after each attempt at a whole read, before the file
     // is looked at again for a change, so that a test can change it meanwhile.
