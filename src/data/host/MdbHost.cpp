@@ -611,11 +611,32 @@ std::optional<sqlite3_int64> lastRowid(sqlite3 *db, const HostTable &wanted)
     return sqlite3_column_int64(max.stmt, 0);
 }
 
+// A page the table gained holds a row that moved there from a page the
+// patch did not look at: the table's other pages are read again.
+struct WholeTable
+{
+};
+
+// Slots marked deleted: rows taken away, or the bytes of rows that moved
+// there from another page (Jet marks both alike).
+bool hasDeletedSlots(const unsigned char *page)
+{
+    const int count = int(page[12] | page[13] << 8);
+    for (int i = 0; i < count && 14 + 2 * i + 1 < jet::PageSize; ++i)
+        if (page[14 + 2 * i + 1] & 0x80)
+            return true;
+    return false;
+}
+
 // Brings the rows of one table up to date from the pages whose bytes changed
 // since the last read, and the pages whose rows point into them.
 // recorded: where pages come from, each page's hash already taken.
+// watch: the pages looked at besides those the table gained and its last two
+// (where new rows go); the others are taken as the last read found them.
+// Null: every page.
 TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, jet::RecordingPages &recorded,
-                      const TableState &state, const HostTable &wanted)
+                      const TableState &state, const HostTable &wanted,
+                      const std::unordered_set<quint32> *watch)
 {
     TablePatch out;
     out.def = jet::readTableDef(pages, state.def.page);
@@ -627,11 +648,17 @@ TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, jet::RecordingPages &
     std::vector<unsigned char> bytes(jet::PageSize);
     std::unordered_map<quint32, bool> redo; // page -> still one of the table's
     std::unordered_map<quint32, bool> changed;
-    for (const quint32 n : now) {
+    for (size_t i = 0; i < now.size(); ++i) {
+        const quint32 n = now[i];
+        const auto old = state.pages.find(n);
+        const bool gained = old == state.pages.end();
+        if (watch && !gained && i + 2 < now.size() && !watch->count(n))
+            continue;
         if (!pages.read(n, bytes.data()))
             throw jet::Damaged{QStringLiteral("page %1 could not be read").arg(n)};
-        const auto old = state.pages.find(n);
-        if (old == state.pages.end() || old->second.hash != recorded.hashOf(n)) {
+        if (watch && gained && hasDeletedSlots(bytes.data()))
+            throw WholeTable{};
+        if (gained || old->second.hash != recorded.hashOf(n)) {
             changed[n] = true;
             redo[n] = true;
         }
@@ -686,6 +713,24 @@ TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, jet::RecordingPages &
     copy.finish();
     out.rows = rows;
     return out;
+}
+
+// The visits first, then their treatments, then the rest: a table's span is
+// told from the tables patched before it.
+const std::vector<int> &patchOrder()
+{
+    static const std::vector<int> order = [] {
+        std::vector<int> out;
+        for (const char *name : {"eset", "vegzettbeav"})
+            for (int t = 0; t < hostTables().size(); ++t)
+                if (hostTables()[t].name == QLatin1String(name))
+                    out.push_back(t);
+        for (int t = 0; t < hostTables().size(); ++t)
+            if (std::find(out.begin(), out.end(), t) == out.end())
+                out.push_back(t);
+        return out;
+    }();
+    return order;
 }
 
 // The rows the figures and lists read at every change: the visits of the
@@ -1037,16 +1082,37 @@ MdbHost::Outcome MdbHost::patch(Snapshot &target, jet::FileStamp &stamp)
             if (defs[t] != target.tables[t].def.page)
                 return Outcome::NotPatchable;
         exec(db, QStringLiteral("PRAGMA query_only = 0; begin"));
-        for (int t = 0; t < hostTables().size(); ++t) {
+        patches.resize(size_t(hostTables().size()));
+        const QString start = spanStart(db);
+        for (const int t : patchOrder()) {
             const HostTable &wanted = hostTables()[t];
             const TableState &last = target.tables[size_t(t)];
-            patches.push_back(patchTable(db, pages, recorded, last, wanted));
             // A patch that missed a row shows as rows that changed by another
             // number than the definition's count did (which may be stale, but
-            // stays so by the same rows); a whole read then decides.
-            const TablePatch &p = patches.back();
-            if (qint64(p.rows) - qint64(last.rows) != qint64(p.def.rowCount) - qint64(last.def.rowCount))
-                throw NotPatchable{};
+            // stays so by the same rows).
+            auto missed = [&last](const TablePatch &p) {
+                return qint64(p.rows) - qint64(last.rows) !=
+                       qint64(p.def.rowCount) - qint64(last.def.rowCount);
+            };
+            // The span's pages first (the patients after the visits that name
+            // them); a row gone or come elsewhere, or one moved in from
+            // elsewhere, has the table read again whole, and a row that
+            // patch misses too has the file read whole.
+            const std::unordered_set<quint32> watch = spanPages(db, last, wanted, start);
+            exec(db, QStringLiteral("savepoint one_table"));
+            std::optional<TablePatch> p;
+            try {
+                p = patchTable(db, pages, recorded, last, wanted, &watch);
+            } catch (const WholeTable &) {
+            }
+            if (!p || missed(*p)) {
+                exec(db, QStringLiteral("rollback to one_table"));
+                p = patchTable(db, pages, recorded, last, wanted, nullptr);
+                if (missed(*p))
+                    throw NotPatchable{};
+            }
+            exec(db, QStringLiteral("release one_table"));
+            patches[size_t(t)] = std::move(*p);
         }
         std::vector<TableState> after(target.tables.size()); // the definitions as the patch leaves them
         for (size_t t = 0; t < patches.size(); ++t)
