@@ -502,6 +502,9 @@ sqlite3 *newSnapshotDb()
     return db;
 }
 
+// The pages asked for ahead of a table's walk at a time.
+constexpr size_t ReadAheadPages = 256;
+
 // A sort's temporary file could not be made (an index half built without a
 // journal): the read is made again, sorting in memory.
 struct NoTemporaryFile
@@ -551,7 +554,13 @@ sqlite3 *readFile(jet::PageSource &source, const QString &path, std::vector<Tabl
                 state.def.name = wanted.name;
                 mapColumns(state, wanted, path);
                 TableCopy copy(db, pages, state, wanted, std::nullopt, true);
-                for (const quint32 n : jet::dataPages(pages, state.def)) {
+                const std::vector<quint32> data = jet::dataPages(pages, state.def);
+                for (size_t i = 0; i < data.size(); ++i) {
+                    const quint32 n = data[i];
+                    if (i % ReadAheadPages == 0)
+                        pages.readAhead(
+                            {data.begin() + qsizetype(i),
+                             data.begin() + qsizetype(std::min(data.size(), i + ReadAheadPages))});
                     if (!pages.read(n, bytes.data()))
                         throw jet::Damaged{QStringLiteral("page %1 could not be read").arg(n)};
                     PageRows &rows = state.pages[n];
@@ -648,12 +657,23 @@ TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, jet::RecordingPages &
     std::vector<unsigned char> bytes(jet::PageSize);
     std::unordered_map<quint32, bool> redo; // page -> still one of the table's
     std::unordered_map<quint32, bool> changed;
+    auto looked = [&](size_t i) {
+        return !watch || i + 2 >= now.size() || !state.pages.count(now[i]) || watch->count(now[i]);
+    };
+    std::vector<quint32> ahead;
     for (size_t i = 0; i < now.size(); ++i) {
         const quint32 n = now[i];
         const auto old = state.pages.find(n);
         const bool gained = old == state.pages.end();
-        if (watch && !gained && i + 2 < now.size() && !watch->count(n))
+        if (!looked(i))
             continue;
+        if (ahead.empty() || ahead.back() < n) {
+            ahead.clear();
+            for (size_t j = i; j < now.size() && ahead.size() < ReadAheadPages; ++j)
+                if (looked(j))
+                    ahead.push_back(now[j]);
+            pages.readAhead(ahead);
+        }
         if (!pages.read(n, bytes.data()))
             throw jet::Damaged{QStringLiteral("page %1 could not be read").arg(n)};
         if (watch && gained && hasDeletedSlots(bytes.data()))
@@ -762,30 +782,34 @@ QString spanStart(sqlite3 *db)
         .arg(month.month(), 2, 10, QLatin1Char('0'));
 }
 
-// The snapshot's rowids of the span's rows in one table; none when the
-// whole table counts.
-std::optional<std::unordered_set<sqlite3_int64>> spanRowids(sqlite3 *db, const QString &table,
-                                                            const QString &start)
+// The snapshot's rowids of the span's rows in one table, as a bitmap by
+// rowid; none when the whole table counts.
+std::optional<std::vector<bool>> spanRowids(sqlite3 *db, const QString &table, const QString &start)
 {
     QString sql;
     if (table == QLatin1String("eset"))
         sql = QStringLiteral("select rowid from eset where felvdatum >= ?1");
     else if (table == QLatin1String("vegzettbeav"))
-        sql = QStringLiteral("select v.rowid from vegzettbeav v join eset e on e.esetid = v.esetid "
+        sql = QStringLiteral("select v.rowid from eset e cross join vegzettbeav v on v.esetid = e.esetid "
                              "where e.felvdatum >= ?1");
     else if (table == QLatin1String("betegtorzs"))
-        sql = QStringLiteral("select rowid from betegtorzs where azonosito in "
-                             "(select betegid from eset where felvdatum >= ?1) "
-                             "or taj in (select taj from eset where felvdatum >= ?1)");
+        sql = QStringLiteral("select betegid from eset where felvdatum >= ?1"); // azonosito is the rowid
     if (sql.isEmpty() || start.isEmpty())
         return std::nullopt;
     Statement st;
     prepare(db, sql, st);
     const QByteArray from = start.toUtf8();
     sqlite3_bind_text(st.stmt, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
-    std::unordered_set<sqlite3_int64> out;
-    while (sqlite3_step(st.stmt) == SQLITE_ROW)
-        out.insert(sqlite3_column_int64(st.stmt, 0));
+    constexpr sqlite3_int64 MostRowids = sqlite3_int64(1) << 26; // past that, every row counts
+    std::vector<bool> out;
+    while (sqlite3_step(st.stmt) == SQLITE_ROW) {
+        const sqlite3_int64 id = sqlite3_column_int64(st.stmt, 0);
+        if (id < 0 || id >= MostRowids)
+            return std::nullopt;
+        if (size_t(id) >= out.size())
+            out.resize(std::max(size_t(id) + 1, out.size() * 2));
+        out[size_t(id)] = true;
+    }
     return out;
 }
 
@@ -797,7 +821,7 @@ std::unordered_set<quint32> spanPages(sqlite3 *db, const TableState &state, cons
     std::unordered_set<quint32> out;
     for (const auto &[n, rows] : state.pages)
         for (const RowRef &r : rows.rows)
-            if (!rowids || rowids->count(r.rowid)) {
+            if (!rowids || (r.rowid >= 0 && size_t(r.rowid) < rowids->size() && (*rowids)[size_t(r.rowid)])) {
                 out.insert(n);
                 out.insert(r.dataPage);
             }
@@ -811,6 +835,10 @@ public:
     explicit OpenedPages(std::unique_ptr<OpenFile> file) : m_file(std::move(file)) {}
     std::uint32_t pageCount() const override { return m_file->file->pageCount(); }
     bool read(std::uint32_t page, unsigned char *buf) override { return m_file->file->read(page, buf); }
+    bool readRun(std::uint32_t first, std::uint32_t count, unsigned char *buf) override
+    {
+        return m_file->file->readRun(first, count, buf);
+    }
 
 private:
     std::unique_ptr<OpenFile> m_file;
