@@ -1029,7 +1029,9 @@ void MdbHost::bringUpToDate(int waitMs)
             Outcome o = Outcome::NotPatchable;
             Snapshot *target = base ? base.get() : m_snapshot.get();
             if (target)
-                o = patch(*target, stamp);
+                // A whole read that met a change may hold torn pages anywhere:
+                // its patch looks at every page, not only the span's.
+                o = patch(*target, stamp, base != nullptr);
             if (o == Outcome::Accepted) {
                 const bool whole = base != nullptr; // a new snapshot in force
                 accept(std::move(base), stamp, whole);
@@ -1094,8 +1096,9 @@ MdbHost::Outcome MdbHost::readWhole(jet::FileStamp &stamp, std::unique_ptr<Snaps
 
 // Patches the snapshot from the pages that changed since the last read. The
 // snapshot takes the changes in one transaction, so a patch that fails halfway
-// or meets a change leaves the last read as it was.
-MdbHost::Outcome MdbHost::patch(Snapshot &target, jet::FileStamp &stamp)
+// or meets a change leaves the last read as it was. everyPage: every data
+// page is looked at, not only the span's (the target was never accepted).
+MdbHost::Outcome MdbHost::patch(Snapshot &target, jet::FileStamp &stamp, bool everyPage)
 {
     sqlite3 *db = target.db;
     std::vector<TablePatch> patches;
@@ -1126,11 +1129,12 @@ MdbHost::Outcome MdbHost::patch(Snapshot &target, jet::FileStamp &stamp)
             // them); a row gone or come elsewhere, or one moved in from
             // elsewhere, has the table read again whole, and a row that
             // patch misses too has the file read whole.
-            const std::unordered_set<quint32> watch = spanPages(db, last, wanted, start);
+            const std::unordered_set<quint32> watch =
+                everyPage ? std::unordered_set<quint32>{} : spanPages(db, last, wanted, start);
             exec(db, QStringLiteral("savepoint one_table"));
             std::optional<TablePatch> p;
             try {
-                p = patchTable(db, pages, recorded, last, wanted, &watch);
+                p = patchTable(db, pages, recorded, last, wanted, everyPage ? nullptr : &watch);
             } catch (const WholeTable &) {
             }
             if (!p || missed(*p)) {

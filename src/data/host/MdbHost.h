@@ -99,7 +99,7 @@ private:
     enum class Outcome { Accepted, Changed, NotPatchable };
     void bringUpToDate(int waitMs);
     Outcome readWhole(jet::FileStamp &stamp, std::unique_ptr<Snapshot> &base);
-    Outcome patch(Snapshot &target, jet::FileStamp &stamp);
+    Outcome patch(Snapshot &target, jet::FileStamp &stamp, bool everyPage);
     jet::FileStamp stampNow();
     void accept(std::unique_ptr<Snapshot> next, const jet::FileStamp &stamp, bool whole);
 
