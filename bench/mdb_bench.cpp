@@ -14,6 +14,7 @@
 
 #include "access/DatabaseError.h"
 #include "data/host/MdbHost.h"
+#include "data/platform/ReadOnlyFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <spawn.h>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,13 +136,43 @@ void row(const char *size, const char *measure, double value, const char *unit)
     std::printf("%-8s %-36s %10.3f %s\n", size, measure, value, unit);
 }
 
+// What one read took from the file, and what that costs on a network share:
+// the bytes over the link and a round trip of 0.5 ms per read call.
+struct Traffic
+{
+    double mb = 0;
+    double calls = 0;
+};
+
+Traffic trafficOf(const std::function<void()> &f)
+{
+    const ReadOnlyFile::Traffic before = ReadOnlyFile::traffic();
+    f();
+    const ReadOnlyFile::Traffic after = ReadOnlyFile::traffic();
+    return {double(after.bytes - before.bytes) / 1e6, double(after.calls - before.calls)};
+}
+
+double networkSeconds(const Traffic &t, double mbitPerS)
+{
+    return t.mb * 8 / mbitPerS + t.calls * 0.0005;
+}
+
+void trafficRows(const char *size, const char *what, const Traffic &t)
+{
+    std::printf("%-8s %-36s %10.2f MB in %.0f calls; %.2f s at 100 Mbit/s, %.2f s at 1 Gbit/s\n", size, what,
+                t.mb, t.calls, networkSeconds(t, 100), networkSeconds(t, 1000));
+}
+
 struct Size
 {
-    const char *name;
+    const char *name = "";
     double first = -1;
     double change = -1;
     double unchangedUs = -1;
     int wholeReads = 0;
+    Traffic firstTraffic{};
+    Traffic changeTraffic{}; // the median of the re-reads
+    double floorMb = 0;
 };
 
 void measure(Size &size, const QString &dir, int runs)
@@ -153,6 +185,8 @@ void measure(Size &size, const QString &dir, int runs)
         first.push_back(cpuOf([&original] { MdbHost host(original, Password); }));
     size.first = median(first);
     row(size.name, "first read (CPU s)", size.first, "");
+    size.firstTraffic = trafficOf([&original] { MdbHost host(original, Password); });
+    trafficRows(size.name, "first read, from the file", size.firstTraffic);
 
     const std::vector<qint64> pages = differingPages(original, visit);
     QFile::remove(work);
@@ -160,13 +194,19 @@ void measure(Size &size, const QString &dir, int runs)
         throw DatabaseError(QStringLiteral("cannot copy %1").arg(original));
     QFile::setPermissions(work, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     MdbHost host(work, Password);
-    std::vector<double> change;
+    std::vector<double> change, changeMb, changeCalls;
     for (int i = 0; i < 2 * runs; ++i) {
         // The visit is saved, then taken back: both are one visit's change.
         writePages(i % 2 ? original : visit, work, pages);
-        change.push_back(cpuOf([&host] { host.refreshIfChanged(); }));
+        double cpu = 0;
+        const Traffic t = trafficOf([&host, &cpu] { cpu = cpuOf([&host] { host.refreshIfChanged(); }); });
+        change.push_back(cpu);
+        changeMb.push_back(t.mb);
+        changeCalls.push_back(t.calls);
     }
     size.change = median(change);
+    size.changeTraffic = {median(changeMb), median(changeCalls)};
+    size.floorMb = double(host.spanPageCount()) * PageSize / 1e6;
     size.wholeReads = host.wholeReadCount();
     // The look at an unchanged file that comes before every query.
     constexpr int Looks = 2000;
@@ -179,6 +219,9 @@ void measure(Size &size, const QString &dir, int runs)
     std::printf("%-8s %-36s %10zu pages, %d of %d reads whole\n", size.name, "one visit changes",
                 pages.size(), host.wholeReadCount(), host.readCount());
     row(size.name, "read after one visit (CPU s)", size.change, "");
+    trafficRows(size.name, "read after one visit, from the file", size.changeTraffic);
+    std::printf("%-8s %-36s %10.2f MB (%.2f x the floor)\n", size.name, "floor: pages of the span's rows",
+                size.floorMb, size.floorMb > 0 ? size.changeTraffic.mb / size.floorMb : 0.0);
     QFile::remove(work);
 }
 
@@ -201,6 +244,8 @@ int main(int argc, char *argv[])
         }
     }
     const QString bin = QDir(app.applicationDirPath()).filePath(QStringLiteral("../bin"));
+    // The large practice takes long to make: without it, its rows are left out.
+    bool withLarge = true;
     for (const char *name : {"typical", "large"})
         for (const char *suffix : {".db", ".mdb", "-visit.mdb"})
             if (!QFileInfo::exists(QDir(dir).filePath(QLatin1String(name) + QLatin1String(suffix)))) {
@@ -208,16 +253,21 @@ int main(int argc, char *argv[])
                              "mdb_bench: no %s%s in %s; make them with\n  bench/mdb-data/make-aged %s %s\n",
                              name, suffix, qPrintable(dir), qPrintable(bin + QStringLiteral("/pontar-demo")),
                              qPrintable(dir));
-                return 2;
+                if (name == std::string_view("typical"))
+                    return 2;
+                withLarge = false;
             }
 
-    Size typical{"typical"}, large{"large"};
+    Size typical, large;
+    typical.name = "typical";
+    large.name = "large";
     double reportRatio = 0, peakMb = 0;
     const double largeDbMb =
         double(QFileInfo(QDir(dir).filePath(QStringLiteral("large.db"))).size()) / 1048576.0;
     try {
         measure(typical, dir, runs);
-        measure(large, dir, std::max(1, runs - 1));
+        if (withLarge)
+            measure(large, dir, std::max(1, runs - 1));
 
         // pontar-report on the typical practice: the Access file against the embedded one.
         const QString report = bin + QStringLiteral("/pontar-report");
@@ -247,12 +297,14 @@ int main(int argc, char *argv[])
         }
         reportRatio = median(onMdb) / median(onDb);
         row("typical", "pontar-report mdb / db (CPU)", reportRatio, "");
-        const ChildRun big = runChild(reportOn(QDir(dir).filePath(QStringLiteral("large.mdb"))));
+        const ChildRun big = withLarge ? runChild(reportOn(QDir(dir).filePath(QStringLiteral("large.mdb"))))
+                                       : ChildRun{0, 0, 0};
         if (big.status != 0)
             throw DatabaseError(QStringLiteral("pontar-report failed on the large file"));
         peakMb = big.peakMb;
-        std::printf("%-8s %-36s %10.1f MB (the .db: %.1f MB)\n", "large", "pontar-report peak memory", peakMb,
-                    largeDbMb);
+        if (withLarge)
+            std::printf("%-8s %-36s %10.1f MB (the .db: %.1f MB)\n", "large", "pontar-report peak memory",
+                        peakMb, largeDbMb);
     } catch (const DatabaseError &e) {
         std::fprintf(stderr, "mdb_bench: %s\n", qPrintable(e.message()));
         return 1;
@@ -263,5 +315,12 @@ int main(int argc, char *argv[])
         "mdb_unchanged_typical_us=%.1f\n",
         typical.first, typical.change, large.change, peakMb, large.first, reportRatio, largeDbMb,
         typical.unchangedUs);
+    std::printf("RESULT mdb_first_typical_mb=%.2f mdb_first_typical_calls=%.0f mdb_change_typical_mb=%.2f "
+                "mdb_change_typical_calls=%.0f mdb_floor_typical_mb=%.2f mdb_first_large_mb=%.2f "
+                "mdb_first_large_calls=%.0f mdb_change_large_mb=%.2f mdb_change_large_calls=%.0f "
+                "mdb_floor_large_mb=%.2f\n",
+                typical.firstTraffic.mb, typical.firstTraffic.calls, typical.changeTraffic.mb,
+                typical.changeTraffic.calls, typical.floorMb, large.firstTraffic.mb, large.firstTraffic.calls,
+                large.changeTraffic.mb, large.changeTraffic.calls, large.floorMb);
     return 0;
 }

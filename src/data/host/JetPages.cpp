@@ -152,6 +152,36 @@ bool FilePages::read(std::uint32_t page, unsigned char *buf)
     return true;
 }
 
+bool FilePages::readRun(std::uint32_t first, std::uint32_t count, unsigned char *buf)
+{
+    if (std::uint64_t(first) + count > m_pages)
+        return false;
+    const qint64 want = qint64(count) * PageSize;
+    return m_file.readAt(qint64(first) * PageSize, buf, want) == want;
+}
+
+bool PageSource::readRun(std::uint32_t first, std::uint32_t count, unsigned char *buf)
+{
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (!read(first + i, buf + std::size_t(i) * PageSize))
+            return false;
+    return true;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> pageRuns(std::vector<std::uint32_t> pages,
+                                                              std::uint32_t maxRun)
+{
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    for (const std::uint32_t n : pages)
+        if (!out.empty() && out.back().first + out.back().second == n && out.back().second < maxRun)
+            ++out.back().second;
+        else
+            out.emplace_back(n, 1);
+    return out;
+}
+
 MemoryPages::MemoryPages(const unsigned char *data, std::size_t size)
     : m_data(data), m_pages(std::uint32_t(size / PageSize))
 {

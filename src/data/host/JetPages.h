@@ -33,7 +33,17 @@ public:
     virtual std::uint32_t pageCount() const = 0;
     // Fills buf with PageSize bytes; false when the page cannot be read.
     virtual bool read(std::uint32_t page, unsigned char *buf) = 0;
+    // Fills buf with count pages from first on: over a network share one
+    // call is one round trip, however many pages it brings.
+    virtual bool readRun(std::uint32_t first, std::uint32_t count, unsigned char *buf);
+    // The reader will want these pages (in order) soon: a source that can
+    // bring neighbours in one call does so. Only a hint.
+    virtual void readAhead(const std::vector<std::uint32_t> &pages) { (void)pages; }
 };
+
+// Runs of neighbouring pages in pages (sorted), each at most maxRun long.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> pageRuns(std::vector<std::uint32_t> pages,
+                                                              std::uint32_t maxRun);
 
 class FilePages : public PageSource
 {
@@ -41,6 +51,7 @@ public:
     explicit FilePages(const ReadOnlyFile &file, std::int64_t size);
     std::uint32_t pageCount() const override { return m_pages; }
     bool read(std::uint32_t page, unsigned char *buf) override;
+    bool readRun(std::uint32_t first, std::uint32_t count, unsigned char *buf) override;
 
 private:
     const ReadOnlyFile &m_file;
@@ -68,6 +79,7 @@ public:
     explicit CachedPages(PageSource &source, std::uint32_t capacity = 1024);
     std::uint32_t pageCount() const override { return m_source.pageCount(); }
     bool read(std::uint32_t page, unsigned char *buf) override;
+    void readAhead(const std::vector<std::uint32_t> &pages) override { m_source.readAhead(pages); }
 
 private:
     PageSource &m_source;

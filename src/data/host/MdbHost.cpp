@@ -21,6 +21,7 @@
 #include <optional>
 #include <sqlite3.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -510,6 +511,9 @@ sqlite3 *newSnapshotDb()
     return db;
 }
 
+// The pages asked for ahead of a table's walk at a time.
+constexpr size_t ReadAheadPages = 256;
+
 // A sort's temporary file could not be made (an index half built without a
 // journal): the read is made again, sorting in memory.
 struct NoTemporaryFile
@@ -559,7 +563,13 @@ sqlite3 *readFile(jet::PageSource &source, const QString &path, std::vector<Tabl
                 state.def.name = wanted.name;
                 mapColumns(state, wanted, path);
                 TableCopy copy(db, pages, state, wanted, std::nullopt, true);
-                for (const quint32 n : jet::dataPages(pages, state.def)) {
+                const std::vector<quint32> data = jet::dataPages(pages, state.def);
+                for (size_t i = 0; i < data.size(); ++i) {
+                    const quint32 n = data[i];
+                    if (i % ReadAheadPages == 0)
+                        pages.readAhead(
+                            {data.begin() + qsizetype(i),
+                             data.begin() + qsizetype(std::min(data.size(), i + ReadAheadPages))});
                     if (!pages.read(n, bytes.data()))
                         throw jet::Damaged{QStringLiteral("page %1 could not be read").arg(n)};
                     PageRows &rows = state.pages[n];
@@ -619,11 +629,32 @@ std::optional<sqlite3_int64> lastRowid(sqlite3 *db, const HostTable &wanted)
     return sqlite3_column_int64(max.stmt, 0);
 }
 
+// A page the table gained holds a row that moved there from a page the
+// patch did not look at: the table's other pages are read again.
+struct WholeTable
+{
+};
+
+// Slots marked deleted: rows taken away, or the bytes of rows that moved
+// there from another page (Jet marks both alike).
+bool hasDeletedSlots(const unsigned char *page)
+{
+    const int count = int(page[12] | page[13] << 8);
+    for (int i = 0; i < count && 14 + 2 * i + 1 < jet::PageSize; ++i)
+        if (page[14 + 2 * i + 1] & 0x80)
+            return true;
+    return false;
+}
+
 // Brings the rows of one table up to date from the pages whose bytes changed
 // since the last read, and the pages whose rows point into them.
 // recorded: where pages come from, each page's hash already taken.
+// watch: the pages looked at besides those the table gained and its last two
+// (where new rows go); the others are taken as the last read found them.
+// Null: every page.
 TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, jet::RecordingPages &recorded,
-                      const TableState &state, const HostTable &wanted)
+                      const TableState &state, const HostTable &wanted,
+                      const std::unordered_set<quint32> *watch)
 {
     TablePatch out;
     out.def = jet::readTableDef(pages, state.def.page);
@@ -635,11 +666,28 @@ TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, jet::RecordingPages &
     std::vector<unsigned char> bytes(jet::PageSize);
     std::unordered_map<quint32, bool> redo; // page -> still one of the table's
     std::unordered_map<quint32, bool> changed;
-    for (const quint32 n : now) {
+    auto looked = [&](size_t i) {
+        return !watch || i + 2 >= now.size() || !state.pages.count(now[i]) || watch->count(now[i]);
+    };
+    std::vector<quint32> ahead;
+    for (size_t i = 0; i < now.size(); ++i) {
+        const quint32 n = now[i];
+        const auto old = state.pages.find(n);
+        const bool gained = old == state.pages.end();
+        if (!looked(i))
+            continue;
+        if (ahead.empty() || ahead.back() < n) {
+            ahead.clear();
+            for (size_t j = i; j < now.size() && ahead.size() < ReadAheadPages; ++j)
+                if (looked(j))
+                    ahead.push_back(now[j]);
+            pages.readAhead(ahead);
+        }
         if (!pages.read(n, bytes.data()))
             throw jet::Damaged{QStringLiteral("page %1 could not be read").arg(n)};
-        const auto old = state.pages.find(n);
-        if (old == state.pages.end() || old->second.hash != recorded.hashOf(n)) {
+        if (watch && gained && hasDeletedSlots(bytes.data()))
+            throw WholeTable{};
+        if (gained || old->second.hash != recorded.hashOf(n)) {
             changed[n] = true;
             redo[n] = true;
         }
@@ -696,6 +744,99 @@ TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, jet::RecordingPages &
     return out;
 }
 
+// The visits first, then their treatments, then the rest: a table's span is
+// told from the tables patched before it.
+const std::vector<int> &patchOrder()
+{
+    static const std::vector<int> order = [] {
+        std::vector<int> out;
+        for (const char *name : {"eset", "vegzettbeav"})
+            for (int t = 0; t < hostTables().size(); ++t)
+                if (hostTables()[t].name == QLatin1String(name))
+                    out.push_back(t);
+        for (int t = 0; t < hostTables().size(); ++t)
+            if (std::find(out.begin(), out.end(), t) == out.end())
+                out.push_back(t);
+        return out;
+    }();
+    return order;
+}
+
+// The rows the figures and lists read at every change: the visits of the
+// last 25 months (from the month of the latest visit, or this month if that
+// lies ahead), their treatments and the patients they name; the users and
+// surgeries whole. Empty start: the visits' dates cannot be told, every row
+// counts.
+QString spanStart(sqlite3 *db)
+{
+    Statement latest;
+    prepare(db, QStringLiteral("select max(felvdatum) from eset"), latest);
+    if (sqlite3_step(latest.stmt) != SQLITE_ROW || sqlite3_column_type(latest.stmt, 0) != SQLITE_TEXT)
+        return {};
+    const QString last =
+        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(latest.stmt, 0)));
+    // "2026.11.20." and the like: year, one separator, month.
+    if (last.size() < 7 || !last.left(4).toInt() || last.at(4).isDigit() || last.mid(5, 2).toInt() < 1)
+        return {};
+    QDate month(last.left(4).toInt(), last.mid(5, 2).toInt(), 1);
+    const QDate today = QDate::currentDate();
+    if (!month.isValid())
+        return {};
+    if (month > today)
+        month = QDate(today.year(), today.month(), 1);
+    month = month.addMonths(-24);
+    return QStringLiteral("%1%2%3")
+        .arg(month.year(), 4, 10, QLatin1Char('0'))
+        .arg(last.at(4))
+        .arg(month.month(), 2, 10, QLatin1Char('0'));
+}
+
+// The snapshot's rowids of the span's rows in one table, as a bitmap by
+// rowid; none when the whole table counts.
+std::optional<std::vector<bool>> spanRowids(sqlite3 *db, const QString &table, const QString &start)
+{
+    QString sql;
+    if (table == QLatin1String("eset"))
+        sql = QStringLiteral("select rowid from eset where felvdatum >= ?1");
+    else if (table == QLatin1String("vegzettbeav"))
+        sql = QStringLiteral("select v.rowid from eset e cross join vegzettbeav v on v.esetid = e.esetid "
+                             "where e.felvdatum >= ?1");
+    else if (table == QLatin1String("betegtorzs"))
+        sql = QStringLiteral("select betegid from eset where felvdatum >= ?1"); // azonosito is the rowid
+    if (sql.isEmpty() || start.isEmpty())
+        return std::nullopt;
+    Statement st;
+    prepare(db, sql, st);
+    const QByteArray from = start.toUtf8();
+    sqlite3_bind_text(st.stmt, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
+    constexpr sqlite3_int64 MostRowids = sqlite3_int64(1) << 26; // past that, every row counts
+    std::vector<bool> out;
+    while (sqlite3_step(st.stmt) == SQLITE_ROW) {
+        const sqlite3_int64 id = sqlite3_column_int64(st.stmt, 0);
+        if (id < 0 || id >= MostRowids)
+            return std::nullopt;
+        if (size_t(id) >= out.size())
+            out.resize(std::max(size_t(id) + 1, out.size() * 2));
+        out[size_t(id)] = true;
+    }
+    return out;
+}
+
+// The pages that hold a table's span rows: their slots' and their bytes'.
+std::unordered_set<quint32> spanPages(sqlite3 *db, const TableState &state, const HostTable &wanted,
+                                      const QString &start)
+{
+    const auto rowids = spanRowids(db, wanted.name, start);
+    std::unordered_set<quint32> out;
+    for (const auto &[n, rows] : state.pages)
+        for (const RowRef &r : rows.rows)
+            if (!rowids || (r.rowid >= 0 && size_t(r.rowid) < rowids->size() && (*rowids)[size_t(r.rowid)])) {
+                out.insert(n);
+                out.insert(r.dataPage);
+            }
+    return out;
+}
+
 // The file on disk behind the reader: opened afresh for every read.
 class OpenedPages : public jet::PageSource
 {
@@ -703,6 +844,10 @@ public:
     explicit OpenedPages(std::unique_ptr<OpenFile> file) : m_file(std::move(file)) {}
     std::uint32_t pageCount() const override { return m_file->file->pageCount(); }
     bool read(std::uint32_t page, unsigned char *buf) override { return m_file->file->read(page, buf); }
+    bool readRun(std::uint32_t first, std::uint32_t count, unsigned char *buf) override
+    {
+        return m_file->file->readRun(first, count, buf);
+    }
 
 private:
     std::unique_ptr<OpenFile> m_file;
@@ -893,7 +1038,9 @@ void MdbHost::bringUpToDate(int waitMs)
             Outcome o = Outcome::NotPatchable;
             Snapshot *target = base ? base.get() : m_snapshot.get();
             if (target)
-                o = patch(*target, stamp);
+                // A whole read that met a change may hold torn pages anywhere:
+                // its patch looks at every page, not only the span's.
+                o = patch(*target, stamp, base != nullptr);
             if (o == Outcome::Accepted) {
                 const bool whole = base != nullptr; // a new snapshot in force
                 accept(std::move(base), stamp, whole);
@@ -958,8 +1105,9 @@ MdbHost::Outcome MdbHost::readWhole(jet::FileStamp &stamp, std::unique_ptr<Snaps
 
 // Patches the snapshot from the pages that changed since the last read. The
 // snapshot takes the changes in one transaction, so a patch that fails halfway
-// or meets a change leaves the last read as it was.
-MdbHost::Outcome MdbHost::patch(Snapshot &target, jet::FileStamp &stamp)
+// or meets a change leaves the last read as it was. everyPage: every data
+// page is looked at, not only the span's (the target was never accepted).
+MdbHost::Outcome MdbHost::patch(Snapshot &target, jet::FileStamp &stamp, bool everyPage)
 {
     sqlite3 *db = target.db;
     std::vector<TablePatch> patches;
@@ -974,16 +1122,38 @@ MdbHost::Outcome MdbHost::patch(Snapshot &target, jet::FileStamp &stamp)
             if (defs[t] != target.tables[t].def.page)
                 return Outcome::NotPatchable;
         exec(db, QStringLiteral("PRAGMA query_only = 0; begin"));
-        for (int t = 0; t < hostTables().size(); ++t) {
+        patches.resize(size_t(hostTables().size()));
+        const QString start = spanStart(db);
+        for (const int t : patchOrder()) {
             const HostTable &wanted = hostTables()[t];
             const TableState &last = target.tables[size_t(t)];
-            patches.push_back(patchTable(db, pages, recorded, last, wanted));
             // A patch that missed a row shows as rows that changed by another
             // number than the definition's count did (which may be stale, but
-            // stays so by the same rows); a whole read then decides.
-            const TablePatch &p = patches.back();
-            if (qint64(p.rows) - qint64(last.rows) != qint64(p.def.rowCount) - qint64(last.def.rowCount))
-                throw NotPatchable{};
+            // stays so by the same rows).
+            auto missed = [&last](const TablePatch &p) {
+                return qint64(p.rows) - qint64(last.rows) !=
+                       qint64(p.def.rowCount) - qint64(last.def.rowCount);
+            };
+            // The span's pages first (the patients after the visits that name
+            // them); a row gone or come elsewhere, or one moved in from
+            // elsewhere, has the table read again whole, and a row that
+            // patch misses too has the file read whole.
+            const std::unordered_set<quint32> watch =
+                everyPage ? std::unordered_set<quint32>{} : spanPages(db, last, wanted, start);
+            exec(db, QStringLiteral("savepoint one_table"));
+            std::optional<TablePatch> p;
+            try {
+                p = patchTable(db, pages, recorded, last, wanted, everyPage ? nullptr : &watch);
+            } catch (const WholeTable &) {
+            }
+            if (!p || missed(*p)) {
+                exec(db, QStringLiteral("rollback to one_table"));
+                p = patchTable(db, pages, recorded, last, wanted, nullptr);
+                if (missed(*p))
+                    throw NotPatchable{};
+            }
+            exec(db, QStringLiteral("release one_table"));
+            patches[size_t(t)] = std::move(*p);
         }
         std::vector<TableState> after(target.tables.size()); // the definitions as the patch leaves them
         for (size_t t = 0; t < patches.size(); ++t)
@@ -1014,6 +1184,17 @@ MdbHost::Outcome MdbHost::patch(Snapshot &target, jet::FileStamp &stamp)
         state.rows = p.rows;
     }
     return Outcome::Accepted;
+}
+
+std::size_t MdbHost::spanPageCount() const
+{
+    if (!m_snapshot)
+        return 0;
+    const QString start = spanStart(m_snapshot->db);
+    std::size_t pages = 0;
+    for (int t = 0; t < hostTables().size(); ++t)
+        pages += spanPages(m_snapshot->db, m_snapshot->tables[size_t(t)], hostTables()[t], start).size();
+    return pages;
 }
 
 bool MdbHost::refreshIfChanged()

@@ -82,6 +82,10 @@ public:
     int readCount() const { return m_reads; }
     int wholeReadCount() const { return m_wholeReads; }
     sqlite3 *handle() const;
+    // The data pages that hold the rows the figures and lists need at every
+    // change (the span's visits, their treatments, the patients they name,
+    // the users and surgeries): what a re-read cannot do without.
+    std::size_t spanPageCount() const;
 
     sqlite3 *snapshot() const override { return handle(); }
     void bringUpToDate() override { refreshIfChanged(); }
@@ -107,7 +111,7 @@ private:
     enum class Outcome { Accepted, Changed, NotPatchable };
     void bringUpToDate(int waitMs);
     Outcome readWhole(jet::FileStamp &stamp, std::unique_ptr<Snapshot> &base);
-    Outcome patch(Snapshot &target, jet::FileStamp &stamp);
+    Outcome patch(Snapshot &target, jet::FileStamp &stamp, bool everyPage);
     jet::FileStamp stampNow();
     void accept(std::unique_ptr<Snapshot> next, const jet::FileStamp &stamp, bool whole);
 

@@ -1,5 +1,7 @@
 #include "data/host/PageWatch.h"
 
+#include <cstring>
+
 namespace jet {
 
 RecordingPages::RecordingPages(PageSource &source)
@@ -7,10 +9,43 @@ RecordingPages::RecordingPages(PageSource &source)
 {
 }
 
+namespace {
+// Pages brought in one call: enough for a network's round trip to matter
+// little, not so many that a read holds much memory.
+constexpr std::uint32_t MaxRun = 64;
+} // namespace
+
+void RecordingPages::readAhead(const std::vector<std::uint32_t> &pages)
+{
+    std::vector<std::uint32_t> wanted;
+    for (const std::uint32_t n : pages)
+        if (n < m_seen.size() && !m_seen[n] && !m_ahead.count(n))
+            wanted.push_back(n);
+    std::vector<unsigned char> run;
+    for (const auto &[first, count] : pageRuns(wanted, MaxRun)) {
+        // A single page is read when it is wanted, as without a hint.
+        if (count < 2)
+            continue;
+        run.resize(std::size_t(count) * PageSize);
+        if (!m_source.readRun(first, count, run.data()))
+            continue;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const unsigned char *p = run.data() + std::size_t(i) * PageSize;
+            m_ahead[first + i].assign(p, p + PageSize);
+        }
+    }
+}
+
 bool RecordingPages::read(std::uint32_t page, unsigned char *buf)
 {
-    if (page >= m_seen.size() || !m_source.read(page, buf))
+    if (page >= m_seen.size())
         return false;
+    if (const auto ahead = m_ahead.find(page); ahead != m_ahead.end()) {
+        std::memcpy(buf, ahead->second.data(), PageSize);
+        m_ahead.erase(ahead);
+    } else if (!m_source.read(page, buf)) {
+        return false;
+    }
     const std::uint64_t h = pageHash(buf);
     if (!m_seen[page]) {
         m_seen[page] = true;
@@ -26,12 +61,19 @@ bool RecordingPages::unchanged()
 {
     if (m_changed)
         return false;
-    unsigned char buf[PageSize];
-    for (const std::uint32_t page : m_order)
-        if (!m_source.read(page, buf) || pageHash(buf) != m_hash[page]) {
+    std::vector<unsigned char> run;
+    for (const auto &[first, count] : pageRuns(m_order, MaxRun)) {
+        run.resize(std::size_t(count) * PageSize);
+        if (!m_source.readRun(first, count, run.data())) {
             m_changed = true;
             return false;
         }
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (pageHash(run.data() + std::size_t(i) * PageSize) != m_hash[first + i]) {
+                m_changed = true;
+                return false;
+            }
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // How a read of the Access file is kept whole while Dentora writes it, page
@@ -49,6 +50,9 @@ public:
     explicit RecordingPages(PageSource &source);
     std::uint32_t pageCount() const override { return m_source.pageCount(); }
     bool read(std::uint32_t page, unsigned char *buf) override;
+    // Brings the pages, neighbours in one call, to be given by the next
+    // reads of them; each is recorded when it is given.
+    void readAhead(const std::vector<std::uint32_t> &pages) override;
 
     // Reads every page given so far again, straight from the source: true
     // when each still holds the bytes it gave.
@@ -63,6 +67,7 @@ private:
     std::vector<bool> m_seen;
     std::vector<std::uint32_t> m_order;
     bool m_changed = false;
+    std::unordered_map<std::uint32_t, std::vector<unsigned char>> m_ahead; // read ahead, not yet given
 };
 
 // A hash of the given pages (0 for a page that cannot be read): as they stand

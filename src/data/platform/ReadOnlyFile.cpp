@@ -41,6 +41,7 @@ qint64 ReadOnlyFile::readAt(qint64 offset, void *buf, qint64 n) const
 {
     if (!m_handle || offset < 0 || n < 0)
         return -1;
+    s_calls.fetch_add(1, std::memory_order_relaxed);
     // An OVERLAPPED offset on a synchronous handle reads there without a shared
     // file pointer, as pread does, so threads may share the handle.
     qint64 done = 0;
@@ -57,6 +58,7 @@ qint64 ReadOnlyFile::readAt(qint64 offset, void *buf, qint64 n) const
             break;
         done += got;
     }
+    s_bytes.fetch_add(done, std::memory_order_relaxed);
     return done;
 }
 
@@ -103,6 +105,7 @@ qint64 ReadOnlyFile::readAt(qint64 offset, void *buf, qint64 n) const
 {
     if (m_fd < 0 || offset < 0 || n < 0)
         return -1;
+    s_calls.fetch_add(1, std::memory_order_relaxed);
     qint64 done = 0;
     while (done < n) {
         const ssize_t got =
@@ -115,6 +118,7 @@ qint64 ReadOnlyFile::readAt(qint64 offset, void *buf, qint64 n) const
             break;
         done += got;
     }
+    s_bytes.fetch_add(done, std::memory_order_relaxed);
     return done;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <atomic>
 
 // A file opened for reading only, by its path as the program holds it (drive
 // letters, accented folder names). On Windows the other program may keep the
@@ -27,7 +28,19 @@ public:
     qint64 size() const;
     qint64 modified() const;
 
+    // What all files of the process read: over a network share each call is
+    // a round trip and each byte crosses the practice's network.
+    struct Traffic
+    {
+        qint64 bytes = 0;
+        qint64 calls = 0;
+    };
+    static Traffic traffic() { return {s_bytes.load(), s_calls.load()}; }
+
 private:
+    static inline std::atomic<qint64> s_bytes{0};
+    static inline std::atomic<qint64> s_calls{0};
+
 #ifdef Q_OS_WIN
     void *m_handle = nullptr;
 #else

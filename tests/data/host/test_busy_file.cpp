@@ -8,6 +8,7 @@
 #include "access/DatabaseError.h"
 #include "data/host/JetPages.h"
 #include "data/host/MdbHost.h"
+#include "data/host/PageWatch.h"
 #include "data/host/SqliteHost.h"
 #include "data/uPontar_Adat.h"
 
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace {
@@ -174,6 +176,30 @@ QString visitedDb(const QTemporaryDir &dir)
 
 } // namespace
 
+// Pages in memory that count the calls made of them, as round trips over a
+// share, and can be written between two calls.
+class CountedPages : public jet::PageSource
+{
+public:
+    explicit CountedPages(std::uint32_t pages) : bytes(std::size_t(pages) * Page, 0)
+    {
+        for (std::uint32_t p = 0; p < pages; ++p)
+            bytes[std::size_t(p) * Page] = char(p);
+    }
+    std::uint32_t pageCount() const override { return std::uint32_t(bytes.size() / Page); }
+    bool read(std::uint32_t page, unsigned char *buf) override { return readRun(page, 1, buf); }
+    bool readRun(std::uint32_t first, std::uint32_t count, unsigned char *buf) override
+    {
+        ++calls;
+        if (first + count > pageCount())
+            return false;
+        std::memcpy(buf, bytes.constData() + qint64(first) * Page, std::size_t(count) * Page);
+        return true;
+    }
+    QByteArray bytes;
+    int calls = 0;
+};
+
 class TestBusyFile : public QObject
 {
     Q_OBJECT
@@ -186,6 +212,37 @@ private slots:
     // the pages of its stamp show it: a reader trusting them would keep eset
     // as it was and vegzettbeav as it became (treatments of a visit that is
     // not there).
+    // Neighbouring pages come in one call, and a page brought ahead that is
+    // written before the reader takes it is still caught by the check after
+    // the read: the bytes it gave are those the check compares.
+    void readsNeighboursInOneCallAndStillSeesAWrite_data()
+    {
+        QTest::addColumn<bool>("written");
+        QTest::newRow("nothing written") << false;
+        QTest::newRow("a page written after it was brought") << true;
+    }
+
+    void readsNeighboursInOneCallAndStillSeesAWrite()
+    {
+        QFETCH(bool, written);
+        CountedPages file(16);
+        jet::RecordingPages pages(file);
+        pages.readAhead({3, 4, 5, 9, 10, 14});
+        QCOMPARE(file.calls, 2); // 3-5 and 9-10; 14 alone waits until it is wanted
+        if (written)
+            file.bytes[4 * Page + 100] = 'x';
+        unsigned char buf[jet::PageSize];
+        for (const std::uint32_t p : {3u, 4u, 5u, 9u, 10u, 14u}) {
+            QVERIFY(pages.read(p, buf));
+            QCOMPARE(int(buf[0]), int(p));
+            QCOMPARE(int(buf[100]), 0); // as brought, not as written since
+        }
+        QCOMPARE(file.calls, 3);
+        QCOMPARE(pages.unchanged(), !written);
+        if (!written)
+            QCOMPARE(file.calls, 6); // the check: 3-5, 9-10, 14 (a change found stops it)
+    }
+
     void refusesATornRead_data()
     {
         QTest::addColumn<QString>("kind");

@@ -6,6 +6,7 @@
 #include "access/DatabaseError.h"
 #include "data/host/AccessHeader.h"
 #include "data/host/ConnectionString.h"
+#include "data/host/JetPages.h"
 #include "data/host/MdbHost.h"
 #include "data/host/OdbcHost.h"
 #include "data/host/SqliteHost.h"
@@ -17,8 +18,11 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
+#include <map>
 #include <sqlite3.h>
+#include <tuple>
 
 namespace {
 
@@ -661,6 +665,114 @@ private slots:
         }
         QCOMPARE(host.readCount(), 5);
         QVERIFY(host.wholeReadCount() > 1); // demo-small's tables lie elsewhere
+    }
+
+    // After a change only the pages of the last 25 months' visits (and their
+    // treatments and patients) are read again, with those a table gained and
+    // its last two: an edit in place on a page of older visits alone stays as
+    // the last read found it, until the file is read whole (a fresh start). A
+    // row deleted there is seen: the table's count no longer adds up, and the
+    // table is read again. demo-small's visits run 2023.12-2026.12, in date
+    // order on their pages.
+    void readsTheSpanAgainAtAChange_data()
+    {
+        QTest::addColumn<bool>("inSpan");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("a visit of the span edited") << true << false;
+        QTest::newRow("a visit of two years before edited") << false << false;
+        QTest::newRow("a visit of the span deleted") << true << true;
+        QTest::newRow("a visit of two years before deleted") << false << true;
+    }
+
+    void readsTheSpanAgainAtAChange()
+    {
+        QFETCH(bool, inSpan);
+        QFETCH(bool, deleted);
+        QTemporaryDir dir;
+        const QString path = copyTo(dir, QStringLiteral("demo-small.mdb"), QStringLiteral("dentora.mdb"));
+        MdbHost host(path, QString());
+        std::map<qint32, QString> dates;
+        const QueryResult visits = host.select(QStringLiteral("select esetid, felvdatum from eset"));
+        for (int r = 0; r < visits.rows; ++r)
+            dates[visits.cells[2 * r].toInt()] = visits.cells[2 * r + 1].toString();
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        jet::MemoryPages pages(reinterpret_cast<const unsigned char *>(bytes.constData()),
+                               size_t(bytes.size()));
+        quint32 defPage = 0;
+        for (const auto &[name, page] : jet::readCatalog(pages))
+            if (name == QLatin1String("eset"))
+                defPage = page;
+        jet::TableDef def = jet::readTableDef(pages, defPage);
+        int esetid = -1, betegid = -1;
+        for (size_t c = 0; c < def.columns.size(); ++c) {
+            if (def.columns[c].name.compare(QLatin1String("esetid"), Qt::CaseInsensitive) == 0)
+                esetid = int(c);
+            if (def.columns[c].name.compare(QLatin1String("betegid"), Qt::CaseInsensitive) == 0)
+                betegid = int(c);
+        }
+        QVERIFY(esetid >= 0 && betegid >= 0 && def.columns[size_t(betegid)].fixed);
+        // A page not among the last two whose visits all lie in the span, or all before it.
+        const std::vector<std::uint32_t> data = jet::dataPages(pages, def);
+        qint64 at = -1, slotAt = -1;
+        qint32 visit = 0, patient = 0;
+        for (size_t i = 0; i + 2 < data.size() && at < 0; ++i) {
+            unsigned char page[jet::PageSize];
+            QVERIFY(pages.read(data[i], page));
+            bool all = true, any = false;
+            qint64 first = -1, firstSlot = -1;
+            qint32 firstVisit = 0, firstPatient = 0;
+            std::vector<jet::Field> fields;
+            jet::walkPage(pages, def, data[i], page, fields, [&](const jet::RowPlace &place, const auto &f) {
+                const qint32 id = qFromLittleEndian<qint32>(f[size_t(esetid)].data);
+                const bool span = dates[id] >= QLatin1String("2024.12.");
+                all = all && span == inSpan;
+                any = true;
+                if (first < 0 && place.dataPage == data[i]) {
+                    first = qint64(data[i]) * jet::PageSize + (f[size_t(betegid)].data - page);
+                    firstSlot = qint64(data[i]) * jet::PageSize + 14 + 2 * place.originSlot + 1;
+                    firstVisit = id;
+                    firstPatient = qFromLittleEndian<qint32>(f[size_t(betegid)].data);
+                }
+            });
+            if (all && any && first >= 0)
+                std::tie(at, slotAt, visit, patient) = std::tuple(first, firstSlot, firstVisit, firstPatient);
+        }
+        QVERIFY(at > 0);
+        const qint32 other = patient == 1 ? 2 : 1;
+        if (deleted) {
+            // The slot marked deleted, and one row less in the definition.
+            const char flag = char(bytes[slotAt] | char(0x80));
+            QVERIFY(file.seek(slotAt));
+            QCOMPARE(file.write(&flag, 1), qint64(1));
+            const qint64 countAt = qint64(defPage) * jet::PageSize + 16;
+            const quint32 count = qFromLittleEndian<quint32>(bytes.constData() + countAt) - 1;
+            QVERIFY(file.seek(countAt));
+            QCOMPARE(file.write(reinterpret_cast<const char *>(&count), 4), qint64(4));
+        } else {
+            QVERIFY(file.seek(at));
+            QCOMPARE(file.write(reinterpret_cast<const char *>(&other), 4), qint64(4));
+        }
+        file.close();
+        // Dentora's save moves the time on; a second here, beyond any clock's tick.
+        const QDateTime saved = QFileInfo(path).lastModified().addSecs(2);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(saved, QFileDevice::FileModificationTime));
+        file.close();
+
+        const QString sql = QStringLiteral("select betegid from eset where esetid = %1").arg(visit);
+        QVERIFY(host.refreshIfChanged());
+        QCOMPARE(host.wholeReadCount(), 1);
+        MdbHost fresh(path, QString());
+        if (deleted) {
+            QCOMPARE(host.select(sql).rows, 0);
+            QCOMPARE(fresh.select(sql).rows, 0);
+        } else {
+            QCOMPARE(host.select(sql).cells.value(0).toInt(), inSpan ? other : patient);
+            QCOMPARE(fresh.select(sql).cells.value(0).toInt(), other);
+        }
     }
 
     void engineSetting_data()
