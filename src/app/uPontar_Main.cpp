@@ -172,7 +172,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent), ui(new Ui::TfrmMain)
 
 TfrmMain::~TfrmMain()
 {
-    GroupDefinitions.clear();
+    Selection::current().setGroupDefinitions({});
     delete ui;
 }
 
@@ -196,7 +196,7 @@ void TfrmMain::FormCreate()
     ui->pcPontar->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { color: navy; padding: 3px 5px; }"));
     ui->pcPontar->setUsesScrollButtons(false);
 
-    GroupDefinitions.clear();
+    Selection::current().setGroupDefinitions({});
     Selection::current().setGroup(QString(), 0, QString());
     // The program starts on this month.
     Selection::current().setPeriod(Clock::today().year(), Clock::today().month());
@@ -266,7 +266,7 @@ void TfrmMain::FormCreate()
     connectHandlers();
     attachTrend(this, ui->btnTrend);
     // Lookups run beside the window on a connection of their own.
-    (new PatientPage(this))->runQueriesOn(new BackgroundConnection(QStringLiteral("patient"), this));
+    new PatientPage(this, new BackgroundConnection(QStringLiteral("patient"), this));
     new GroupsEditor(
         this, [this] { return SaveSettings(); }, [this](bool on) { SetGroupEditing(on); });
 }
@@ -476,11 +476,10 @@ void TfrmMain::LoadSettings(const QString &keepGroup)
     const QSignalBlocker bcb(ui->cbCsoportok);
     ui->lbCsoportok->clear();
     ui->cbCsoportok->clear();
-    GroupDefinitions.clear();
 
-    const UserSettings us = loadUserSettings(settingsFilePath(), SettingsSection);
+    const UserSettings us = loadUserSettings(settingsFilePath(), Selection::current().user());
+    Selection::current().setGroupDefinitions(us.groups);
     for (const QString &definition : us.groups) {
-        GroupDefinitions << definition;
         QString rest = definition;
         const QString name = CutFirst(rest, QStringLiteral(","));
         ui->lbCsoportok->addItem(name);
@@ -513,16 +512,17 @@ bool TfrmMain::SaveSettings()
     // the group list and the definitions share their order until the reload.
     QString keep;
     const int current = ui->cbCsoportok->currentIndex();
-    if (current >= 0 && current < GroupDefinitions.size() && !GroupDefinitions[current].isEmpty())
-        keep = groupNameOf(GroupDefinitions[current]);
+    const QStringList definitions = Selection::current().groupDefinitions();
+    if (current >= 0 && current < definitions.size() && !definitions[current].isEmpty())
+        keep = groupNameOf(definitions[current]);
     UserSettings us;
-    us.groups = GroupDefinitions;
+    us.groups = definitions;
     us.timer = ui->cbIdozito->currentText();
     us.details = ui->cbReszletekMod->currentText();
     us.dateformat = ui->cbDatumFormatum->currentText();
     us.quadrant = ui->cbKvadransSorrend->currentText();
     IniFile::SaveFailure failure;
-    if (!saveUserSettings(settingsFilePath(), SettingsSection, us, &failure)) {
+    if (!saveUserSettings(settingsFilePath(), Selection::current().user(), us, &failure)) {
         reportSaveFailure(failure);
         return false;
     }
@@ -556,7 +556,7 @@ void TfrmMain::SelectCurrentGroup()
         selected = ui->cbCsoportok->currentText();
     Selection &sel = Selection::current();
     const CurrentGroup now =
-        currentGroupFor(selected, GroupDefinitions, {sel.GroupType(), sel.GroupCodeList()});
+        currentGroupFor(selected, sel.groupDefinitions(), {sel.GroupType(), sel.GroupCodeList()});
     sel.setGroup(selected.value_or(QString()), now.groupType, now.groupCodeList);
     ApplyGroupType();
 }
@@ -711,8 +711,9 @@ void TfrmMain::showGroupState()
         QStringList known;
         for (int i = 0; i < ui->clbRendelesek->count(); ++i)
             known << ui->clbRendelesek->item(i)->text();
+        const QStringList definitions = Selection::current().groupDefinitions();
         const GroupFields fields = parseGroupDefinition(
-            GroupDefinitions.value(findGroupDefinition(GroupDefinitions, ui->cbCsoportok->currentText())));
+            definitions.value(findGroupDefinition(definitions, ui->cbCsoportok->currentText())));
         const QStringList unknown = unknownGroupCodes(fields.codes, known);
         const QString listed = unknown.join(QStringLiteral(", "));
         if (fields.codes.isEmpty()) {
@@ -853,15 +854,14 @@ void withMonthReport(Refresher *refresher, QWidget *window,
     const Selection &sel = Selection::current();
     const IndicatorContext ctx = sel.context();
     const QString name = sel.groupName();
+    const QStringList definitions = sel.groupDefinitions();
     const GroupFields fields =
-        parseGroupDefinition(GroupDefinitions.value(findGroupDefinition(GroupDefinitions, name)));
+        parseGroupDefinition(definitions.value(findGroupDefinition(definitions, name)));
     const ReportGroup group{name, fields.type,
                             fields.codes.split(QLatin1Char('|')).join(QStringLiteral(", "))};
     const int year = sel.year(), month = sel.month();
-    if (!refresher) { // a window without the details window (tests)
-        then(computeMonthReport(dmAdat->UniQuery, ctx, group, year, month));
+    if (!refresher) // the details window, and its engine, are already gone
         return;
-    }
     auto report = std::make_shared<MonthReport>();
     QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     QPointer<QWidget> alive(window);

@@ -45,6 +45,12 @@ void TfrmReszletek::showModal()
 
 namespace {
 
+// The grid or the list view, as the settings page chose.
+bool gridMode()
+{
+    return Selection::current().DetailsGridMode();
+}
+
 // The table's width, or more where the title and its sort arrow need it.
 int fittedWidth(const QHeaderView *header, int section, const TReszletek &column)
 {
@@ -383,8 +389,7 @@ void TfrmReszletek::tellShownList()
     // Only a window on screen has a list for the refresh to rebuild.
     std::optional<ListRequest> list = isVisible() ? activeList() : std::nullopt;
     if (list && m_listShown && list->kind == m_listKind) {
-        QHeaderView *header =
-            DetailsGridMode ? ui->dbgReszletek->horizontalHeader() : ui->lvReszletek->header();
+        QHeaderView *header = gridMode() ? ui->dbgReszletek->horizontalHeader() : ui->lvReszletek->header();
         const TReszletekTable &columns = listColumns(m_listKind, m_listPhone);
         const int section = header->sortIndicatorSection();
         if (section >= 0 && section < columns.size()) {
@@ -564,7 +569,7 @@ void TfrmReszletek::SetOszlopok(const TReszletekTable &columns)
     }
     dmAdat->dsDataSource->setFieldNames(fields);
     dmAdat->dsDataSource->setHeaders(titles, align, titleAlign);
-    if (DetailsGridMode)
+    if (gridMode())
         return;
     lvModel->setFieldNames(fields);
     lvModel->setHeaders(titles, align, titleAlign);
@@ -589,7 +594,7 @@ void TfrmReszletek::OpenReszletes(TUniQuery *slot, const TReszletekTable &column
     for (int i = 0; i < columns.size(); ++i)
         ui->dbgReszletek->setColumnWidth(i, fittedWidth(ui->dbgReszletek->horizontalHeader(), i, columns[i]));
     spreadFreeWidth(ui->dbgReszletek, ui->dbgReszletek->horizontalHeader(), columns);
-    if (!DetailsGridMode) {
+    if (!gridMode()) {
         for (int i = 0; i < columns.size(); ++i)
             ui->lvReszletek->setColumnWidth(i, fittedWidth(ui->lvReszletek->header(), i, columns[i]));
         spreadFreeWidth(ui->lvReszletek, ui->lvReszletek->header(), columns);
@@ -604,7 +609,7 @@ void TfrmReszletek::showList(const ListResult &built)
                            built.group == m_listGroup;
     ListPlace place;
     QAbstractItemView *view = listView();
-    QHeaderView *header = DetailsGridMode ? ui->dbgReszletek->horizontalHeader() : ui->lvReszletek->header();
+    QHeaderView *header = gridMode() ? ui->dbgReszletek->horizontalHeader() : ui->lvReszletek->header();
     const QVector<int> keys = keyColumns(listColumns(built.kind, built.phone));
     if (keepPlace) {
         place.sortColumn = header->sortIndicatorSection();
@@ -684,7 +689,7 @@ void TfrmReszletek::showList(const ListResult &built)
 // it is handed to the view a screenful at a time, not turned into items.
 void TfrmReszletek::FillLista(TUniQuery *query)
 {
-    if (DetailsGridMode)
+    if (gridMode())
         return;
     lvModel->setSnapshot(query);
 }
@@ -708,8 +713,8 @@ void TfrmReszletek::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     tmrTimer->start();
-    ui->dbgReszletek->setVisible(DetailsGridMode);
-    ui->lvReszletek->setVisible(!DetailsGridMode);
+    ui->dbgReszletek->setVisible(gridMode());
+    ui->lvReszletek->setVisible(!gridMode());
     tellShownList();
 }
 
@@ -741,12 +746,12 @@ void TfrmReszletek::keyPressEvent(QKeyEvent *e)
 
 TDataSource *TfrmReszletek::listModel() const
 {
-    return DetailsGridMode ? dmAdat->dsDataSource : lvModel;
+    return gridMode() ? dmAdat->dsDataSource : lvModel;
 }
 
 QAbstractItemView *TfrmReszletek::listView() const
 {
-    if (DetailsGridMode)
+    if (gridMode())
         return ui->dbgReszletek;
     return ui->lvReszletek;
 }

@@ -195,8 +195,8 @@ private slots:
         QVERIFY(refresher()->tmrRefresh->isActive());
         QCOMPARE(m->cbIdozito->currentText(), QStringLiteral("5 perc"));
         QCOMPARE(m->cbReszletekMod->currentText(), QStringLiteral("Lista 1."));
-        QVERIFY(DetailsGridMode);
-        QCOMPARE(QuadrantOrder, 0);
+        QVERIFY(Selection::current().DetailsGridMode());
+        QCOMPARE(Selection::current().QuadrantOrder(), 0);
         QVERIFY(!refresher()->isBusy());
         QCOMPARE(m->clbRendelesek->count(), 2);
         QVERIFY(!m->cbTipus->isEnabled());
@@ -233,7 +233,7 @@ private slots:
         QTest::keyClick(m->eBejelentkezesJelszo, Qt::Key_X);
         QVERIFY(!workingTabsVisible());
         QVERIFY(refresher()->tmrRefresh->isActive());
-        QCOMPARE(SettingsSection, QStringLiteral("Anna"));
+        QCOMPARE(Selection::current().user(), QStringLiteral("Anna"));
     }
 
     void failedSaveIsReported_data()
@@ -569,7 +569,7 @@ private slots:
         QTest::keyClicks(m->eBejelentkezesJelszo, QStringLiteral("pw"));
         QTest::keyClick(m->eBejelentkezesJelszo, Qt::Key_Return);
         QCOMPARE(workingTabsVisible(), accepted);
-        QCOMPARE(SettingsSection, accepted ? QStringLiteral("Anna") : QString());
+        QCOMPARE(Selection::current().user(), accepted ? QStringLiteral("Anna") : QString());
         QVERIFY(MessageBox::shown().isEmpty());
     }
 

@@ -75,7 +75,7 @@ private:
     {
         QStringList out;
         // Both list forms hand their rows over on demand; read every one.
-        TDataSource *ds = DetailsGridMode ? dmAdat->dsDataSource : frmReszletek->lvModel;
+        TDataSource *ds = frmReszletek->listModel();
         while (ds->canFetchMore({}))
             ds->fetchMore({});
         for (int c = 0; c < ds->columnCount(); ++c) {
@@ -367,7 +367,7 @@ private slots:
         QFETCH(bool, grid);
         frmMain->ui->cbReszletekMod->setCurrentIndex(1 - item);
         frmMain->ui->cbReszletekMod->setCurrentIndex(item);
-        QCOMPARE(DetailsGridMode, grid);
+        QCOMPARE(Selection::current().DetailsGridMode(), grid);
         frmReszletek->show();
         QCOMPARE(d->dbgReszletek->isVisible(), grid);
         QCOMPARE(d->lvReszletek->isVisible(), !grid);
@@ -756,9 +756,9 @@ private slots:
     // user; before that in her documents or home, never the program's folder.
     void saveDialogsStartInTheLastFolder()
     {
-        const QString before = SettingsSection;
-        const auto restore = qScopeGuard([before] { SettingsSection = before; });
-        SettingsSection = QStringLiteral("anna");
+        const QString before = Selection::current().user();
+        const auto restore = qScopeGuard([before] { Selection::current().setUser(before); });
+        Selection::current().setUser(QStringLiteral("anna"));
         showDetails();
         build(ListKind::Indikator12_Osszesites);
         QStringList proposed;
@@ -794,10 +794,10 @@ private slots:
         QCOMPARE(QFileInfo(proposed.last()).suffix(), QStringLiteral("pdf"));
 
         // Another user has a folder of her own; a folder gone is not offered.
-        SettingsSection = QStringLiteral("bela");
+        Selection::current().setUser(QStringLiteral("bela"));
         save();
         QCOMPARE(QFileInfo(proposed.last()).absolutePath(), first);
-        SettingsSection = QStringLiteral("anna");
+        Selection::current().setUser(QStringLiteral("anna"));
         QVERIFY(QDir(folder).removeRecursively());
         save();
         QCOMPARE(QFileInfo(proposed.last()).absolutePath(), first);
