@@ -163,13 +163,13 @@ QString TUniQuery::valueText(const QVariant &v)
 
 void TDataSource::setDataSet(TUniQuery *query)
 {
-    if (m_query == query && !m_snapshot)
+    if (m_query == query && !m_ownRows)
         return;
     beginResetModel();
     disconnect(m_openConn);
     disconnect(m_closeConn);
     m_query = query;
-    m_snapshot = false;
+    m_ownRows = false;
     m_copy = QueryResult();
     if (m_query) {
         m_openConn = connect(m_query, &TUniQuery::opened, this, &TDataSource::refresh);
@@ -179,22 +179,13 @@ void TDataSource::setDataSet(TUniQuery *query)
     refresh();
 }
 
-void TDataSource::setSnapshot(const TUniQuery *query)
+void TDataSource::setRows(const QueryResult &rows)
 {
     disconnect(m_openConn);
     disconnect(m_closeConn);
     m_query = nullptr;
-    m_snapshot = true;
-    m_copy = query && query->isActive() ? query->result() : QueryResult(); // shared until either side changes
-    refresh();
-}
-
-void TDataSource::clearSnapshot()
-{
-    if (!m_snapshot)
-        return;
-    m_snapshot = false;
-    m_copy = QueryResult();
+    m_ownRows = true;
+    m_copy = rows;
     refresh();
 }
 
@@ -456,8 +447,6 @@ TdmAdat::TdmAdat(QObject *parent) : QObject(parent)
     UniQuery_Barazda_Reszletes = slot("UniQuery_Barazda_Reszletes");
     UniQuery_Szures_Reszletes = slot("UniQuery_Szures_Reszletes");
     UniQuery_Szures2_Reszletes = slot("UniQuery_Szures2_Reszletes");
-    dsDataSource = new TDataSource(this);
-    dsDataSource->setObjectName(QStringLiteral("dsDataSource"));
     DataModuleCreate();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The data module: the one connection to the host database, the named query
-// slots the summaries, lists and lookups run on, and the data source of the
-// details grid.
+// The data module: the one connection to the host database and the named
+// query slots (a list's slot keeps the text of the list on screen); and the
+// model a list view reads (TDataSource).
 
 #include "data/HostBackend.h"
 
@@ -85,11 +85,11 @@ private:
     int m_row = 0;
 };
 
-// Feeds a list of the details window. Bound to a query slot it is live: the
-// rows are read from the slot, never copied (the grid). Given a snapshot it
-// holds its own copy of a result (the list view keeps what was built). Either
-// way the view is handed rows in batches as it scrolls (canFetchMore and
-// fetchMore), and a sort reorders a row index, never the result or the query.
+// Feeds a list of the details window. Given rows it holds them itself (the
+// details window's list, built on the refresher's thread); bound to a query
+// slot it reads the slot's rows, never copied. Either way the view is handed
+// rows in batches as it scrolls (canFetchMore and fetchMore), and a sort
+// reorders a row index, never the result or the query.
 class TDataSource : public QAbstractTableModel
 {
     Q_OBJECT
@@ -104,9 +104,9 @@ public:
     void setEnabled(bool on);
     bool isEnabled() const { return m_enabled; }
 
-    // Holds a copy of query's current result and forgets any slot.
-    void setSnapshot(const TUniQuery *query);
-    void clearSnapshot();
+    // Holds these rows (shared with the caller's until either side changes)
+    // and forgets any slot; no rows: an empty list.
+    void setRows(const QueryResult &rows);
 
     // Columns shown: result column names in display order (empty = all).
     void setFieldNames(const QStringList &fields);
@@ -151,13 +151,13 @@ signals:
 
 private:
     void refresh();
-    bool live() const { return m_snapshot || (m_enabled && m_query && m_query->isActive()); }
-    const QueryResult &rows() const { return m_snapshot ? m_copy : m_query->result(); }
+    bool live() const { return m_ownRows || (m_enabled && m_query && m_query->isActive()); }
+    const QueryResult &rows() const { return m_ownRows ? m_copy : m_query->result(); }
     int sourceRow(int row) const { return m_order.isEmpty() ? row : m_order[row]; }
 
     TUniQuery *m_query = nullptr;
     bool m_enabled = false;
-    bool m_snapshot = false;
+    bool m_ownRows = false;
     QueryResult m_copy;
     QStringList m_fields;
     QVector<int> m_columnIndex;
@@ -189,7 +189,6 @@ public:
     TUniQuery *UniQuery_Barazda_Reszletes;
     TUniQuery *UniQuery_Szures_Reszletes;
     TUniQuery *UniQuery_Szures2_Reszletes;
-    TDataSource *dsDataSource;
 };
 
 extern TdmAdat *dmAdat;

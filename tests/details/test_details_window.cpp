@@ -214,12 +214,15 @@ private slots:
                 d->pcReszletek->setCurrentIndex(listPage(kind));
             }
             build(kind);
+            // The kind's slot keeps the text of the list; run here, it gives the rows shown.
             TUniQuery *slot = listSlot(kind, dmAdat);
+            slot->open();
             const QString rows = QString::number(slot->recordCount());
             QVERIFY2(d->lRekordDb->text().startsWith(rows + QStringLiteral(" sor")),
                      qPrintable(d->lRekordDb->text()));
-            TDataSource *shown = grid ? dmAdat->dsDataSource : frmReszletek->lvModel;
+            TDataSource *shown = frmReszletek->listModel();
             QCOMPARE(shown->totalRows(), slot->recordCount());
+            slot->close();
             QCOMPARE(shown->columnCount(), int(listColumns(kind).size()));
             QCOMPARE(static_cast<QAbstractItemView *>(grid ? static_cast<QAbstractItemView *>(d->dbgReszletek)
                                                            : static_cast<QAbstractItemView *>(d->lvReszletek))
@@ -228,8 +231,8 @@ private slots:
             QVERIFY(!d->pKeremVarjon->isVisible());
             QVERIFY(!d->lIdoszak->text().contains(QLatin1Char('\'')));
         }
-        if (grid) // the grid reads the slot; nothing is copied for the list view
-            QCOMPARE(frmReszletek->lvModel->totalRows(), 0);
+        // One model of the window's behind both views: nothing is copied for the other.
+        QCOMPARE(d->lvReszletek->model(), frmReszletek->listModel());
     }
 
     // Each kind's radio and caption sit on its page; choosing either, or coming
@@ -345,11 +348,11 @@ private slots:
         QTest::mouseClick(d->imgWarning, Qt::LeftButton);
         settle();
         QVERIFY(d->rbSzuresHibas->isChecked());
-        QCOMPARE(dmAdat->UniQuery_Szures_Reszletes->recordCount(), 1);
-        dmAdat->UniQuery_Szures_Reszletes->close();
+        QCOMPARE(frmReszletek->listModel()->totalRows(), 1);
+        frmReszletek->listModel()->setRows({});
         refresher()->tmrRefreshTimer();
         settle();
-        QVERIFY(dmAdat->UniQuery_Szures_Reszletes->isActive());
+        QCOMPARE(frmReszletek->listModel()->totalRows(), 1);
         QCOMPARE(d->lRekordDb->text(), QStringLiteral("1 sor"));
         QCOMPARE(column(QStringLiteral("Név")), QStringList{"Tóth Éva"});
     }
@@ -395,7 +398,7 @@ private slots:
         QCOMPARE(d->lEredmenyCim->text(), QStringLiteral("Hiányzik: 80%-hoz még 2 kell, 90%-hoz 2"));
         QCOMPARE(column(QStringLiteral("Név")), (QStringList{"Tóth Éva", "Nagy Béla"}));
         QCOMPARE(column(QStringLiteral("Életkor")), (QStringList{"32", "53"}));
-        QSignalSpy reopened(dmAdat->UniQuery_Fogko_Reszletes, &TUniQuery::opened);
+        QSignalSpy reopened(refresher(), &Refresher::listStarted);
         QHeaderView *header = grid ? d->dbgReszletek->horizontalHeader() : d->lvReszletek->header();
         auto clickHeader = [header](int section) {
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
@@ -958,7 +961,7 @@ private slots:
         QList<int> shownMonths;
         connect(refresher(), &Refresher::summariesReady, this,
                 [&shownMonths](const SummaryResult &r) { shownMonths << r.figures.month; });
-        QSignalSpy built(dmAdat->UniQuery_Indikator12_Osszesites, &TUniQuery::opened);
+        QSignalSpy built(refresher(), &Refresher::listReady);
         for (int month : {2, 3, 4}) {
             Selection::current().setPeriod(2023, month);
             refresher()->refresh();
@@ -983,7 +986,7 @@ private slots:
         showDetails();
         frmReszletek->hide();
         QSignalSpy started(refresher(), &Refresher::summariesStarted);
-        QSignalSpy built(dmAdat->UniQuery_Indikator12_Osszesites, &TUniQuery::opened);
+        QSignalSpy built(refresher(), &Refresher::listStarted);
         refresher()->tmrRefreshTimer();
         settle();
         QCOMPARE(started.size(), 1);
@@ -1005,7 +1008,7 @@ private slots:
         QAbstractItemView *view = showManyPatients(80, grid);
         QCOMPARE(d->lRekordDb->text(), QStringLiteral("80 sor"));
         QHeaderView *header = grid ? d->dbgReszletek->horizontalHeader() : d->lvReszletek->header();
-        TDataSource *model = grid ? dmAdat->dsDataSource : frmReszletek->lvModel;
+        TDataSource *model = frmReszletek->listModel();
         header->setSortIndicator(1, Qt::DescendingOrder); // Név, as a click on its title does
         QCOMPARE(model->value(0, 1).toString(), QStringLiteral("Páciens 79"));
         while (model->canFetchMore({}))
@@ -1017,7 +1020,7 @@ private slots:
         QVERIFY(scroll > 0);
         QCOMPARE(model->value(60, 1).toString(), QStringLiteral("Páciens 19"));
 
-        QSignalSpy rebuilt(dmAdat->UniQuery_Fogko_Reszletes, &TUniQuery::opened);
+        QSignalSpy rebuilt(refresher(), &Refresher::listReady);
         refresher()->tmrRefreshTimer();
         settle();
         QCOMPARE(rebuilt.size(), 1);
