@@ -9,7 +9,8 @@
 // typical.mdb and typical-visit.mdb (the same file with one more visit), and
 // the same for large; bench/mdb-data/make-aged makes them once (it needs Java,
 // this program does not). The times are CPU seconds of this process (or of
-// the child that ran pontar-report), medians of the runs.
+// the child that ran pontar-report), medians of the runs; the look at an
+// unchanged file (before every query not under a hold) is the mean of 2000.
 
 #include "access/DatabaseError.h"
 #include "data/host/MdbHost.h"
@@ -138,6 +139,7 @@ struct Size
     const char *name;
     double first = -1;
     double change = -1;
+    double unchangedUs = -1;
     int wholeReads = 0;
 };
 
@@ -166,6 +168,14 @@ void measure(Size &size, const QString &dir, int runs)
     }
     size.change = median(change);
     size.wholeReads = host.wholeReadCount();
+    // The look at an unchanged file that comes before every query.
+    constexpr int Looks = 2000;
+    const double look = cpuOf([&host] {
+        for (int i = 0; i < Looks; ++i)
+            host.refreshIfChanged();
+    });
+    size.unchangedUs = look / Looks * 1e6;
+    row(size.name, "look at an unchanged file (CPU us)", size.unchangedUs, "");
     std::printf("%-8s %-36s %10zu pages, %d of %d reads whole\n", size.name, "one visit changes",
                 pages.size(), host.wholeReadCount(), host.readCount());
     row(size.name, "read after one visit (CPU s)", size.change, "");
@@ -249,7 +259,9 @@ int main(int argc, char *argv[])
     }
     std::printf(
         "RESULT mdb_first_typical_s=%.3f mdb_change_typical_s=%.3f mdb_change_large_s=%.3f "
-        "mdb_peak_mb_large=%.1f mdb_first_large_s=%.3f mdb_report_ratio_typical=%.2f large_db_mb=%.1f\n",
-        typical.first, typical.change, large.change, peakMb, large.first, reportRatio, largeDbMb);
+        "mdb_peak_mb_large=%.1f mdb_first_large_s=%.3f mdb_report_ratio_typical=%.2f large_db_mb=%.1f "
+        "mdb_unchanged_typical_us=%.1f\n",
+        typical.first, typical.change, large.change, peakMb, large.first, reportRatio, largeDbMb,
+        typical.unchangedUs);
     return 0;
 }

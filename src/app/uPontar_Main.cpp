@@ -71,6 +71,10 @@ const QString NoDatabasePathText = QStringLiteral("(a dentora.ini nem ad meg ada
 const QString ConnectFailTitle = QStringLiteral("Kapcsolódási hiba");
 const QString LoginTitle = QStringLiteral("Bejelentkezés");
 const QString RefreshTimeText = QStringLiteral("Frissítve: %1");
+const QString FileBusyNote = QStringLiteral("Frissítés folyamatban…");
+const QString FileBusyHint =
+    QStringLiteral("A Dentora éppen írja az adatbázist: a legutóbbi beolvasás adatai látszanak, "
+                   "amíg az újak be nem olvashatók.");
 const QString SaveFailTitle = QStringLiteral("Beállítások mentése");
 const QString SaveFailText = QStringLiteral("A beállítások mentése nem sikerült!\r\n\r\n");
 const QString ChooseGroupText = QStringLiteral("Válasszon csoportot");
@@ -752,6 +756,8 @@ void TfrmMain::listenTo(Refresher *refresher)
     connect(refresher, &Refresher::busyChanged, this, &TfrmMain::showPleaseWait);
     connect(refresher, &Refresher::summariesReady, this, &TfrmMain::showSummaries);
     connect(refresher, &Refresher::refreshed, this, &TfrmMain::showRefreshTime);
+    // While Dentora writes the file the last figures stay, with a quiet note.
+    connect(refresher, &Refresher::fileBusyChanged, this, &TfrmMain::showFileBusy);
 }
 
 void TfrmMain::clearSummaryCells()
@@ -819,6 +825,23 @@ bool TfrmMain::openPatient(const QString &taj)
         ui->eTAJ->setText(taj); // the page looks the patient up and shows the advice
     activateWindow();
     return true;
+}
+
+// The note stands where the refresh time does, the time in its hint.
+void TfrmMain::showFileBusy(bool busy)
+{
+    QLabel *l = ui->lRendelo_Frissitve;
+    if (busy) {
+        m_refreshedText = l->text();
+        l->setText(FileBusyNote);
+        l->setStyleSheet(QStringLiteral("color: gray;"));
+        l->setToolTip(FileBusyHint +
+                      (m_refreshedText.isEmpty() ? QString() : QStringLiteral(" ") + m_refreshedText));
+    } else {
+        l->setText(m_refreshedText);
+        l->setStyleSheet(QString());
+        l->setToolTip(QString());
+    }
 }
 
 void TfrmMain::showRefreshTime()

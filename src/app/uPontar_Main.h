@@ -114,9 +114,11 @@ private:
     void setInitialHints();
 
     void reportSaveFailure(IniFile::SaveFailure failure);
+    void showFileBusy(bool busy);
     void showShare(QLabel *cell, qint64 part, qint64 whole);
 
     QPointer<Refresher> m_refresher; // the details window's, gone before this window
+    QString m_refreshedText;         // "Frissítve: …" while the note stands in its place
     bool m_shown = false;
     // While the login puts its settings in force, a failed save is told once.
     bool m_holdSaveFailure = false;

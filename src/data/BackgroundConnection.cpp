@@ -78,7 +78,10 @@ void BackgroundConnection::run(const QString &connectString, Work work, Done don
         [this, connection, connectString, work = std::move(work), done = std::move(done)] {
             std::exception_ptr error;
             try {
-                work(connection->slot(connectString));
+                TUniQuery *slot = connection->slot(connectString);
+                // One work, one read of an Access file: its figures agree.
+                const MdbHost::Hold hold(dynamic_cast<MdbHost *>(slot->connection()->backend()));
+                work(slot);
             } catch (...) {
                 connection->drop();
                 error = std::current_exception();
@@ -92,6 +95,13 @@ void BackgroundConnection::run(const QString &connectString, Work work, Done don
 QString programConnectString()
 {
     return dmAdat && dmAdat->UniConnection->isConnected() ? dmAdat->UniConnection->connectString : QString();
+}
+
+bool readsLastState(TUniQuery *slot)
+{
+    const auto *mdb =
+        slot && slot->connection() ? dynamic_cast<MdbHost *>(slot->connection()->backend()) : nullptr;
+    return mdb && mdb->isBehind();
 }
 
 QString errorText(std::exception_ptr error)

@@ -65,3 +65,8 @@ QString programConnectString();
 
 // The text a failure carries: DatabaseError's message or what() of another.
 QString errorText(std::exception_ptr error);
+
+// The slot's Access file changed but Dentora was writing it too long to be
+// read again: what the slot gave came from the last read (a state the file
+// held). Always false for the embedded database.
+bool readsLastState(TUniQuery *slot);

@@ -9,6 +9,10 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+namespace {
+constexpr int CatchUpMs = 3000;
+}
+
 struct Refresher::Outcome
 {
     bool summaries = false; // asked for
@@ -17,14 +21,19 @@ struct Refresher::Outcome
     bool listBuilt = false;
     ListResult listResult;
     QString error;
+    bool lastState = false; // the file was busy: the last read's figures
 };
 
 Refresher::Refresher(QObject *parent)
     : QObject(parent), tmrRefresh(new QTimer(this)),
       m_background(new BackgroundConnection(QStringLiteral("refresh"), this)),
       m_summaryGeneration(std::make_shared<std::atomic<int>>(0)),
-      m_listGeneration(std::make_shared<std::atomic<int>>(0)), m_scheduled(new QTimer(this))
+      m_listGeneration(std::make_shared<std::atomic<int>>(0)), m_scheduled(new QTimer(this)),
+      m_catchUp(new QTimer(this))
 {
+    m_catchUp->setSingleShot(true);
+    m_catchUp->setInterval(CatchUpMs);
+    connect(m_catchUp, &QTimer::timeout, this, &Refresher::catchUp);
     const Selection &sel = Selection::current();
     tmrRefresh->setInterval(sel.refreshInterval());
     connect(tmrRefresh, &QTimer::timeout, this, &Refresher::tmrRefreshTimer);
@@ -74,6 +83,7 @@ void Refresher::refresh(bool byTimer)
     if (!Selection::current().hasGroup()) {
         ++*m_summaryGeneration; // nothing under way may arrive any more
         setBusy(false, m_listBusy);
+        setFileBusy(false);
         emit cleared();
         tmrRefresh->start();
         return;
@@ -175,6 +185,7 @@ void Refresher::start(bool summaries, const std::optional<ListRequest> &list, bo
             }
             outcome->listBuilt = true;
         }
+        outcome->lastState = readsLastState(slot);
     };
     m_background->run(programConnectString(), work, [this, outcome, sg, lg](std::exception_ptr error) {
         outcome->error = errorText(error);
@@ -191,17 +202,53 @@ void Refresher::arrived(int summaryGeneration, int listGeneration, const std::sh
     if (summariesCurrent) {
         tmrRefresh->start(); // the next tick one whole interval after this refresh
         emit summariesReady(outcome->summary);
+        if (outcome->error.isEmpty())
+            setFileBusy(outcome->lastState);
     }
     if (listCurrent && outcome->listBuilt)
         emit listReady(outcome->listResult);
     setBusy(summariesCurrent ? false : m_busy, listCurrent ? false : m_listBusy);
     if (outcome->error.isEmpty()) {
-        if (summariesCurrent)
+        if (summariesCurrent && !outcome->lastState)
             emit refreshed();
         return;
     }
     emit failed(outcome->error);
     showException(outcome->error);
+}
+
+void Refresher::setFileBusy(bool busy)
+{
+    if (busy)
+        m_catchUp->start();
+    else
+        m_catchUp->stop();
+    if (busy == m_fileBusy)
+        return;
+    m_fileBusy = busy;
+    emit fileBusyChanged(busy);
+}
+
+// Reads the busy file again without touching the figures on screen; once it
+// has been read, a full refresh shows it.
+void Refresher::catchUp()
+{
+    if (m_busy || !Selection::current().hasGroup()) {
+        if (m_fileBusy)
+            m_catchUp->start();
+        return;
+    }
+    auto stillBusy = std::make_shared<bool>(true);
+    m_background->run(
+        programConnectString(), [stillBusy](TUniQuery *slot) { *stillBusy = readsLastState(slot); },
+        [this, stillBusy](std::exception_ptr error) {
+            if (!m_fileBusy || m_busy)
+                return;
+            if (error || *stillBusy)
+                m_catchUp->start();
+            else
+                refresh(true);
+        });
 }
 
 void Refresher::runJob(const std::function<void(TUniQuery *)> &work,

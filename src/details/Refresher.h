@@ -70,7 +70,10 @@ public:
 
     QTimer *tmrRefresh; // the periodic refresh, stopped while a refresh runs
 
-    bool isBusy() const { return m_busy; }         // summaries under way
+    bool isBusy() const { return m_busy; } // summaries under way
+    // Dentora is writing the Access file: the figures shown are of its last
+    // read, and the file is looked at again every few seconds until it reads.
+    bool isFileBusy() const { return m_fileBusy; }
     bool isListBusy() const { return m_listBusy; } // a list under way
 
     // The timer's tick: nothing while a refresh runs.
@@ -100,20 +103,25 @@ signals:
     void summariesReady(const SummaryResult &result);
     void listStarted(const ListRequest &list);
     void listReady(const ListResult &result);
-    void refreshed(); // every figure of a refresh arrived
+    void refreshed(); // every figure of a refresh arrived, from the file as it is
     void failed(const QString &message);
+    void fileBusyChanged(bool busy);
 
 private:
     struct Outcome;
     void start(bool summaries, const std::optional<ListRequest> &list, bool byTimer);
     void arrived(int summaryGeneration, int listGeneration, const std::shared_ptr<Outcome> &outcome);
     void setBusy(bool summaries, bool list);
+    void setFileBusy(bool busy);
+    void catchUp();
 
     BackgroundConnection *m_background;
     std::shared_ptr<std::atomic<int>> m_summaryGeneration, m_listGeneration;
     bool m_busy = false;
     bool m_listBusy = false;
     bool m_cursor = false;
+    bool m_fileBusy = false;
     std::optional<ListRequest> m_shownList;
     QTimer *m_scheduled;
+    QTimer *m_catchUp; // while the file is busy: try to read it again
 };

@@ -313,6 +313,26 @@ private slots:
         QVERIFY(refresher()->tmrRefresh->isActive());
     }
 
+    // While Dentora writes the Access file the figures stay and the refresh
+    // time gives way to a quiet note; once the file reads, the time is back.
+    void noteWhileTheFileIsBusy()
+    {
+        start();
+        writeSettings(QStringLiteral("Anna"), {QStringLiteral("Felnőtt,Felnőtt,01")});
+        login();
+        QTRY_VERIFY(!m->lRendelo_Frissitve->text().isEmpty());
+        const QString time = m->lRendelo_Frissitve->text();
+        const QString cell = m->lRendelo_Fogko->text();
+        emit refresher()->fileBusyChanged(true);
+        QCOMPARE(m->lRendelo_Frissitve->text(), QStringLiteral("Frissítés folyamatban…"));
+        QVERIFY(m->lRendelo_Frissitve->toolTip().contains(time));
+        QCOMPARE(m->lRendelo_Fogko->text(), cell);
+        QVERIFY(MessageBox::shown().isEmpty());
+        emit refresher()->fileBusyChanged(false);
+        QCOMPARE(m->lRendelo_Frissitve->text(), time);
+        QVERIFY(m->lRendelo_Frissitve->toolTip().isEmpty());
+    }
+
     void refreshOncePerChangeInEitherWindow()
     {
         start();

@@ -3,6 +3,7 @@
 
 #include "app/Startup.h"
 #include "app/uPontar_Main.h"
+#include "data/host/MdbHost.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "details/DetailLists.h"
@@ -1082,6 +1083,59 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(spy.size(), 1);
         QCOMPARE((year ? frmMain->ui->cbEv : frmMain->ui->cbHonap)->currentIndex(), cb->currentIndex());
+    }
+
+    // An Access file that Dentora keeps writing past the change's wait: the
+    // refresh shows the last read's figures, says the file is busy and does
+    // not call them refreshed; once the file is still, the file is read
+    // without clearing the cells, and a refresh follows.
+    void keepsTheLastFiguresWhileTheFileIsBusy()
+    {
+        const QString path = seams->dir() + QStringLiteral("dentora.mdb");
+        QVERIFY(QFile::copy(QStringLiteral(HOST_FIXTURES "/aged-edge-pw.mdb"), path));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ConnectTestDatabase(path, QStringLiteral("m3062x"));
+        Selection::current().setPeriod(2026, 11);
+        settle();
+        refresher()->refresh();
+        settle();
+        QVERIFY(!refresher()->isFileBusy());
+        QSignalSpy ready(refresher(), &Refresher::summariesReady);
+        QSignalSpy refreshed(refresher(), &Refresher::refreshed);
+        QSignalSpy busy(refresher(), &Refresher::fileBusyChanged);
+
+        // Dentora saves something before every look at the file.
+        const auto saves = std::make_shared<std::atomic<int>>(0);
+        auto touch = [path, saves] {
+            QFile f(path);
+            if (f.open(QIODevice::ReadWrite))
+                f.setFileTime(QDateTime::currentDateTime().addSecs(++*saves),
+                              QFileDevice::FileModificationTime);
+        };
+        const auto writing = std::make_shared<std::atomic<bool>>(true);
+        MdbHost::waiting.sleep = [writing, touch](int ms) {
+            QThread::msleep(ulong(ms));
+            if (*writing)
+                touch();
+        };
+        const auto reset = qScopeGuard([this] {
+            settle();
+            MdbHost::waiting = MdbHost::Waiting{};
+        });
+        touch();
+        refresher()->refresh(true);
+        QTRY_COMPARE_WITH_TIMEOUT(busy.size(), 1, 20000);
+        QCOMPARE(busy.at(0).at(0).toBool(), true);
+        QVERIFY(refresher()->isFileBusy());
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(refreshed.size(), 0);
+        QVERIFY(MessageBox::shown().isEmpty());
+
+        *writing = false;
+        QTRY_COMPARE_WITH_TIMEOUT(busy.size(), 2, 20000);
+        QCOMPARE(busy.at(1).at(0).toBool(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(refreshed.size(), 1, 20000);
+        QVERIFY(MessageBox::shown().isEmpty());
     }
 };
 

@@ -3,8 +3,10 @@
 
 #include "access/DatabaseError.h"
 #include "data/HostFileGuard.h"
+#include "data/HostStamp.h"
 #include "data/SqlText.h"
 #include "data/host/ConnectionString.h"
+#include "data/host/MdbHost.h"
 #include "data/platform/NumericLocale.h"
 #include "data/platform/StandardOutput.h"
 #include "data/settings/AdminSettings.h"
@@ -18,12 +20,15 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -36,7 +41,7 @@ const QString Usage =
     QStringLiteral("usage: pontar-report --db FILE [--password PW] --type Felnőtt|Gyermek|Vegyes "
                    "--codes 01,02 --year 2023 --month 4 [--date-format 10|11] [--list KIND] "
                    "[--trend N] [--format json|pdf, with --trend json|csv, with --list tsv|csv|xlsx|pdf] "
-                   "[--output FILE]");
+                   "[--output FILE] [--follow SECONDS]");
 
 int fail(const QString &message, int code)
 {
@@ -57,8 +62,9 @@ struct Request
     QString format;      // json or pdf; json or csv for a trend; tsv, csv, xlsx or pdf for a list
     QString output;      // "" = standard output
     QString codes;
-    QString groupName; // shown on the month report
-    QString typeName;  // "Felnőtt", "Gyermek" or "Vegyes"
+    QString groupName;      // shown on the month report
+    QString typeName;       // "Felnőtt", "Gyermek" or "Vegyes"
+    int followSeconds = -1; // --follow: the figures again after each change, for so long
 };
 
 // Reads the arguments into request; returns the one-line problem, or "".
@@ -135,6 +141,14 @@ QString parseArguments(const QCommandLineParser &parser, Request &request)
     if (!formats.contains(request.format))
         return QStringLiteral("--format is %1 here, not \"%2\"").arg(formats.join(QLatin1Char('|')), format);
     request.output = parser.value(QStringLiteral("output"));
+    if (parser.isSet(QStringLiteral("follow"))) {
+        request.followSeconds = parser.value(QStringLiteral("follow")).toInt(&ok);
+        if (!ok || request.followSeconds < 0 || request.list || request.trendMonths > 0 ||
+            request.format != QLatin1String("json") || !request.output.isEmpty())
+            return QStringLiteral(
+                       "--follow needs a number of seconds, the month's JSON and no --output, not \"%1\"")
+                .arg(parser.value(QStringLiteral("follow")));
+    }
     // Refused before the database is even opened: it stays as it was.
     const QString guarded = HostFileGuard::refusal(request.output, request.database);
     if (!guarded.isEmpty())
@@ -184,10 +198,70 @@ QJsonObject monthJson(const MonthFigures &f)
     };
 }
 
-QByteArray summaryReport(const Request &r)
+QByteArray summaryReport(const Request &r, QJsonDocument::JsonFormat format = QJsonDocument::Indented)
 {
     return QJsonDocument(monthJson(computeMonthFigures(dmAdat->UniQuery, r.ctx, r.year, r.month)))
-        .toJson(QJsonDocument::Indented);
+        .toJson(format);
+}
+
+MdbHost *accessFile()
+{
+    return dynamic_cast<MdbHost *>(dmAdat->UniConnection->backend());
+}
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The month's figures as one line now and after each change of the file that
+// was read, on the one connection, as the window follows the file. A read
+// that meets Dentora writing prints nothing and is tried again; only a file
+// that stays unreadable past the first read's wait ends it.
+QString follow(const Request &r)
+{
+    const qint64 end = steadyMs() + qint64(r.followSeconds) * 1000;
+    const qint64 limit = MdbHost::waiting.firstReadMs;
+    auto line = [&r]() {
+        const MdbHost::Hold hold(accessFile()); // every figure of a line from one read
+        return summaryReport(r, QJsonDocument::Compact) + '\n';
+    };
+    if (!StandardOutput::write(line()) || !StandardOutput::finish())
+        return QStringLiteral("standard output could not be written");
+    HostStamp stamp = hostStampOf(r.database);
+    qint64 unreadableSince = -1;
+    QString why;
+    while (steadyMs() < end) {
+        QThread::msleep(100);
+        bool changed = false;
+        try {
+            if (MdbHost *mdb = accessFile()) {
+                changed = mdb->refreshIfChanged();
+                if (mdb->isBehind()) {
+                    why = QStringLiteral("The database '%1' could not be read: %2.")
+                              .arg(QDir::toNativeSeparators(r.database), mdb->behindReason());
+                    throw DatabaseError(why);
+                }
+            } else {
+                const HostStamp now = hostStampOf(r.database);
+                changed = now != stamp;
+                stamp = now;
+            }
+            unreadableSince = -1;
+        } catch (const DatabaseError &e) {
+            why = e.message();
+            if (unreadableSince < 0)
+                unreadableSince = steadyMs();
+            if (steadyMs() - unreadableSince > limit)
+                return why;
+            continue;
+        }
+        if (changed && (!StandardOutput::write(line()) || !StandardOutput::finish()))
+            return QStringLiteral("standard output could not be written");
+    }
+    return {};
 }
 
 // The last months up to the chosen one, oldest first.
@@ -276,6 +350,10 @@ QString deliver(const QByteArray &bytes, const QString &output)
 
 QString Run(const Request &r)
 {
+    if (r.followSeconds >= 0)
+        return follow(r);
+    // Every figure from one read of an Access file that Dentora may be writing.
+    const MdbHost::Hold hold(accessFile());
     if (!r.list && r.trendMonths > 0)
         return deliver(trendReport(r), r.output);
     if (!r.list) {
@@ -326,6 +404,7 @@ int main(int argc, char *argv[])
                        {QStringLiteral("format"), QString(), QStringLiteral("FORMAT")},
                        {QStringLiteral("output"), QString(), QStringLiteral("FILE")},
                        {QStringLiteral("group"), QString(), QStringLiteral("NAME")},
+                       {QStringLiteral("follow"), QString(), QStringLiteral("SECONDS")},
                        {{QStringLiteral("h"), QStringLiteral("help")}, QString()}});
     if (!parser.parse(app.arguments()))
         return fail(parser.errorText() + QStringLiteral("; ") + Usage, BadArguments);

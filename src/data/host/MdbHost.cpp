@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -87,12 +88,12 @@ struct Inconsistent
     QString why;
 };
 
-MdbHost::Stamp stampOf(const QString &path)
+jet::FileStamp stampOf(const QString &path)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path p(path.toStdWString());
-    MdbHost::Stamp s;
+    jet::FileStamp s;
     const auto size = fs::file_size(p, ec);
     if (ec)
         return s;
@@ -507,7 +508,8 @@ struct NoTemporaryFile
 };
 
 // One attempt at reading the whole file into a new in-memory database.
-sqlite3 *readFile(const QString &path, std::vector<TableState> &states, bool sortInMemory)
+sqlite3 *readFile(jet::PageSource &source, const QString &path, std::vector<TableState> &states,
+                  bool sortInMemory)
 {
     sqlite3 *db = newSnapshotDb();
     try {
@@ -536,9 +538,7 @@ sqlite3 *readFile(const QString &path, std::vector<TableState> &states, bool sor
                 if (i.loadOrder && t.dentoras)
                     exec(db, HostSchema::indexSql(t, i));
 
-        OpenFile file;
-        openFile(path, file);
-        jet::PageSource &pages = *file.pages;
+        jet::CachedPages pages(source);
         const std::vector<quint32> defs = hostTablePages(pages, path);
         states.assign(size_t(hostTables().size()), TableState{});
         std::vector<unsigned char> bytes(jet::PageSize);
@@ -573,6 +573,8 @@ sqlite3 *readFile(const QString &path, std::vector<TableState> &states, bool sor
                 throw NoTemporaryFile{};
             throw;
         }
+        // A patch must be able to roll back: without a journal SQLite cannot.
+        exec(db, QStringLiteral("PRAGMA journal_mode = memory"));
         return db;
     } catch (const jet::Damaged &e) {
         sqlite3_close(db);
@@ -610,7 +612,9 @@ std::optional<sqlite3_int64> lastRowid(sqlite3 *db, const HostTable &wanted)
 
 // Brings the rows of one table up to date from the pages whose bytes changed
 // since the last read, and the pages whose rows point into them.
-TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, const TableState &state, const HostTable &wanted)
+// recorded: where pages come from, each page's hash already taken.
+TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, jet::RecordingPages &recorded,
+                      const TableState &state, const HostTable &wanted)
 {
     TablePatch out;
     out.def = jet::readTableDef(pages, state.def.page);
@@ -626,7 +630,7 @@ TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, const TableState &sta
         if (!pages.read(n, bytes.data()))
             throw jet::Damaged{QStringLiteral("page %1 could not be read").arg(n)};
         const auto old = state.pages.find(n);
-        if (old == state.pages.end() || old->second.hash != jet::pageHash(bytes.data())) {
+        if (old == state.pages.end() || old->second.hash != recorded.hashOf(n)) {
             changed[n] = true;
             redo[n] = true;
         }
@@ -683,6 +687,69 @@ TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, const TableState &sta
     return out;
 }
 
+// The file on disk behind the reader: opened afresh for every read.
+class OpenedPages : public jet::PageSource
+{
+public:
+    explicit OpenedPages(std::unique_ptr<OpenFile> file) : m_file(std::move(file)) {}
+    std::uint32_t pageCount() const override { return m_file->file->pageCount(); }
+    bool read(std::uint32_t page, unsigned char *buf) override { return m_file->file->read(page, buf); }
+
+private:
+    std::unique_ptr<OpenFile> m_file;
+};
+
+class DiskFile : public jet::HostFile
+{
+public:
+    explicit DiskFile(const QString &path) : m_path(path) {}
+    jet::FileStamp stamp() override { return stampOf(m_path); }
+    std::unique_ptr<jet::PageSource> open() override
+    {
+        auto file = std::make_unique<OpenFile>();
+        try {
+            openFile(m_path, *file);
+        } catch (const Inconsistent &) {
+            return nullptr;
+        }
+        file->pages.reset(); // the reader caches above the pages it records
+        return std::make_unique<OpenedPages>(std::move(file));
+    }
+
+private:
+    QString m_path;
+};
+
+// The pages most writes touch: the catalog, the tables' definitions and the
+// rows of their page maps.
+std::vector<std::uint32_t> probePages(const std::vector<TableState> &tables)
+{
+    std::vector<std::uint32_t> out{2};
+    for (const TableState &t : tables) {
+        out.push_back(t.def.page);
+        out.push_back(t.def.usageMap >> 8);
+    }
+    return out;
+}
+
+qint64 fileClockNowNs()
+{
+    return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::filesystem::file_time_type::clock::now().time_since_epoch())
+                      .count());
+}
+
+jet::FileStamp withoutProbe(jet::FileStamp s)
+{
+    s.probe = 0;
+    return s;
+}
+
+constexpr qint64 ProbeEveryMs = 250;
+
+// A read that met a change, or a file that stayed busy: tried again.
+const QString ChangedWhileRead = QStringLiteral("the file changed while it was read");
+
 } // namespace
 
 struct MdbHost::Snapshot
@@ -697,26 +764,115 @@ struct MdbHost::Snapshot
     }
 };
 
-MdbHost::MdbHost(const QString &path, const QString &password) : m_path(path), m_password(password)
+MdbHost::MdbHost(const QString &path, const QString &password, std::unique_ptr<jet::HostFile> file)
+    : m_path(path), m_password(password), m_file(file ? std::move(file) : std::make_unique<DiskFile>(path))
 {
-    load();
+    bringUpToDate(waiting.firstReadMs);
 }
 
 MdbHost::~MdbHost() = default;
+
+std::unique_ptr<jet::HostFile> MdbHost::fileOnDisk(const QString &path)
+{
+    return std::make_unique<DiskFile>(path);
+}
 
 sqlite3 *MdbHost::handle() const
 {
     return m_snapshot ? m_snapshot->db : nullptr;
 }
 
-void MdbHost::load()
+namespace {
+
+qint64 nowMs()
 {
-    constexpr int Attempts = 4;
-    QString why;
-    for (int attempt = 0; attempt < Attempts; ++attempt) {
-        if (attempt > 0)
-            QThread::msleep(100 * attempt);
-        const Stamp before = stampOf(m_path);
+    if (MdbHost::waiting.now)
+        return MdbHost::waiting.now();
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+void sleepMs(int ms)
+{
+    if (MdbHost::waiting.sleep)
+        MdbHost::waiting.sleep(ms);
+    else
+        QThread::msleep(ulong(ms));
+}
+
+} // namespace
+
+jet::FileStamp MdbHost::stampNow()
+{
+    jet::FileStamp s = m_file->stamp();
+    if (s.size >= 0 && !m_probe.empty())
+        s.probe = m_file->probe(m_probe);
+    return s;
+}
+
+// Waits until the file has stayed the same for a moment, or the deadline
+// passes (then nothing). Dentora writes a change as a burst of page writes;
+// a read begun inside one would see half of it.
+namespace {
+template <typename Stamp>
+std::optional<jet::FileStamp> waitForStill(Stamp stampNow, qint64 deadline, bool trustOldTime)
+{
+    const MdbHost::Waiting &w = MdbHost::waiting;
+    jet::FileStamp seen = stampNow();
+    qint64 since = nowMs();
+    // A time well past was still long before we looked; not so for a change
+    // seen in the pages while the time stayed (Windows updates it late).
+    if (trustOldTime && seen.size >= 0 && !w.now && fileClockNowNs() - seen.modified > qint64(2000) * 1000000)
+        return seen;
+    for (;;) {
+        if (seen.size >= 0 && nowMs() - since >= w.stillMs)
+            return seen;
+        if (nowMs() >= deadline)
+            return std::nullopt;
+        sleepMs(w.pollMs);
+        const jet::FileStamp now = stampNow();
+        if (!(now == seen)) {
+            seen = now;
+            since = nowMs();
+        }
+    }
+}
+} // namespace
+
+void MdbHost::accept(std::unique_ptr<Snapshot> next, const jet::FileStamp &stamp, bool whole)
+{
+    if (next) {
+        exec(next->db, QStringLiteral("PRAGMA query_only = 1"));
+        next->dialect = std::make_unique<accsql::AccessDialect>(next->db, HostSchema::dialectOverrides());
+        m_snapshot = std::move(next);
+    }
+    m_probe = probePages(m_snapshot->tables);
+    m_stamp = stamp;
+    m_behind = false;
+    m_behindWhy.clear();
+    ++m_reads;
+    if (whole)
+        ++m_wholeReads;
+}
+
+// Reads the file until one read is whole: each begins on a still file and is
+// kept only when no page it used changed and the stamp stayed. A whole read
+// that met a change is kept aside and patched from the pages that changed
+// since, so that a file written every few hundred milliseconds can still be
+// caught between two writes. A file that stayed still and still did not read
+// is damaged: that fails at once.
+void MdbHost::bringUpToDate(int waitMs)
+{
+    const qint64 deadline = nowMs() + waitMs;
+    QString why = ChangedWhileRead;
+    std::unique_ptr<Snapshot> base; // a whole read that met a change
+    int stillFailures = 0;
+    for (int attempt = 0;; ++attempt) {
+        const std::optional<jet::FileStamp> still =
+            waitForStill([this] { return stampNow(); }, deadline, !m_snapshot && attempt == 0);
+        if (!still)
+            break;
         const AccessHeader::Info info = AccessHeader::check(m_path, m_password);
         if (info.format == AccessHeader::Format::Jet3)
             throw DatabaseError(
@@ -724,57 +880,95 @@ void MdbHost::load()
                     "The database '%1' is an Access 97 file; the program reads Access 2000 and later files.")
                     .arg(native(m_path)));
         try {
-            auto next = std::make_unique<Snapshot>();
-            try {
-                next->db = readFile(m_path, next->tables, m_sortInMemory);
-            } catch (const NoTemporaryFile &) {
-                m_sortInMemory = true;
-                next->db = readFile(m_path, next->tables, true);
+            jet::FileStamp stamp = *still;
+            Outcome o = Outcome::NotPatchable;
+            Snapshot *target = base ? base.get() : m_snapshot.get();
+            if (target)
+                o = patch(*target, stamp);
+            if (o == Outcome::Accepted) {
+                const bool whole = base != nullptr; // a new snapshot in force
+                accept(std::move(base), stamp, whole);
+                return;
             }
-            if (afterWholeRead)
-                afterWholeRead(attempt);
-            if (stampOf(m_path) != before) {
-                why = QStringLiteral("the file changed while it was read");
-                continue;
+            if (o == Outcome::NotPatchable) {
+                base.reset();
+                o = readWhole(stamp, base);
+                if (afterWholeRead)
+                    afterWholeRead(attempt);
+                if (o == Outcome::Accepted && stampNow() == *still) {
+                    accept(std::move(base), stamp, true);
+                    return;
+                }
             }
-            exec(next->db, QStringLiteral("PRAGMA query_only = 1"));
-            next->dialect = std::make_unique<accsql::AccessDialect>(next->db, HostSchema::dialectOverrides());
-            m_snapshot = std::move(next);
-            m_stamp = before;
-            ++m_reads;
-            ++m_wholeReads;
-            return;
+            why = ChangedWhileRead;
         } catch (const Inconsistent &e) {
             why = e.why;
+            base.reset();
+            // Damage that a still file shows twice is no write in progress.
+            if (stampNow() == *still && ++stillFailures >= 2)
+                throw DatabaseError(
+                    QStringLiteral("The database '%1' could not be read: %2.").arg(native(m_path), why));
         }
+    }
+    if (m_snapshot) {
+        m_behind = true;
+        m_behindWhy = why;
+        return;
     }
     throw DatabaseError(QStringLiteral("The database '%1' could not be read: %2.").arg(native(m_path), why));
 }
 
+// One whole read into a new snapshot (base). Accepted when no page it used
+// changed; otherwise base holds what was read, for a patch to bring up to date.
+MdbHost::Outcome MdbHost::readWhole(jet::FileStamp &stamp, std::unique_ptr<Snapshot> &base)
+{
+    const std::unique_ptr<jet::PageSource> file = m_file->open();
+    if (!file)
+        throw Inconsistent{QStringLiteral("the file could not be opened")};
+    jet::RecordingPages pages(*file);
+    auto next = std::make_unique<Snapshot>();
+    try {
+        try {
+            next->db = readFile(pages, m_path, next->tables, m_sortInMemory);
+        } catch (const NoTemporaryFile &) {
+            m_sortInMemory = true;
+            next->db = readFile(pages, m_path, next->tables, true);
+        }
+    } catch (const Inconsistent &) {
+        // Pages that did not decode because they changed under the read: a
+        // write, however the stamp looks.
+        if (!pages.unchanged())
+            return Outcome::Changed;
+        throw;
+    }
+    base = std::move(next);
+    const jet::FileStamp still = withoutProbe(stamp);
+    stamp.probe = jet::probeHash(pages, probePages(base->tables));
+    return pages.unchanged() && m_file->stamp() == still ? Outcome::Accepted : Outcome::Changed;
+}
+
 // Patches the snapshot from the pages that changed since the last read. The
 // snapshot takes the changes in one transaction, so a patch that fails halfway
-// leaves the last read as it was; false sends the caller to a whole read.
-bool MdbHost::patch()
+// or meets a change leaves the last read as it was.
+MdbHost::Outcome MdbHost::patch(Snapshot &target, jet::FileStamp &stamp)
 {
-    const Stamp before = stampOf(m_path);
-    const AccessHeader::Info info = AccessHeader::check(m_path, m_password);
-    if (info.format == AccessHeader::Format::Jet3)
-        return false;
-    sqlite3 *db = m_snapshot->db;
+    sqlite3 *db = target.db;
     std::vector<TablePatch> patches;
+    const std::unique_ptr<jet::PageSource> file = m_file->open();
+    if (!file)
+        throw Inconsistent{QStringLiteral("the file could not be opened")};
+    jet::RecordingPages recorded(*file);
     try {
-        OpenFile file;
-        openFile(m_path, file);
-        jet::PageSource &pages = *file.pages;
+        jet::CachedPages pages(recorded);
         const std::vector<quint32> defs = hostTablePages(pages, m_path);
         for (size_t t = 0; t < defs.size(); ++t)
-            if (defs[t] != m_snapshot->tables[t].def.page)
-                return false;
+            if (defs[t] != target.tables[t].def.page)
+                return Outcome::NotPatchable;
         exec(db, QStringLiteral("PRAGMA query_only = 0; begin"));
         for (int t = 0; t < hostTables().size(); ++t) {
             const HostTable &wanted = hostTables()[t];
-            const TableState &last = m_snapshot->tables[size_t(t)];
-            patches.push_back(patchTable(db, pages, last, wanted));
+            const TableState &last = target.tables[size_t(t)];
+            patches.push_back(patchTable(db, pages, recorded, last, wanted));
             // A patch that missed a row shows as rows that changed by another
             // number than the definition's count did (which may be stale, but
             // stays so by the same rows); a whole read then decides.
@@ -782,18 +976,26 @@ bool MdbHost::patch()
             if (qint64(p.rows) - qint64(last.rows) != qint64(p.def.rowCount) - qint64(last.def.rowCount))
                 throw NotPatchable{};
         }
-        if (stampOf(m_path) != before)
-            throw NotPatchable{};
+        std::vector<TableState> after(target.tables.size()); // the definitions as the patch leaves them
+        for (size_t t = 0; t < patches.size(); ++t)
+            after[t].def = patches[t].def;
+        const jet::FileStamp still = withoutProbe(stamp);
+        stamp.probe = jet::probeHash(recorded, probePages(after));
+        if (!recorded.unchanged() || !(m_file->stamp() == still)) {
+            exec(db, QStringLiteral("rollback; PRAGMA query_only = 1"));
+            return Outcome::Changed;
+        }
         exec(db, QStringLiteral("commit; PRAGMA query_only = 1"));
     } catch (...) {
-        // Whatever stopped the patch, the whole read decides what to report.
+        // A patch that met a change is tried again; whatever else stopped
+        // it, the whole read decides what to report.
         if (!sqlite3_get_autocommit(db))
             sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
-        return false;
+        return recorded.unchanged() ? Outcome::NotPatchable : Outcome::Changed;
     }
     for (size_t t = 0; t < patches.size(); ++t) {
-        TableState &state = m_snapshot->tables[t];
+        TableState &state = target.tables[t];
         TablePatch &p = patches[t];
         state.def = std::move(p.def);
         for (const quint32 n : p.gone)
@@ -802,18 +1004,40 @@ bool MdbHost::patch()
             state.pages[n] = std::move(rows);
         state.rows = p.rows;
     }
-    m_stamp = before;
-    ++m_reads;
-    return true;
+    return Outcome::Accepted;
 }
 
 bool MdbHost::refreshIfChanged()
 {
-    if (m_snapshot && stampOf(m_path) == m_stamp)
+    if (m_held > 0)
         return false;
-    if (!m_snapshot || !patch())
-        load();
-    return true;
+    if (m_snapshot) {
+        // The pages' part of the stamp a few times a second: a query must
+        // not pay for reading them.
+        const jet::FileStamp s = m_file->stamp();
+        if (s.size == m_stamp.size && s.modified == m_stamp.modified && nowMs() - m_probedAt < ProbeEveryMs)
+            return false;
+        m_probedAt = nowMs();
+        if (stampNow() == m_stamp)
+            return false;
+    }
+    const int before = m_reads;
+    bringUpToDate(m_snapshot ? waiting.changeMs : waiting.firstReadMs);
+    return m_reads != before;
+}
+
+MdbHost::Hold::Hold(MdbHost *host) : m_host(host)
+{
+    if (m_host) {
+        m_host->refreshIfChanged();
+        ++m_host->m_held;
+    }
+}
+
+MdbHost::Hold::~Hold()
+{
+    if (m_host)
+        --m_host->m_held;
 }
 
 QString MdbHost::translate(const QString &accessSql)

@@ -1,16 +1,31 @@
 #pragma once
 
 #include "data/HostBackend.h"
+#include "data/host/PageWatch.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 
 namespace accsql {
 class AccessDialect;
 }
+
+// How a read waits for a still file. A read begins only after the file's
+// stamp stayed the same for stillMs, and is accepted only when nothing it
+// used changed meanwhile.
+struct MdbWaiting
+{
+    int stillMs = 100;
+    int pollMs = 20;
+    int firstReadMs = 60000;        // the first read, then it fails
+    int changeMs = 1000;            // a change, while the last read stays in force
+    std::function<qint64()> now;    // a steady clock in ms (null: the system's)
+    std::function<void(int)> sleep; // null: the thread sleeps
+};
 
 // Dentora's Access file (.mdb, .accdb) read without the Access engine: the five
 // host tables, only the columns the program reads, are copied into an SQLite
@@ -20,30 +35,53 @@ class MdbHost : public HostBackend
 {
 public:
     // Throws DatabaseError: not an Access file, cut short, wrong password, a
-    // table or column missing, or no consistent read after a few tries.
-    MdbHost(const QString &path, const QString &password);
+    // table or column missing, or no whole read before the first read's wait
+    // ran out. file: where the pages come from (null: the file at path).
+    MdbHost(const QString &path, const QString &password, std::unique_ptr<jet::HostFile> file = {});
     ~MdbHost() override;
 
-    // Re-reads the file first when its size or modification time changed.
+    // The file at path as the reader sees it (what a test puts a file between).
+    static std::unique_ptr<jet::HostFile> fileOnDisk(const QString &path);
+
+    // Re-reads the file first when it changed (unless held).
     QueryResult select(const QString &accessSql) override;
 
     QString translate(const QString &accessSql);
 
-    // Reads the file again if it changed since the last read; true when it did.
+    // Reads the file again if it changed since the last read; true when it
+    // did. A file Dentora keeps writing past the change's wait leaves the
+    // last read in force (isBehind) rather than failing.
     bool refreshIfChanged();
+
+    // The file changed but was not still long enough to be read again: the
+    // queries run on the last read, a state the file did hold.
+    bool isBehind() const { return m_behind; }
+    // Why the last read of a change failed, "" when none failed.
+    QString behindReason() const { return m_behindWhy; }
+
+    // While one lives the file is not read again, so that the figures of one
+    // computation all come from one read (it brings the snapshot up to date
+    // first).
+    class Hold
+    {
+    public:
+        explicit Hold(MdbHost *host);
+        ~Hold();
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+
+    private:
+        MdbHost *m_host;
+    };
+
+    using Waiting = MdbWaiting;
+    static inline Waiting waiting;
 
     // Times the snapshot was brought up to date, and of those, read whole
     // (the others patched from the pages that changed).
     int readCount() const { return m_reads; }
     int wholeReadCount() const { return m_wholeReads; }
     sqlite3 *handle() const;
-
-    struct Stamp
-    {
-        qint64 size = -1;
-        qint64 modified = 0; // nanoseconds, as the file system gives them
-        bool operator==(const Stamp &o) const = default;
-    };
 
     // For the tests: runs after each attempt at a whole read, before the file
     // is looked at again for a change, so that a test can change it meanwhile.
@@ -54,12 +92,22 @@ public:
 
 private:
     struct Snapshot;
-    void load();
-    bool patch();
+    enum class Outcome { Accepted, Changed, NotPatchable };
+    void bringUpToDate(int waitMs);
+    Outcome readWhole(jet::FileStamp &stamp, std::unique_ptr<Snapshot> &base);
+    Outcome patch(Snapshot &target, jet::FileStamp &stamp);
+    jet::FileStamp stampNow();
+    void accept(std::unique_ptr<Snapshot> next, const jet::FileStamp &stamp, bool whole);
 
     QString m_path;
     QString m_password;
-    Stamp m_stamp;
+    std::unique_ptr<jet::HostFile> m_file;
+    jet::FileStamp m_stamp;
+    std::vector<std::uint32_t> m_probe; // pages whose bytes join the stamp
+    bool m_behind = false;
+    QString m_behindWhy;
+    int m_held = 0;
+    qint64 m_probedAt = -1000000; // when the stamp's pages were last looked at
     int m_reads = 0;
     int m_wholeReads = 0;
     bool m_sortInMemory = false; // no temporary file could be made

@@ -2,6 +2,7 @@
 
 #include "access/DatabaseError.h"
 #include "data/host/ConnectionString.h"
+#include "data/host/MdbHost.h"
 #include "data/uPontar_Adat.h"
 
 #include <algorithm>
@@ -116,6 +117,8 @@ void TrendWorker::compute(int generation, const QString &connectString, const Ho
         if (generation != *m_generation || months.isEmpty())
             return;
         TUniQuery *slot = m_connection.slot(connectString);
+        // Every month of one request from one read of an Access file.
+        const MdbHost::Hold hold(dynamic_cast<MdbHost *>(slot->connection()->backend()));
         // The months share most of their periods' rows: one pass reads them.
         std::vector<std::pair<int, int>> asked;
         for (const TrendMonth &m : months)

@@ -564,8 +564,9 @@ private slots:
         QCOMPARE(TUniQuery::valueText(host.select(count).at(0, 0)), edgeCount);
     }
 
-    // A file that changes while it is read is read again; one that keeps
-    // changing fails after a few tries, naming the file.
+    // A file that changes while it is read is read again; a stamp that moved
+    // while no page did is checked against the pages again, not read whole.
+    // (A file written through every read: test_busy_file.)
     void readsAgainWhileTheFileChanges()
     {
         QTemporaryDir dir;
@@ -589,7 +590,7 @@ private slots:
                      TUniQuery::valueText(db.select(count).at(0, 0)));
         }
 
-        // Written again under every read.
+        // Only the time moves under the read.
         attempts.clear();
         MdbHost::afterWholeRead = [&](int attempt) {
             attempts << attempt;
@@ -598,10 +599,10 @@ private slots:
             QVERIFY(
                 f.setFileTime(QFileInfo(path).lastModified().addSecs(1), QFileDevice::FileModificationTime));
         };
-        QCOMPARE(errorOf(path, QString()),
-                 QStringLiteral("The database '%1' could not be read: the file changed while it was read.")
-                     .arg(QDir::toNativeSeparators(path)));
-        QCOMPARE(attempts, (QList<int>{0, 1, 2, 3}));
+        MdbHost host(path, QString());
+        QCOMPARE(attempts, (QList<int>{0}));
+        QCOMPARE(host.readCount(), 1);
+        QCOMPARE(host.wholeReadCount(), 1);
     }
 
     // One saved visit with two interventions changes a few pages: the

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -241,6 +242,51 @@ private slots:
                      qPrintable(run.first + QStringLiteral(": ") + QString::fromUtf8(r.err)));
             QVERIFY(r.out.isEmpty());
         }
+    }
+    // --follow: the month's object as one line at the start and after each
+    // change read, the same object a run without it prints; then exit 0.
+    void followPrintsEachChangeRead()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("dentora.mdb"));
+        QVERIFY(QFile::copy(fixture(QStringLiteral("aged-edge-pw.mdb")), path));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        auto args = [](const QString &db) {
+            return QStringList{QStringLiteral("--db"),       db,
+                               QStringLiteral("--password"), QStringLiteral("m3062x"),
+                               QStringLiteral("--type"),     QStringLiteral("Felnőtt"),
+                               QStringLiteral("--codes"),    QStringLiteral("01"),
+                               QStringLiteral("--year"),     QStringLiteral("2026"),
+                               QStringLiteral("--month"),    QStringLiteral("11")};
+        };
+        const QString report = QStringLiteral(PONTAR_BIN "/pontar-report");
+        const QVector<ToolRun> once = tools(
+            {{QStringLiteral("pontar-report"), args(path)},
+             {QStringLiteral("pontar-report"), args(fixture(QStringLiteral("aged-edge-pw-visit.mdb")))}});
+        QCOMPARE(once[0].exitCode, 0);
+        QCOMPARE(once[1].exitCode, 0);
+
+        std::unique_ptr<QProcess> follow =
+            startTool(report, args(path) + QStringList{QStringLiteral("--follow"), QStringLiteral("6")});
+        auto nextLine = [&follow]() {
+            while (!follow->canReadLine())
+                if (!follow->waitForReadyRead(30000))
+                    return QByteArray();
+            return follow->readLine();
+        };
+        const QByteArray first = nextLine();
+        QVERIFY(first.endsWith('\n') && first.count('\n') == 1);
+        QCOMPARE(QJsonDocument::fromJson(first), QJsonDocument::fromJson(once[0].out));
+        {
+            // The visit saved in place, as Dentora saves it.
+            QFile from(fixture(QStringLiteral("aged-edge-pw-visit.mdb"))), to(path);
+            QVERIFY(from.open(QIODevice::ReadOnly) && to.open(QIODevice::ReadWrite));
+            QVERIFY(to.write(from.readAll()) > 0);
+        }
+        QCOMPARE(QJsonDocument::fromJson(nextLine()), QJsonDocument::fromJson(once[1].out));
+        const ToolRun rest = finishTool(*follow);
+        QCOMPARE(rest.exitCode, 0);
+        QCOMPARE(rest.out, QByteArray()); // nothing changed after the visit
     }
 };
 
