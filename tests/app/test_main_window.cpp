@@ -397,7 +397,7 @@ private slots:
                       {QStringLiteral("A,Felnőtt,01"), QStringLiteral("B,Gyermek,02")});
         login();
         QCOMPARE(m->cbCsoportok->currentIndex(), -1);
-        QCOMPARE(GroupCodeList, QStringLiteral("''"));
+        QCOMPARE(Selection::current().GroupCodeList(), QStringLiteral("''"));
         QSignalSpy spy(refresher(), &Refresher::summariesStarted);
         const int before = d->cbHonap->currentIndex();
         m->cbHonap->setCurrentIndex((before + 5) % 12);
@@ -438,7 +438,7 @@ private slots:
         MessageBox::setNextAnswer(MessageBox::Yes);
         QTest::mouseClick(m->imgTorles, Qt::LeftButton);
         QCOMPARE(m->cbCsoportok->currentIndex(), -1);
-        QCOMPARE(GroupCodeList, QStringLiteral("''"));
+        QCOMPARE(Selection::current().GroupCodeList(), QStringLiteral("''"));
         QSignalSpy spy(refresher(), &Refresher::summariesStarted);
         allEmpty();
         refresher()->tmrRefreshTimer();
@@ -485,7 +485,7 @@ private slots:
         Clock::setFixed(QDateTime(QDate(2023, 5, 15), QTime(8, 30)));
         m->cbDatumFormatum->setCurrentIndex(1 - m->cbDatumFormatum->currentIndex());
         QCOMPARE(m->cbCsoportok->currentText(), QStringLiteral("B"));
-        QCOMPARE(GroupCodeList, QStringLiteral("'02'"));
+        QCOMPARE(Selection::current().GroupCodeList(), QStringLiteral("'02'"));
         QTRY_COMPARE(refreshes.size(), 1);
         settle();
         QCOMPARE(m->lRendelo_Frissitve->text(), QStringLiteral("Frissítve: 08:30"));
@@ -500,7 +500,7 @@ private slots:
         m->clbRendelesek->item(0)->setCheckState(Qt::Checked);
         QTest::mouseClick(m->imgOK, Qt::LeftButton);
         QCOMPARE(m->cbCsoportok->currentText(), QStringLiteral("B2"));
-        QCOMPARE(GroupCodeList, QStringLiteral("'01','02'"));
+        QCOMPARE(Selection::current().GroupCodeList(), QStringLiteral("'01','02'"));
         QTRY_COMPARE(refreshes.size(), 2);
         settle();
 

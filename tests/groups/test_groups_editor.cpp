@@ -414,7 +414,7 @@ private slots:
         QCOMPARE(Selection::current().groupDefinitions(), after);
         QCOMPARE(Items(ui->lbCsoportok), Names(after));
         QCOMPARE(Items(ui->cbCsoportok), Names(after));
-        QCOMPARE(GroupCodeList, codeList);
+        QCOMPARE(Selection::current().GroupCodeList(), codeList);
         if (answer == MessageBox::Yes) {
             verifyViewingEmpty(ui);
             QCOMPARE(ui->cbCsoportok->currentIndex(), after.size() == 1 ? 0 : -1);
