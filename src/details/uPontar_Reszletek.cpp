@@ -546,9 +546,9 @@ QStringList rowKey(const TDataSource *model, int row, const QVector<int> &keys)
 
 void TfrmReszletek::ClearLista()
 {
+    m_rows->setRows({});
     m_rows->setFieldNames({});
     m_rows->setHeaders({}, {}, {});
-    m_rows->setRows({});
     ui->dbgReszletek->setModel(nullptr);
     // A new list starts in its query's order.
     ui->lvReszletek->header()->setSortIndicator(-1, Qt::AscendingOrder);
