@@ -161,39 +161,10 @@ QString TUniQuery::valueText(const QVariant &v)
 
 // ---------------------------------------------------------------- data source
 
-void TDataSource::setDataSet(TUniQuery *query)
-{
-    if (m_query == query && !m_ownRows)
-        return;
-    beginResetModel();
-    disconnect(m_openConn);
-    disconnect(m_closeConn);
-    m_query = query;
-    m_ownRows = false;
-    m_copy = QueryResult();
-    if (m_query) {
-        m_openConn = connect(m_query, &TUniQuery::opened, this, &TDataSource::refresh);
-        m_closeConn = connect(m_query, &TUniQuery::closed, this, &TDataSource::refresh);
-    }
-    endResetModel();
-    refresh();
-}
-
 void TDataSource::setRows(const QueryResult &rows)
 {
-    disconnect(m_openConn);
-    disconnect(m_closeConn);
-    m_query = nullptr;
-    m_ownRows = true;
-    m_copy = rows;
-    refresh();
-}
-
-void TDataSource::setEnabled(bool on)
-{
-    if (m_enabled == on)
-        return;
-    m_enabled = on;
+    m_hasRows = true;
+    m_rows = rows;
     refresh();
 }
 

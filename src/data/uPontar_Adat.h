@@ -85,11 +85,9 @@ private:
     int m_row = 0;
 };
 
-// Feeds a list of the details window. Given rows it holds them itself (the
-// details window's list, built on the refresher's thread); bound to a query
-// slot it reads the slot's rows, never copied. Either way the view is handed
-// rows in batches as it scrolls (canFetchMore and fetchMore), and a sort
-// reorders a row index, never the result or the query.
+// Feeds a list of the details window: it holds the rows of a list built on
+// the refresher's thread and hands them to the view in batches as it scrolls
+// (canFetchMore and fetchMore); a sort reorders a row index, never the rows.
 class TDataSource : public QAbstractTableModel
 {
     Q_OBJECT
@@ -99,13 +97,8 @@ public:
 
     static constexpr int FetchBatch = 256;
 
-    void setDataSet(TUniQuery *query);
-    TUniQuery *dataSet() const { return m_query; }
-    void setEnabled(bool on);
-    bool isEnabled() const { return m_enabled; }
-
-    // Holds these rows (shared with the caller's until either side changes)
-    // and forgets any slot; no rows: an empty list.
+    // Holds these rows (shared with the caller's until either side changes);
+    // no rows: an empty list.
     void setRows(const QueryResult &rows);
 
     // Columns shown: result column names in display order (empty = all).
@@ -151,21 +144,18 @@ signals:
 
 private:
     void refresh();
-    bool live() const { return m_ownRows || (m_enabled && m_query && m_query->isActive()); }
-    const QueryResult &rows() const { return m_ownRows ? m_copy : m_query->result(); }
+    bool live() const { return m_hasRows; }
+    const QueryResult &rows() const { return m_rows; }
     int sourceRow(int row) const { return m_order.isEmpty() ? row : m_order[row]; }
 
-    TUniQuery *m_query = nullptr;
-    bool m_enabled = false;
-    bool m_ownRows = false;
-    QueryResult m_copy;
+    bool m_hasRows = false;
+    QueryResult m_rows;
     QStringList m_fields;
     QVector<int> m_columnIndex;
     QVector<int> m_order; // shown row -> result row; empty: the query's order
     int m_fetched = 0;
     QStringList m_titles;
     QVector<Qt::Alignment> m_align, m_titleAlign;
-    QMetaObject::Connection m_openConn, m_closeConn;
     std::shared_ptr<std::atomic<int>> m_sortGeneration = std::make_shared<std::atomic<int>>(0);
     // Sorts still running; each is freed here, never by a deferred delete an
     // ending event loop would drop.

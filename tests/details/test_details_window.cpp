@@ -453,8 +453,8 @@ private slots:
         const int total = q->recordCount();
         QVERIFY(total > TDataSource::FetchBatch);
         TDataSource model;
-        model.setDataSet(q);
-        model.setEnabled(true);
+        model.setRows(q->result());
+        q->close();
         QCOMPARE(model.rowCount(), TDataSource::FetchBatch);
         QVERIFY(model.canFetchMore({}));
         while (model.canFetchMore({}))
@@ -464,7 +464,7 @@ private slots:
         model.sort(0, Qt::DescendingOrder);
         QCOMPARE(model.totalRows(), total);
         QCOMPARE(model.value(0, 0).toInt(), 7);
-        q->close();
+        model.setRows({});
         QCOMPARE(model.rowCount(), 0);
     }
 
