@@ -649,7 +649,8 @@ int listOnScreen(int argc, char *argv[])
             settle();
             refresher->tmrRefresh->stop();
             QElapsedTimer sinceQuery;
-            auto c = QObject::connect(dmAdat->UniQuery_Indikator12_Reszletes, &TUniQuery::opened,
+            // The last reset of the window's list model is the one that brings the rows.
+            auto c = QObject::connect(frmReszletek->listModel(), &QAbstractItemModel::modelAboutToBeReset,
                                       [&sinceQuery] { sinceQuery.start(); });
             frmReszletek->buildList(ListKind::Indikator12_Mind);
             settle();
@@ -658,7 +659,7 @@ int listOnScreen(int argc, char *argv[])
             const double s = double(sinceQuery.nsecsElapsed()) / 1e9;
             QObject::disconnect(c);
             std::fprintf(stderr, "  %s: %d rows, %.3f s after the query\n", grid ? "grid" : "list view",
-                         dmAdat->UniQuery_Indikator12_Reszletes->recordCount(), s);
+                         frmReszletek->listModel()->totalRows(), s);
             figures << QString::number(s, 'f', 3);
             frmReszletek->hide();
         }

@@ -209,7 +209,7 @@ Walk walk(const QString &folder, const QString &shots, const char *name)
     act([d] { d->rbIndikator12_Mind->setChecked(true); });
     refreshed();
     w.listS = double(t.nsecsElapsed()) / 1e9;
-    w.rows = dmAdat->UniQuery_Indikator12_Reszletes->recordCount();
+    w.rows = frmReszletek->listModel()->totalRows();
 
     QElapsedTimer sort;
     sort.start();

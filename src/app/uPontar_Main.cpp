@@ -176,7 +176,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent), ui(new Ui::TfrmMain)
 
 TfrmMain::~TfrmMain()
 {
-    GroupDefinitions.clear();
+    Selection::current().setGroupDefinitions({});
     delete ui;
 }
 
@@ -200,7 +200,7 @@ void TfrmMain::FormCreate()
     ui->pcPontar->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { color: navy; padding: 3px 5px; }"));
     ui->pcPontar->setUsesScrollButtons(false);
 
-    GroupDefinitions.clear();
+    Selection::current().setGroupDefinitions({});
     Selection::current().setGroup(QString(), 0, {});
     // The program starts on this month.
     Selection::current().setPeriod(Clock::today().year(), Clock::today().month());
@@ -270,7 +270,7 @@ void TfrmMain::FormCreate()
     connectHandlers();
     attachTrend(this, ui->btnTrend);
     // Lookups run beside the window on a connection of their own.
-    (new PatientPage(this))->runQueriesOn(new BackgroundConnection(QStringLiteral("patient"), this));
+    new PatientPage(this, new BackgroundConnection(QStringLiteral("patient"), this));
     new GroupsEditor(
         this, [this] { return SaveSettings(); }, [this](bool on) { SetGroupEditing(on); });
 }
@@ -484,11 +484,10 @@ void TfrmMain::LoadSettings(const QString &keepGroup)
     const QSignalBlocker bcb(ui->cbCsoportok);
     ui->lbCsoportok->clear();
     ui->cbCsoportok->clear();
-    GroupDefinitions.clear();
 
-    const UserSettings us = loadUserSettings(settingsFilePath(), SettingsSection);
+    const UserSettings us = loadUserSettings(settingsFilePath(), Selection::current().user());
+    Selection::current().setGroupDefinitions(us.groups);
     for (const QString &definition : us.groups) {
-        GroupDefinitions << definition;
         QString rest = definition;
         const QString name = CutFirst(rest, QStringLiteral(","));
         ui->lbCsoportok->addItem(name);
@@ -521,16 +520,17 @@ bool TfrmMain::SaveSettings()
     // the group list and the definitions share their order until the reload.
     QString keep;
     const int current = ui->cbCsoportok->currentIndex();
-    if (current >= 0 && current < GroupDefinitions.size() && !GroupDefinitions[current].isEmpty())
-        keep = groupNameOf(GroupDefinitions[current]);
+    const QStringList definitions = Selection::current().groupDefinitions();
+    if (current >= 0 && current < definitions.size() && !definitions[current].isEmpty())
+        keep = groupNameOf(definitions[current]);
     UserSettings us;
-    us.groups = GroupDefinitions;
+    us.groups = definitions;
     us.timer = ui->cbIdozito->currentText();
     us.details = ui->cbReszletekMod->currentText();
     us.dateformat = ui->cbDatumFormatum->currentText();
     us.quadrant = ui->cbKvadransSorrend->currentText();
     IniFile::SaveFailure failure;
-    if (!saveUserSettings(settingsFilePath(), SettingsSection, us, &failure)) {
+    if (!saveUserSettings(settingsFilePath(), Selection::current().user(), us, &failure)) {
         reportSaveFailure(failure);
         return false;
     }
@@ -563,8 +563,8 @@ void TfrmMain::SelectCurrentGroup()
     if (groupSelected())
         selected = ui->cbCsoportok->currentText();
     Selection &sel = Selection::current();
-    const CurrentGroup now =
-        currentGroupFor(selected, GroupDefinitions, {sel.GroupType(), sel.groupCodes(), sel.groupTypeName()});
+    const CurrentGroup now = currentGroupFor(selected, sel.groupDefinitions(),
+                                             {sel.GroupType(), sel.groupCodes(), sel.groupTypeName()});
     sel.setGroup(selected.value_or(QString()), now.groupType, now.groupCodes, now.typeName);
     ApplyGroupType();
 }
@@ -719,8 +719,9 @@ void TfrmMain::showGroupState()
         QStringList known;
         for (int i = 0; i < ui->clbRendelesek->count(); ++i)
             known << ui->clbRendelesek->item(i)->text();
+        const QStringList definitions = Selection::current().groupDefinitions();
         const GroupFields fields = parseGroupDefinition(
-            GroupDefinitions.value(findGroupDefinition(GroupDefinitions, ui->cbCsoportok->currentText())));
+            definitions.value(findGroupDefinition(definitions, ui->cbCsoportok->currentText())));
         const QStringList unknown = unknownGroupCodes(fields.codes, known);
         const QString listed = unknown.join(QStringLiteral(", "));
         if (fields.codes.isEmpty()) {
@@ -882,10 +883,8 @@ void withMonthReport(Refresher *refresher, QWidget *window,
     const QString name = sel.groupName();
     const ReportGroup group{name, sel.groupTypeName(), sel.groupCodes().join(QStringLiteral(", "))};
     const int year = sel.year(), month = sel.month();
-    if (!refresher) { // a window without the details window (tests)
-        then(computeMonthReport(dmAdat->UniQuery, ctx, group, year, month));
+    if (!refresher) // the details window, and its engine, are already gone
         return;
-    }
     auto report = std::make_shared<MonthReport>();
     QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     QPointer<QWidget> alive(window);

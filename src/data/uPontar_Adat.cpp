@@ -185,48 +185,10 @@ QString TUniQuery::valueText(const QVariant &v)
 
 // ---------------------------------------------------------------- data source
 
-void TDataSource::setDataSet(TUniQuery *query)
+void TDataSource::setRows(const QueryResult &rows)
 {
-    if (m_query == query && !m_snapshot)
-        return;
-    beginResetModel();
-    disconnect(m_openConn);
-    disconnect(m_closeConn);
-    m_query = query;
-    m_snapshot = false;
-    m_copy = QueryResult();
-    if (m_query) {
-        m_openConn = connect(m_query, &TUniQuery::opened, this, &TDataSource::refresh);
-        m_closeConn = connect(m_query, &TUniQuery::closed, this, &TDataSource::refresh);
-    }
-    endResetModel();
-    refresh();
-}
-
-void TDataSource::setSnapshot(const TUniQuery *query)
-{
-    disconnect(m_openConn);
-    disconnect(m_closeConn);
-    m_query = nullptr;
-    m_snapshot = true;
-    m_copy = query && query->isActive() ? query->result() : QueryResult(); // shared until either side changes
-    refresh();
-}
-
-void TDataSource::clearSnapshot()
-{
-    if (!m_snapshot)
-        return;
-    m_snapshot = false;
-    m_copy = QueryResult();
-    refresh();
-}
-
-void TDataSource::setEnabled(bool on)
-{
-    if (m_enabled == on)
-        return;
-    m_enabled = on;
+    m_hasRows = true;
+    m_rows = rows;
     refresh();
 }
 
@@ -480,8 +442,6 @@ TdmAdat::TdmAdat(QObject *parent) : QObject(parent)
     UniQuery_Barazda_Reszletes = slot("UniQuery_Barazda_Reszletes");
     UniQuery_Szures_Reszletes = slot("UniQuery_Szures_Reszletes");
     UniQuery_Szures2_Reszletes = slot("UniQuery_Szures2_Reszletes");
-    dsDataSource = new TDataSource(this);
-    dsDataSource->setObjectName(QStringLiteral("dsDataSource"));
     DataModuleCreate();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The data module: the one connection to the host database, the named query
-// slots the summaries, lists and lookups run on, and the data source of the
-// details grid.
+// The data module: the one connection to the host database and the named
+// query slots (a list's slot keeps the text of the list on screen); and the
+// model a list view reads (TDataSource).
 
 #include "data/HostBackend.h"
 
@@ -89,11 +89,9 @@ private:
     int m_row = 0;
 };
 
-// Feeds a list of the details window. Bound to a query slot it is live: the
-// rows are read from the slot, never copied (the grid). Given a snapshot it
-// holds its own copy of a result (the list view keeps what was built). Either
-// way the view is handed rows in batches as it scrolls (canFetchMore and
-// fetchMore), and a sort reorders a row index, never the result or the query.
+// Feeds a list of the details window: it holds the rows of a list built on
+// the refresher's thread and hands them to the view in batches as it scrolls
+// (canFetchMore and fetchMore); a sort reorders a row index, never the rows.
 class TDataSource : public QAbstractTableModel
 {
     Q_OBJECT
@@ -103,14 +101,9 @@ public:
 
     static constexpr int FetchBatch = 256;
 
-    void setDataSet(TUniQuery *query);
-    TUniQuery *dataSet() const { return m_query; }
-    void setEnabled(bool on);
-    bool isEnabled() const { return m_enabled; }
-
-    // Holds a copy of query's current result and forgets any slot.
-    void setSnapshot(const TUniQuery *query);
-    void clearSnapshot();
+    // Holds these rows (shared with the caller's until either side changes);
+    // no rows: an empty list.
+    void setRows(const QueryResult &rows);
 
     // Columns shown: result column names in display order (empty = all).
     void setFieldNames(const QStringList &fields);
@@ -155,21 +148,18 @@ signals:
 
 private:
     void refresh();
-    bool live() const { return m_snapshot || (m_enabled && m_query && m_query->isActive()); }
-    const QueryResult &rows() const { return m_snapshot ? m_copy : m_query->result(); }
+    bool live() const { return m_hasRows; }
+    const QueryResult &rows() const { return m_rows; }
     int sourceRow(int row) const { return m_order.isEmpty() ? row : m_order[row]; }
 
-    TUniQuery *m_query = nullptr;
-    bool m_enabled = false;
-    bool m_snapshot = false;
-    QueryResult m_copy;
+    bool m_hasRows = false;
+    QueryResult m_rows;
     QStringList m_fields;
     QVector<int> m_columnIndex;
     QVector<int> m_order; // shown row -> result row; empty: the query's order
     int m_fetched = 0;
     QStringList m_titles;
     QVector<Qt::Alignment> m_align, m_titleAlign;
-    QMetaObject::Connection m_openConn, m_closeConn;
     std::shared_ptr<std::atomic<int>> m_sortGeneration = std::make_shared<std::atomic<int>>(0);
     // Sorts still running; each is freed here, never by a deferred delete an
     // ending event loop would drop.
@@ -193,7 +183,6 @@ public:
     TUniQuery *UniQuery_Barazda_Reszletes;
     TUniQuery *UniQuery_Szures_Reszletes;
     TUniQuery *UniQuery_Szures2_Reszletes;
-    TDataSource *dsDataSource;
 };
 
 extern TdmAdat *dmAdat;

@@ -4,7 +4,7 @@
 #include "data/platform/Clock.h"
 #include "data/settings/SettingsStore.h"
 #include "data/uPontar_Adat.h"
-#include "data/uPontar_Global.h"
+#include "indicators/Selection.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -40,8 +40,8 @@ std::function<bool(QPrinter *, QWidget *)> ChoosePrinter = [](QPrinter *printer,
 
 QString defaultFolder()
 {
-    if (!SettingsSection.isEmpty()) {
-        const QString last = loadSaveFolder(settingsFilePath(), SettingsSection);
+    if (!Selection::current().user().isEmpty()) {
+        const QString last = loadSaveFolder(settingsFilePath(), Selection::current().user());
         if (!last.isEmpty() && QFileInfo(last).isDir())
             return last;
     }
@@ -53,10 +53,10 @@ QString defaultFolder()
 
 void rememberFolder(const QString &filePath)
 {
-    if (SettingsSection.isEmpty() || filePath.isEmpty())
+    if (Selection::current().user().isEmpty() || filePath.isEmpty())
         return;
     // A settings file that cannot be written only costs the next dialog its folder.
-    storeSaveFolder(settingsFilePath(), SettingsSection, QFileInfo(filePath).absolutePath());
+    storeSaveFolder(settingsFilePath(), Selection::current().user(), QFileInfo(filePath).absolutePath());
 }
 
 namespace {

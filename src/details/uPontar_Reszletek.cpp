@@ -45,6 +45,12 @@ void TfrmReszletek::showModal()
 
 namespace {
 
+// The grid or the list view, as the settings page chose.
+bool gridMode()
+{
+    return Selection::current().DetailsGridMode();
+}
+
 // The table's width, or more where the title and its sort arrow need it.
 int fittedWidth(const QHeaderView *header, int section, const TReszletek &column)
 {
@@ -172,7 +178,8 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
     ui->imgFrissites->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(22, 22));
     ui->imgWarning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(44, 44));
     ui->dbgReszletek->setGeometry(ui->lvReszletek->geometry());
-    ui->dbgReszletek->setModel(dmAdat ? dmAdat->dsDataSource : nullptr);
+    m_rows = new TDataSource(this);
+    ui->dbgReszletek->setModel(m_rows);
     for (QWidget *w : findChildren<QWidget *>())
         w->setToolTipDuration(HintShowMs);
     // Drop-down lists show 12 lines and scroll, whatever the platform style prefers.
@@ -192,8 +199,7 @@ TfrmReszletek::TfrmReszletek(QWidget *parent)
         QStringLiteral("QTableView { background: rgb(210,210,210); } QTableView::item { border-bottom: 1px "
                        "solid rgb(160,160,160); }"));
     ui->dbgReszletek->verticalHeader()->setDefaultSectionSize(20);
-    lvModel = new TDataSource(this);
-    ui->lvReszletek->setModel(lvModel);
+    ui->lvReszletek->setModel(m_rows);
     ui->lvReszletek->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->lvReszletek->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ui->dbgReszletek->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -383,8 +389,7 @@ void TfrmReszletek::tellShownList()
     // Only a window on screen has a list for the refresh to rebuild.
     std::optional<ListRequest> list = isVisible() ? activeList() : std::nullopt;
     if (list && m_listShown && list->kind == m_listKind) {
-        QHeaderView *header =
-            DetailsGridMode ? ui->dbgReszletek->horizontalHeader() : ui->lvReszletek->header();
+        QHeaderView *header = gridMode() ? ui->dbgReszletek->horizontalHeader() : ui->lvReszletek->header();
         const TReszletekTable &columns = listColumns(m_listKind, m_listPhone);
         const int section = header->sortIndicatorSection();
         if (section >= 0 && section < columns.size()) {
@@ -541,11 +546,10 @@ QStringList rowKey(const TDataSource *model, int row, const QVector<int> &keys)
 
 void TfrmReszletek::ClearLista()
 {
-    lvModel->setFieldNames({});
-    lvModel->setSnapshot(nullptr);
+    m_rows->setRows({});
+    m_rows->setFieldNames({});
+    m_rows->setHeaders({}, {}, {});
     ui->dbgReszletek->setModel(nullptr);
-    dmAdat->dsDataSource->setFieldNames({});
-    dmAdat->dsDataSource->setHeaders({}, {}, {});
     // A new list starts in its query's order.
     ui->lvReszletek->header()->setSortIndicator(-1, Qt::AscendingOrder);
     ui->dbgReszletek->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -562,34 +566,26 @@ void TfrmReszletek::SetOszlopok(const TReszletekTable &columns)
         align << c.A;
         titleAlign << c.TA;
     }
-    dmAdat->dsDataSource->setFieldNames(fields);
-    dmAdat->dsDataSource->setHeaders(titles, align, titleAlign);
-    if (DetailsGridMode)
+    m_rows->setFieldNames(fields);
+    m_rows->setHeaders(titles, align, titleAlign);
+    if (gridMode())
         return;
-    lvModel->setFieldNames(fields);
-    lvModel->setHeaders(titles, align, titleAlign);
     for (int i = 0; i < columns.size(); ++i)
         ui->lvReszletek->setColumnWidth(i, fittedWidth(ui->lvReszletek->header(), i, columns[i]));
 }
 
-void TfrmReszletek::OpenReszletes(TUniQuery *slot, const TReszletekTable &columns, const ListResult &built)
+void TfrmReszletek::OpenReszletes(const TReszletekTable &columns, const ListResult &built)
 {
     ClearLista();
-    if (slot == dmAdat->UniQuery_Indikator12_Osszesites || slot == dmAdat->UniQuery_Indikator12_Reszletes) {
-        dmAdat->UniQuery_Indikator12_Osszesites->close();
-        dmAdat->UniQuery_Indikator12_Reszletes->close();
-    }
-    dmAdat->dsDataSource->setDataSet(slot);
     SetOszlopok(columns);
-    slot->setResult(built.sql, built.rows);
-    dmAdat->dsDataSource->setEnabled(true);
-    ShowRekordDb(slot);
-    FillLista(slot);
-    ui->dbgReszletek->setModel(dmAdat->dsDataSource);
+    listSlot(built.kind, dmAdat)->sql = built.sql;
+    FillLista(built.rows);
+    ShowRekordDb(built.rows.rows);
+    ui->dbgReszletek->setModel(m_rows);
     for (int i = 0; i < columns.size(); ++i)
         ui->dbgReszletek->setColumnWidth(i, fittedWidth(ui->dbgReszletek->horizontalHeader(), i, columns[i]));
     spreadFreeWidth(ui->dbgReszletek, ui->dbgReszletek->horizontalHeader(), columns);
-    if (!DetailsGridMode) {
+    if (!gridMode()) {
         for (int i = 0; i < columns.size(); ++i)
             ui->lvReszletek->setColumnWidth(i, fittedWidth(ui->lvReszletek->header(), i, columns[i]));
         spreadFreeWidth(ui->lvReszletek, ui->lvReszletek->header(), columns);
@@ -604,7 +600,7 @@ void TfrmReszletek::showList(const ListResult &built)
                            built.group == m_listGroup;
     ListPlace place;
     QAbstractItemView *view = listView();
-    QHeaderView *header = DetailsGridMode ? ui->dbgReszletek->horizontalHeader() : ui->lvReszletek->header();
+    QHeaderView *header = gridMode() ? ui->dbgReszletek->horizontalHeader() : ui->lvReszletek->header();
     const QVector<int> keys = keyColumns(listColumns(built.kind, built.phone));
     if (keepPlace) {
         place.sortColumn = header->sortIndicatorSection();
@@ -627,7 +623,7 @@ void TfrmReszletek::showList(const ListResult &built)
     m_listPatients = built.patients;
     if (isMissingList(built.kind))
         setListTitleText(QStringLiteral("Hiányzik: ") + m_listSubtitle);
-    OpenReszletes(listSlot(built.kind, dmAdat), listColumns(built.kind, m_listPhone), built);
+    OpenReszletes(listColumns(built.kind, m_listPhone), built);
     m_listShown = true;
     if (!keepPlace) {
         tellShownList();
@@ -680,18 +676,16 @@ void TfrmReszletek::showList(const ListResult &built)
     view->verticalScrollBar()->setValue(place.scroll);
 }
 
-// The list view keeps a copy of the rows as they were when the list was built;
-// it is handed to the view a screenful at a time, not turned into items.
-void TfrmReszletek::FillLista(TUniQuery *query)
+// The rows as they were when the list was built; they are handed to the view
+// a screenful at a time, not turned into items.
+void TfrmReszletek::FillLista(const QueryResult &rows)
 {
-    if (DetailsGridMode)
-        return;
-    lvModel->setSnapshot(query);
+    m_rows->setRows(rows);
 }
 
-void TfrmReszletek::ShowRekordDb(TUniQuery *query)
+void TfrmReszletek::ShowRekordDb(int records)
 {
-    ui->lRekordDb->setText(listCountText(query->recordCount(), m_listPatients));
+    ui->lRekordDb->setText(listCountText(records, m_listPatients));
     ui->lRekordDb->setVisible(true);
     ui->lRekordDb->repaint();
 }
@@ -708,8 +702,8 @@ void TfrmReszletek::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     tmrTimer->start();
-    ui->dbgReszletek->setVisible(DetailsGridMode);
-    ui->lvReszletek->setVisible(!DetailsGridMode);
+    ui->dbgReszletek->setVisible(gridMode());
+    ui->lvReszletek->setVisible(!gridMode());
     tellShownList();
 }
 
@@ -739,14 +733,9 @@ void TfrmReszletek::keyPressEvent(QKeyEvent *e)
 
 // ---------------------------------------------------------------- leaving the window
 
-TDataSource *TfrmReszletek::listModel() const
-{
-    return DetailsGridMode ? dmAdat->dsDataSource : lvModel;
-}
-
 QAbstractItemView *TfrmReszletek::listView() const
 {
-    if (DetailsGridMode)
+    if (gridMode())
         return ui->dbgReszletek;
     return ui->lvReszletek;
 }

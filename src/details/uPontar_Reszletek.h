@@ -53,10 +53,11 @@ public:
     // List machinery
     void ClearLista();
     void SetOszlopok(const TReszletekTable &columns);
-    void OpenReszletes(TUniQuery *slot, const TReszletekTable &columns, const ListResult &built);
+    // The built list into this window's model; its slot keeps only the text.
+    void OpenReszletes(const TReszletekTable &columns, const ListResult &built);
     void showList(const ListResult &built);
-    void FillLista(TUniQuery *query);
-    void ShowRekordDb(TUniQuery *query);
+    void FillLista(const QueryResult &rows);
+    void ShowRekordDb(int records);
     void ShowIdoszak(const QString &text);
 
     // Builds a list of the kind chosen (a radio, a page, the warning).
@@ -66,8 +67,9 @@ public:
     // are no figures to show.
     void clearFigures();
     // The list on screen, leaving the window.
-    TDataSource *lvModel;           // the list view's copy of the list
-    TDataSource *listModel() const; // the model of the list on screen
+    // The rows of the list on screen, this window's; the grid and the list
+    // view both show them, the settings page chooses which view is on screen.
+    TDataSource *listModel() const { return m_rows; }
     TableExport::Table currentTable() const;
     TableExport::Table currentHeading() const; // title and subtitle lines, no rows
     // Makes the list on screen a table later, on another thread.
@@ -104,6 +106,7 @@ protected:
 
 private:
     Refresher *m_refresher;
+    TDataSource *m_rows;
     void hideWarnings();
     void clearSummary(int part);
     void showPleaseWait(bool visible);

@@ -1,7 +1,8 @@
 #include "groups/GroupsEditor.h"
 
-#include "data/uPontar_Global.h"
+#include "data/SqlText.h"
 #include "groups/GroupDefinition.h"
+#include "indicators/Selection.h"
 #include "ui/ClickLabel.h"
 #include "ui/FindControl.h"
 #include "ui/MessageBox.h"
@@ -169,9 +170,10 @@ void GroupsEditor::lbCsoportokClick()
         return;
 
     GroupFields group{itemText, QString(), QString()};
-    const int found = findGroupDefinition(GroupDefinitions, itemText);
+    const QStringList definitions = Selection::current().groupDefinitions();
+    const int found = findGroupDefinition(definitions, itemText);
     if (found >= 0)
-        group = parseGroupDefinition(GroupDefinitions[found]);
+        group = parseGroupDefinition(definitions[found]);
     cbTipus->setCurrentIndex(cbTipus->findText(group.type));
     eNev->setText(group.name);
 
@@ -241,7 +243,8 @@ bool GroupsEditor::StoreGroup()
     // A settings save while a group is being edited leaves nothing selected
     // to put the group back in place of.
     const int edited = NewData ? -1 : selectedGroup();
-    if (!NewData && (edited < 0 || edited >= GroupDefinitions.size()))
+    Selection &sel = Selection::current();
+    if (!NewData && (edited < 0 || edited >= sel.groupDefinitions().size()))
         return false;
     for (int i = 0; i < lbCsoportok->count(); ++i) {
         if (i != edited && lbCsoportok->item(i)->text() == name) {
@@ -250,10 +253,10 @@ bool GroupsEditor::StoreGroup()
         }
     }
     if (NewData) {
-        GroupDefinitions.append(definition);
+        sel.addGroupDefinition(definition);
         lbCsoportok->addItem(name);
     } else {
-        GroupDefinitions[edited] = definition;
+        sel.setGroupDefinition(edited, definition);
         lbCsoportok->item(edited)->setText(name);
     }
     return true;
@@ -283,8 +286,8 @@ void GroupsEditor::imgTorlesClick()
         return;
     if (!MessageBox::question(DeleteTitle, DeleteText.arg(lbCsoportok->item(row)->text())))
         return;
-    if (row < GroupDefinitions.size())
-        GroupDefinitions[row].clear();
+    if (row < Selection::current().groupDefinitions().size())
+        Selection::current().setGroupDefinition(row, QString());
     if (m_saveSettings())
         imgMegseClick();
 }

@@ -40,6 +40,26 @@ void Selection::setUser(const QString &user)
     emit userChanged();
 }
 
+QStringList Selection::groupDefinitions() const
+{
+    return ::GroupDefinitions;
+}
+
+void Selection::setGroupDefinitions(const QStringList &definitions)
+{
+    ::GroupDefinitions = definitions;
+}
+
+void Selection::addGroupDefinition(const QString &definition)
+{
+    ::GroupDefinitions.append(definition);
+}
+
+void Selection::setGroupDefinition(int index, const QString &definition)
+{
+    ::GroupDefinitions[index] = definition;
+}
+
 int Selection::GroupType() const
 {
     return ::GroupType;

@@ -1,11 +1,13 @@
 #pragma once
 
 // What every figure depends on, held in one place: the logged-in user, the
-// current group, the period and the options of the settings page. Windows and
-// the refresh cycle read it and listen to its signals; only its setters change
-// these values. The shared globals of the same names (GroupType, GroupCodeList,
-// DateFormatMode, …) are kept equal to it for the code that still reads them;
-// the group's codes are held as a list, GroupCodeList is made from them.
+// user's group definitions, the current group, the period and the options of
+// the settings page. Windows, the patient page, the groups editor and the
+// refresh cycle read it through its getters and listen to its signals. The
+// shared globals of the same names (SettingsSection, GroupDefinitions,
+// GroupType, GroupCodeList, DateFormatMode, DetailsGridMode, QuadrantOrder)
+// are where it keeps them; only its setters write them. The group's codes are
+// held as a list, GroupCodeList is made from them.
 
 #include "indicators/QueryBlocks.h"
 
@@ -22,6 +24,13 @@ public:
 
     QString user() const; // SettingsSection
     void setUser(const QString &user);
+
+    // The user's group definitions in file order ("" for one deleted before the save).
+    QStringList groupDefinitions() const;
+    void setGroupDefinitions(const QStringList &definitions);
+    void addGroupDefinition(const QString &definition);
+    // index must be one of groupDefinitions().
+    void setGroupDefinition(int index, const QString &definition);
 
     // The current group; without one the figures are empty.
     bool hasGroup() const { return m_hasGroup; }

@@ -3,8 +3,8 @@
 #include "access/DatabaseError.h"
 #include "data/BackgroundConnection.h"
 #include "data/platform/Clock.h"
-#include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
+#include "indicators/Selection.h"
 #include "patient/Advice.h"
 #include "ui/ClickLabel.h"
 #include "ui/FindControl.h"
@@ -98,8 +98,9 @@ void setInitialPatientHints(QWidget *root)
                                     "mint 12 hónapja) történt."));
 }
 
-PatientPage::PatientPage(QWidget *root, std::function<bool()> groupSelected, QObject *parent)
-    : QObject(parent ? parent : root), m_groupSelected(std::move(groupSelected)),
+PatientPage::PatientPage(QWidget *root, BackgroundConnection *background, std::function<bool()> groupSelected,
+                         QObject *parent)
+    : QObject(parent ? parent : root), m_groupSelected(std::move(groupSelected)), m_background(background),
       m_groups(root->findChild<QComboBox *>(QStringLiteral("cbCsoportok"))),
       eTAJ(findControl<QLineEdit>(root, "eTAJ")), ePaciensNev(findControl<QLineEdit>(root, "ePaciensNev")),
       cbFog(findControl<QComboBox>(root, "cbFog")),
@@ -144,11 +145,6 @@ PatientPage::~PatientPage()
         QGuiApplication::restoreOverrideCursor();
 }
 
-void PatientPage::runQueriesOn(BackgroundConnection *background)
-{
-    m_background = background;
-}
-
 void PatientPage::runQueries(const int &generation, Work work, std::function<void()> then)
 {
     if (m_pending++ == 0)
@@ -165,17 +161,7 @@ void PatientPage::runQueries(const int &generation, Work work, std::function<voi
             reportFailure(error);
         arrived(); // after then(), which may ask the next query
     };
-    if (m_background) {
-        m_background->run(programConnectString(), std::move(work), done);
-        return;
-    }
-    std::exception_ptr error;
-    try {
-        work(dmAdat->UniQuery);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    done(error);
+    m_background->run(programConnectString(), std::move(work), done);
 }
 
 void PatientPage::arrived()
@@ -285,8 +271,9 @@ void PatientPage::AdviseRootCanalAndExtraction()
         return;
     }
     const QString tooth = cbFog->currentText();
-    const QString codes = GroupCodeList, taj = eTAJ->text();
-    const int quadrants = QuadrantOrder;
+    const Selection &sel = Selection::current();
+    const QString codes = sel.GroupCodeList(), taj = eTAJ->text();
+    const int quadrants = sel.QuadrantOrder();
     auto records = std::make_shared<ToothRecords>();
     runQueries(
         m_toothGeneration,
@@ -308,7 +295,7 @@ void PatientPage::AdvisePrevention()
         return;
     const QDate today = Clock::today();
     const int ageClass = PatientAgeClass;
-    const QString codes = GroupCodeList, taj = eTAJ->text();
+    const QString codes = Selection::current().GroupCodeList(), taj = eTAJ->text();
     auto records = std::make_shared<PreventionRecords>();
     runQueries(
         m_patientGeneration,

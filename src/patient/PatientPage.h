@@ -23,18 +23,17 @@ class PatientPage : public QObject
 {
     Q_OBJECT
 public:
-    // groupSelected tells whether a group is selected on the "Rendelő" page;
-    // without one the page asks root's cbCsoportok. GroupCodeList is read from
-    // the shared global when a query runs. The page belongs to parent, or to
-    // root when none is given.
-    explicit PatientPage(QWidget *root, std::function<bool()> groupSelected = {}, QObject *parent = nullptr);
-    ~PatientPage() override;
-
     // The page's queries run on background's thread (the program's
     // connection string, read when each starts), so a slow query or an Access
-    // file read again after a change never holds the window. Without it they
-    // run at once on the data module's general slot.
-    void runQueriesOn(BackgroundConnection *background);
+    // file read again after a change never holds the window; background must
+    // outlive the page. groupSelected tells whether a group is selected on the
+    // "Rendelő" page; without one the page asks root's cbCsoportok. The
+    // group's codes and the quadrant order are the selection's when a query
+    // starts. The page belongs to parent, or to root when none is given.
+    PatientPage(QWidget *root, BackgroundConnection *background, std::function<bool()> groupSelected = {},
+                QObject *parent = nullptr);
+    ~PatientPage() override;
+
     // A query is under way; the page writes its answer when it arrives.
     bool isBusy() const { return m_pending > 0; }
 
@@ -64,7 +63,7 @@ private:
     void showName(const QString &name);
 
     std::function<bool()> m_groupSelected;
-    BackgroundConnection *m_background = nullptr;
+    BackgroundConnection *m_background;
     int m_pending = 0;
     // A new patient supersedes everything under way; a new tooth the tooth's advice.
     int m_patientGeneration = 0;

@@ -195,8 +195,8 @@ private slots:
         QVERIFY(refresher()->tmrRefresh->isActive());
         QCOMPARE(m->cbIdozito->currentText(), QStringLiteral("5 perc"));
         QCOMPARE(m->cbReszletekMod->currentText(), QStringLiteral("Lista 1."));
-        QVERIFY(DetailsGridMode);
-        QCOMPARE(QuadrantOrder, 0);
+        QVERIFY(Selection::current().DetailsGridMode());
+        QCOMPARE(Selection::current().QuadrantOrder(), 0);
         QVERIFY(!refresher()->isBusy());
         QCOMPARE(m->clbRendelesek->count(), 2);
         QVERIFY(!m->cbTipus->isEnabled());
@@ -233,7 +233,7 @@ private slots:
         QTest::keyClick(m->eBejelentkezesJelszo, Qt::Key_X);
         QVERIFY(!workingTabsVisible());
         QVERIFY(refresher()->tmrRefresh->isActive());
-        QCOMPARE(SettingsSection, QStringLiteral("Anna"));
+        QCOMPARE(Selection::current().user(), QStringLiteral("Anna"));
     }
 
     void failedSaveIsReported_data()
@@ -397,7 +397,7 @@ private slots:
                       {QStringLiteral("A,Felnőtt,01"), QStringLiteral("B,Gyermek,02")});
         login();
         QCOMPARE(m->cbCsoportok->currentIndex(), -1);
-        QCOMPARE(GroupCodeList, QStringLiteral("''"));
+        QCOMPARE(Selection::current().GroupCodeList(), QStringLiteral("''"));
         QSignalSpy spy(refresher(), &Refresher::summariesStarted);
         const int before = d->cbHonap->currentIndex();
         m->cbHonap->setCurrentIndex((before + 5) % 12);
@@ -438,7 +438,7 @@ private slots:
         MessageBox::setNextAnswer(MessageBox::Yes);
         QTest::mouseClick(m->imgTorles, Qt::LeftButton);
         QCOMPARE(m->cbCsoportok->currentIndex(), -1);
-        QCOMPARE(GroupCodeList, QStringLiteral("''"));
+        QCOMPARE(Selection::current().GroupCodeList(), QStringLiteral("''"));
         QSignalSpy spy(refresher(), &Refresher::summariesStarted);
         allEmpty();
         refresher()->tmrRefreshTimer();
@@ -485,7 +485,7 @@ private slots:
         Clock::setFixed(QDateTime(QDate(2023, 5, 15), QTime(8, 30)));
         m->cbDatumFormatum->setCurrentIndex(1 - m->cbDatumFormatum->currentIndex());
         QCOMPARE(m->cbCsoportok->currentText(), QStringLiteral("B"));
-        QCOMPARE(GroupCodeList, QStringLiteral("'02'"));
+        QCOMPARE(Selection::current().GroupCodeList(), QStringLiteral("'02'"));
         QTRY_COMPARE(refreshes.size(), 1);
         settle();
         QCOMPARE(m->lRendelo_Frissitve->text(), QStringLiteral("Frissítve: 08:30"));
@@ -500,7 +500,7 @@ private slots:
         m->clbRendelesek->item(0)->setCheckState(Qt::Checked);
         QTest::mouseClick(m->imgOK, Qt::LeftButton);
         QCOMPARE(m->cbCsoportok->currentText(), QStringLiteral("B2"));
-        QCOMPARE(GroupCodeList, QStringLiteral("'01','02'"));
+        QCOMPARE(Selection::current().GroupCodeList(), QStringLiteral("'01','02'"));
         QTRY_COMPARE(refreshes.size(), 2);
         settle();
 
@@ -589,7 +589,7 @@ private slots:
         QTest::keyClicks(m->eBejelentkezesJelszo, QStringLiteral("pw"));
         QTest::keyClick(m->eBejelentkezesJelszo, Qt::Key_Return);
         QCOMPARE(workingTabsVisible(), accepted);
-        QCOMPARE(SettingsSection, accepted ? QStringLiteral("Anna") : QString());
+        QCOMPARE(Selection::current().user(), accepted ? QStringLiteral("Anna") : QString());
         QVERIFY(MessageBox::shown().isEmpty());
     }
 

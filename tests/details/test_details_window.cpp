@@ -76,7 +76,7 @@ private:
     {
         QStringList out;
         // Both list forms hand their rows over on demand; read every one.
-        TDataSource *ds = DetailsGridMode ? dmAdat->dsDataSource : frmReszletek->lvModel;
+        TDataSource *ds = frmReszletek->listModel();
         while (ds->canFetchMore({}))
             ds->fetchMore({});
         for (int c = 0; c < ds->columnCount(); ++c) {
@@ -215,12 +215,15 @@ private slots:
                 d->pcReszletek->setCurrentIndex(listPage(kind));
             }
             build(kind);
+            // The kind's slot keeps the text of the list; run here, it gives the rows shown.
             TUniQuery *slot = listSlot(kind, dmAdat);
+            slot->open();
             const QString rows = QString::number(slot->recordCount());
             QVERIFY2(d->lRekordDb->text().startsWith(rows + QStringLiteral(" sor")),
                      qPrintable(d->lRekordDb->text()));
-            TDataSource *shown = grid ? dmAdat->dsDataSource : frmReszletek->lvModel;
+            TDataSource *shown = frmReszletek->listModel();
             QCOMPARE(shown->totalRows(), slot->recordCount());
+            slot->close();
             QCOMPARE(shown->columnCount(), int(listColumns(kind).size()));
             QCOMPARE(static_cast<QAbstractItemView *>(grid ? static_cast<QAbstractItemView *>(d->dbgReszletek)
                                                            : static_cast<QAbstractItemView *>(d->lvReszletek))
@@ -229,8 +232,8 @@ private slots:
             QVERIFY(!d->pKeremVarjon->isVisible());
             QVERIFY(!d->lIdoszak->text().contains(QLatin1Char('\'')));
         }
-        if (grid) // the grid reads the slot; nothing is copied for the list view
-            QCOMPARE(frmReszletek->lvModel->totalRows(), 0);
+        // One model of the window's behind both views: nothing is copied for the other.
+        QCOMPARE(d->lvReszletek->model(), frmReszletek->listModel());
     }
 
     // Each kind's radio and caption sit on its page; choosing either, or coming
@@ -346,11 +349,11 @@ private slots:
         QTest::mouseClick(d->imgWarning, Qt::LeftButton);
         settle();
         QVERIFY(d->rbSzuresHibas->isChecked());
-        QCOMPARE(dmAdat->UniQuery_Szures_Reszletes->recordCount(), 1);
-        dmAdat->UniQuery_Szures_Reszletes->close();
+        QCOMPARE(frmReszletek->listModel()->totalRows(), 1);
+        frmReszletek->listModel()->setRows({});
         refresher()->tmrRefreshTimer();
         settle();
-        QVERIFY(dmAdat->UniQuery_Szures_Reszletes->isActive());
+        QCOMPARE(frmReszletek->listModel()->totalRows(), 1);
         QCOMPARE(d->lRekordDb->text(), QStringLiteral("1 sor"));
         QCOMPARE(column(QStringLiteral("Név")), QStringList{"Tóth Éva"});
     }
@@ -368,7 +371,7 @@ private slots:
         QFETCH(bool, grid);
         frmMain->ui->cbReszletekMod->setCurrentIndex(1 - item);
         frmMain->ui->cbReszletekMod->setCurrentIndex(item);
-        QCOMPARE(DetailsGridMode, grid);
+        QCOMPARE(Selection::current().DetailsGridMode(), grid);
         frmReszletek->show();
         QCOMPARE(d->dbgReszletek->isVisible(), grid);
         QCOMPARE(d->lvReszletek->isVisible(), !grid);
@@ -396,7 +399,7 @@ private slots:
         QCOMPARE(d->lEredmenyCim->text(), QStringLiteral("Hiányzik: 80%-hoz még 2 kell, 90%-hoz 2"));
         QCOMPARE(column(QStringLiteral("Név")), (QStringList{"Tóth Éva", "Nagy Béla"}));
         QCOMPARE(column(QStringLiteral("Életkor")), (QStringList{"32", "53"}));
-        QSignalSpy reopened(dmAdat->UniQuery_Fogko_Reszletes, &TUniQuery::opened);
+        QSignalSpy reopened(refresher(), &Refresher::listStarted);
         QHeaderView *header = grid ? d->dbgReszletek->horizontalHeader() : d->lvReszletek->header();
         auto clickHeader = [header](int section) {
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
@@ -450,8 +453,8 @@ private slots:
         const int total = q->recordCount();
         QVERIFY(total > TDataSource::FetchBatch);
         TDataSource model;
-        model.setDataSet(q);
-        model.setEnabled(true);
+        model.setRows(q->result());
+        q->close();
         QCOMPARE(model.rowCount(), TDataSource::FetchBatch);
         QVERIFY(model.canFetchMore({}));
         while (model.canFetchMore({}))
@@ -461,7 +464,7 @@ private slots:
         model.sort(0, Qt::DescendingOrder);
         QCOMPARE(model.totalRows(), total);
         QCOMPARE(model.value(0, 0).toInt(), 7);
-        q->close();
+        model.setRows({});
         QCOMPARE(model.rowCount(), 0);
     }
 
@@ -757,9 +760,9 @@ private slots:
     // user; before that in her documents or home, never the program's folder.
     void saveDialogsStartInTheLastFolder()
     {
-        const QString before = SettingsSection;
-        const auto restore = qScopeGuard([before] { SettingsSection = before; });
-        SettingsSection = QStringLiteral("anna");
+        const QString before = Selection::current().user();
+        const auto restore = qScopeGuard([before] { Selection::current().setUser(before); });
+        Selection::current().setUser(QStringLiteral("anna"));
         showDetails();
         build(ListKind::Indikator12_Osszesites);
         QStringList proposed;
@@ -795,10 +798,10 @@ private slots:
         QCOMPARE(QFileInfo(proposed.last()).suffix(), QStringLiteral("pdf"));
 
         // Another user has a folder of her own; a folder gone is not offered.
-        SettingsSection = QStringLiteral("bela");
+        Selection::current().setUser(QStringLiteral("bela"));
         save();
         QCOMPARE(QFileInfo(proposed.last()).absolutePath(), first);
-        SettingsSection = QStringLiteral("anna");
+        Selection::current().setUser(QStringLiteral("anna"));
         QVERIFY(QDir(folder).removeRecursively());
         save();
         QCOMPARE(QFileInfo(proposed.last()).absolutePath(), first);
@@ -959,7 +962,7 @@ private slots:
         QList<int> shownMonths;
         connect(refresher(), &Refresher::summariesReady, this,
                 [&shownMonths](const SummaryResult &r) { shownMonths << r.figures.month; });
-        QSignalSpy built(dmAdat->UniQuery_Indikator12_Osszesites, &TUniQuery::opened);
+        QSignalSpy built(refresher(), &Refresher::listReady);
         for (int month : {2, 3, 4}) {
             Selection::current().setPeriod(2023, month);
             refresher()->refresh();
@@ -984,7 +987,7 @@ private slots:
         showDetails();
         frmReszletek->hide();
         QSignalSpy started(refresher(), &Refresher::summariesStarted);
-        QSignalSpy built(dmAdat->UniQuery_Indikator12_Osszesites, &TUniQuery::opened);
+        QSignalSpy built(refresher(), &Refresher::listStarted);
         refresher()->tmrRefreshTimer();
         settle();
         QCOMPARE(started.size(), 1);
@@ -1006,7 +1009,7 @@ private slots:
         QAbstractItemView *view = showManyPatients(80, grid);
         QCOMPARE(d->lRekordDb->text(), QStringLiteral("80 sor"));
         QHeaderView *header = grid ? d->dbgReszletek->horizontalHeader() : d->lvReszletek->header();
-        TDataSource *model = grid ? dmAdat->dsDataSource : frmReszletek->lvModel;
+        TDataSource *model = frmReszletek->listModel();
         header->setSortIndicator(1, Qt::DescendingOrder); // Név, as a click on its title does
         QCOMPARE(model->value(0, 1).toString(), QStringLiteral("Páciens 79"));
         while (model->canFetchMore({}))
@@ -1018,7 +1021,7 @@ private slots:
         QVERIFY(scroll > 0);
         QCOMPARE(model->value(60, 1).toString(), QStringLiteral("Páciens 19"));
 
-        QSignalSpy rebuilt(dmAdat->UniQuery_Fogko_Reszletes, &TUniQuery::opened);
+        QSignalSpy rebuilt(refresher(), &Refresher::listReady);
         refresher()->tmrRefreshTimer();
         settle();
         QCOMPARE(rebuilt.size(), 1);

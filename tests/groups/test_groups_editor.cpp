@@ -10,6 +10,7 @@
 #include "data/uPontar_Global.h"
 #include "groups/GroupDefinition.h"
 #include "groups/GroupsEditor.h"
+#include "indicators/Selection.h"
 #include "ui/MessageBox.h"
 #include "ui/QueryServices.h"
 #include "ui_uPontar_Main.h"
@@ -91,7 +92,7 @@ struct BarePage
                 return saveResult;
             },
             [this](bool on) { SetEditing(ui, on); });
-        GroupDefinitions = definitions;
+        Selection::current().setGroupDefinitions(definitions);
         ui.lbCsoportok->addItems(Names(definitions));
         FillFromQuery(ui.clbRendelesek, SurgerySql);
         SetEditing(ui, false);
@@ -116,10 +117,10 @@ private:
     // loaded, surgery codes listed, the editor viewing.
     void openMain(const QStringList &groups)
     {
-        SettingsSection = QStringLiteral("Anna");
+        Selection::current().setUser(QStringLiteral("Anna"));
         UserSettings us;
         us.groups = groups;
-        QVERIFY(saveUserSettings(settingsFilePath(), SettingsSection, us));
+        QVERIFY(saveUserSettings(settingsFilePath(), Selection::current().user(), us));
         main = std::make_unique<TfrmMain>();
         ui = main->ui;
         TfrmMain *w = main.get();
@@ -133,7 +134,10 @@ private:
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
-    QStringList storedGroups() const { return loadUserSettings(settingsFilePath(), SettingsSection).groups; }
+    QStringList storedGroups() const
+    {
+        return loadUserSettings(settingsFilePath(), Selection::current().user()).groups;
+    }
 
     void verifyViewingEmpty(Ui::TfrmMain *form)
     {
@@ -179,7 +183,7 @@ private slots:
         QCOMPARE(ui->eNev->text(), QStringLiteral("A"));
         editor->imgOKClick();
         QVERIFY(MessageBox::shown().isEmpty());
-        QCOMPARE(GroupDefinitions, QStringList{QStringLiteral("A,Felnőtt,01")});
+        QCOMPARE(Selection::current().groupDefinitions(), QStringList{QStringLiteral("A,Felnőtt,01")});
         QFile f(settingsFilePath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
@@ -271,7 +275,7 @@ private slots:
 
         QCOMPARE(editor->StoreGroup(), message.isEmpty());
 
-        QCOMPARE(GroupDefinitions, after);
+        QCOMPARE(Selection::current().groupDefinitions(), after);
         QCOMPARE(Items(ui->lbCsoportok), Names(after));
         if (message.isEmpty()) {
             QVERIFY(MessageBox::shown().isEmpty());
@@ -407,10 +411,10 @@ private slots:
         QCOMPARE(box.buttons, MessageBox::Buttons(MessageBox::Yes) | MessageBox::No);
 
         QCOMPARE(storedGroups(), after);
-        QCOMPARE(GroupDefinitions, after);
+        QCOMPARE(Selection::current().groupDefinitions(), after);
         QCOMPARE(Items(ui->lbCsoportok), Names(after));
         QCOMPARE(Items(ui->cbCsoportok), Names(after));
-        QCOMPARE(GroupCodeList, codeList);
+        QCOMPARE(Selection::current().GroupCodeList(), codeList);
         if (answer == MessageBox::Yes) {
             verifyViewingEmpty(ui);
             QCOMPARE(ui->cbCsoportok->currentIndex(), after.size() == 1 ? 0 : -1);
@@ -432,7 +436,7 @@ private slots:
         QCOMPARE(page.saves, 1);
         QVERIFY(MessageBox::shown().isEmpty());
         // Stored in this run's lists, still open for another try.
-        QCOMPARE(GroupDefinitions, (QStringList{"A,Felnőtt,01", "B,Gyermek,02"}));
+        QCOMPARE(Selection::current().groupDefinitions(), (QStringList{"A,Felnőtt,01", "B,Gyermek,02"}));
         QCOMPARE(Items(page.ui.lbCsoportok), (QStringList{"A", "B"}));
         QVERIFY(page.ui.cbTipus->isEnabled());
         QVERIFY(page.editor->NewData);
@@ -449,7 +453,7 @@ private slots:
         page.editor->imgTorlesClick();
 
         QCOMPARE(page.saves, 1);
-        QCOMPARE(GroupDefinitions, (QStringList{"", "B,Gyermek,02"}));
+        QCOMPARE(Selection::current().groupDefinitions(), (QStringList{"", "B,Gyermek,02"}));
         QCOMPARE(Items(page.ui.lbCsoportok), (QStringList{"A", "B"}));
         QCOMPARE(page.ui.lbCsoportok->currentRow(), 0);
 
@@ -507,7 +511,7 @@ private slots:
         QVERIFY(!page.ui.eNev->isEnabled());
         QCOMPARE(page.ui.eNev->text(), QStringLiteral("B"));
         QCOMPARE(Ticked(clb), (QStringList{"02", "05"}));
-        QCOMPARE(GroupDefinitions[1], QStringLiteral("B,Gyermek,02|09|05"));
+        QCOMPARE(Selection::current().groupDefinitions()[1], QStringLiteral("B,Gyermek,02|09|05"));
         QCOMPARE(MessageBox::shown().size(), 3);
     }
 

@@ -351,9 +351,9 @@ void TestTrend::windowDrawsNoPointForAnEmptyMonth()
 
 void TestTrend::windowSavesAndExports()
 {
-    const QString section = SettingsSection;
-    const auto restoreSection = qScopeGuard([section] { SettingsSection = section; });
-    SettingsSection = QStringLiteral("trend");
+    const QString section = Selection::current().user();
+    const auto restoreSection = qScopeGuard([section] { Selection::current().setUser(section); });
+    Selection::current().setUser(QStringLiteral("trend"));
     TfrmTrend w;
     w.setRequest({ConnectStringOf(m_db), AdultGroup(), 2026, 6});
     w.show();

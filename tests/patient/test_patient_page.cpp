@@ -7,6 +7,7 @@
 #include "data/platform/Clock.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
+#include "indicators/Selection.h"
 #include "patient/PatientPage.h"
 #include "ui/MessageBox.h"
 #include "ui_uPontar_Main.h"
@@ -20,9 +21,11 @@ const QString Taj = QStringLiteral("123456788");
 const QString NoGroupText = QStringLiteral("Nem választotta ki a csoportot a Rendelő lapon!");
 const QString NoGroupTitle = QStringLiteral("Csoport nincs kiválasztva");
 
-// The page on its own copy of the main window's form.
+// The page on its own copy of the main window's form, its queries on a
+// connection beside it as in the program.
 struct Page
 {
+    BackgroundConnection background{QStringLiteral("patient")};
     QWidget root;
     Ui::TfrmMain ui;
     PatientPage *page = nullptr;
@@ -31,12 +34,45 @@ struct Page
     Page()
     {
         ui.setupUi(&root);
-        page = new PatientPage(&root, [this] { return groupSelected; });
+        page = new PatientPage(&root, &background, [this] { return groupSelected; });
         setInitialPatientHints(&root);
         ui.pcPontar->setCurrentWidget(ui.tsPaciens);
     }
 
-    void typeTaj(const QString &digits) { QTest::keyClicks(ui.eTAJ, digits); }
+    // Waits for the answers to what was asked.
+    void settle() const
+    {
+        QVERIFY(QTest::qWaitFor([this] { return !page->isBusy(); }, 10000));
+    }
+
+    void typeTaj(const QString &digits)
+    {
+        QTest::keyClicks(ui.eTAJ, digits);
+        settle();
+    }
+    void pickTooth(int index)
+    {
+        ui.cbFog->setCurrentIndex(index);
+        settle();
+    }
+    void clickRefresh()
+    {
+        QTest::mouseClick(ui.imgPaciensFrissites, Qt::LeftButton);
+        settle();
+    }
+
+    // The SQL text the page's connection ran last (a failure drops the connection).
+    QString lastSql()
+    {
+        QString sql;
+        bool done = false;
+        background.run(
+            programConnectString(), [&sql](TUniQuery *slot) { sql = slot->sql; },
+            [&done](std::exception_ptr) { done = true; });
+        if (!QTest::qWaitFor([&done] { return done; }, 10000))
+            return QStringLiteral("(no answer)");
+        return sql;
+    }
 
     QList<QLabel *> rowLabels() const
     {
@@ -78,7 +114,7 @@ private slots:
         seams = std::make_unique<TestSeams>();
         db = std::make_unique<FixtureDb>(seams->dir() + QStringLiteral("host.db"));
         ConnectTestDatabase(db->path());
-        GroupCodeList = QStringLiteral("'01','02'");
+        Selection::current().setGroup(QStringLiteral("A"), 1, {QStringLiteral("01"), QStringLiteral("02")});
     }
     void cleanup()
     {
@@ -120,7 +156,7 @@ private slots:
         p.typeTaj(Taj);
         QCOMPARE(p.ui.ePaciensNev->text(), QStringLiteral("Kiss Anna"));
         QCOMPARE(p.ui.lPaciens_Fogko->text(), QStringLiteral("Mai naptól"));
-        p.ui.cbFog->setCurrentIndex(0);
+        p.pickTooth(0);
         QCOMPARE(p.ui.lPaciens_Gyoker->text(), QStringLiteral("2025.01.10. után"));
         const QString hint = p.ui.lPaciens_Gyoker->toolTip();
 
@@ -151,6 +187,7 @@ private slots:
 
         db->exec(QStringLiteral("update betegtorzs set nev = 'Kiss Anna Mária'"));
         p.ui.cbFog->setFocus();
+        p.settle();
         QCOMPARE(p.ui.ePaciensNev->text(), QStringLiteral("Kiss Anna Mária"));
     }
 
@@ -163,7 +200,7 @@ private slots:
         p.root.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&p.root));
         p.ui.eTAJ->setFocus();
-        dmAdat->UniQuery->sql = QStringLiteral("untouched");
+        QSignalSpy asked(p.page, &PatientPage::settled);
 
         p.typeTaj(Taj);
         QCOMPARE(MessageBox::shown().size(), 1);
@@ -177,7 +214,9 @@ private slots:
         QCOMPARE(MessageBox::shown().size(), 2);
         QCOMPARE(MessageBox::shown().constLast().text, NoGroupText);
         QCOMPARE(p.ui.ePaciensNev->text(), QString());
-        QCOMPARE(dmAdat->UniQuery->sql, QStringLiteral("untouched"));
+        QVERIFY(!p.page->isBusy());
+        QCoreApplication::processEvents();
+        QCOMPARE(asked.size(), 0); // no query was asked
     }
 
     void noGroupSelectedForTheTooth()
@@ -187,7 +226,7 @@ private slots:
         Page p;
         p.typeTaj(Taj);
         p.groupSelected = false;
-        p.ui.cbFog->setCurrentIndex(0);
+        p.pickTooth(0);
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().constFirst().title, NoGroupTitle);
         QCOMPARE(p.ui.lPaciens_Gyoker->text(), QString());
@@ -199,7 +238,8 @@ private slots:
         QWidget root;
         Ui::TfrmMain ui;
         ui.setupUi(&root);
-        new PatientPage(&root);
+        BackgroundConnection background(QStringLiteral("patient"));
+        auto *page = new PatientPage(&root, &background);
         QTest::keyClicks(ui.eTAJ, Taj);
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().constFirst().text, NoGroupText);
@@ -208,6 +248,7 @@ private slots:
         ui.cbCsoportok->setCurrentIndex(0);
         QTest::keyClick(ui.eTAJ, Qt::Key_Backspace);
         QTest::keyClicks(ui.eTAJ, Taj.right(1));
+        QVERIFY(QTest::qWaitFor([page] { return !page->isBusy(); }, 10000));
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(ui.ePaciensNev->text(), QStringLiteral("Kiss Anna"));
     }
@@ -271,7 +312,7 @@ private slots:
         p.typeTaj(Taj);
         QCOMPARE(p.ui.ePaciensNev->text(), QString());
         QCOMPARE(p.ui.lPaciens_Fogko->text(), QString());
-        p.ui.cbFog->setCurrentIndex(0);
+        p.pickTooth(0);
         QCOMPARE(p.ui.lPaciens_Gyoker->text(), QString());
         QVERIFY(MessageBox::shown().isEmpty());
         QCOMPARE(p.ui.ePaciensNev->placeholderText(), QStringLiteral("Nincs ilyen TAJ számú páciens"));
@@ -293,7 +334,7 @@ private slots:
         db->exec(QStringLiteral("update betegtorzs set torolve = -1 where taj = '%1'").arg(childTaj));
         p.root.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p.root));
-        QTest::mouseClick(p.ui.imgPaciensFrissites, Qt::LeftButton);
+        p.clickRefresh();
         QCOMPARE(p.ui.ePaciensNev->text(), QString());
         QCOMPARE(p.ui.ePaciensNev->placeholderText(), QStringLiteral("Nincs ilyen TAJ számú páciens"));
         QCOMPARE(p.ui.lPaciens_FogkoCimke->text(), QStringLiteral("Fogkő-eltávolítás"));
@@ -331,6 +372,7 @@ private slots:
         Page p;
         QGuiApplication::clipboard()->setText(pasted);
         p.ui.eTAJ->paste();
+        p.settle();
         QCOMPARE(p.ui.eTAJ->text(), taj);
         QCOMPARE(p.ui.ePaciensNev->text(), taj.isEmpty() ? QString() : QStringLiteral("Kiss Anna"));
         QVERIFY(MessageBox::shown().isEmpty());
@@ -434,11 +476,12 @@ private slots:
         addVisits(id, visits);
         if (missing)
             db->exec(QStringLiteral("update betegtorzs set fog%1 = '1'").arg(missing));
-        QuadrantOrder = quadrant;
+        Selection::current().setQuadrantOrder(quadrant);
 
         Page p;
         p.typeTaj(Taj);
         p.ui.cbFog->setCurrentText(tooth);
+        p.settle();
         QTEST(p.ui.lPaciens_Gyoker->text(), "caption1");
         QTEST(p.ui.lPaciens_Huzas->text(), "caption2");
         QTEST(p.ui.lPaciens_Gyoker_Viszonyitas->text(), "reference");
@@ -447,7 +490,7 @@ private slots:
             p.ui.lPaciens_Gyoker->toolTip().contains(QStringLiteral("a(z) ") + tooth, Qt::CaseInsensitive));
         QVERIFY(
             p.ui.lPaciens_Huzas->toolTip().contains(QStringLiteral("a(z) ") + tooth, Qt::CaseInsensitive));
-        QCOMPARE(dmAdat->UniQuery->sql.contains(QStringLiteral("count(*)")), statusRead);
+        QCOMPARE(p.lastSql().contains(QStringLiteral("count(*)")), statusRead);
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
@@ -575,18 +618,17 @@ private slots:
         QCOMPARE(box.title, QStringLiteral("Hiba"));
         QCOMPARE(box.icon, MessageBox::Warning);
         QVERIFY(box.text.startsWith(failed));
-        QVERIFY(dmAdat->UniQuery->sql.contains(QStringLiteral("datum_fogko")));
-        QVERIFY(box.text.endsWith(QStringLiteral("\r\n\r\n") + dmAdat->UniQuery->sql));
+        // The text ends with the query that ran.
+        QVERIFY(box.text.section(QStringLiteral("\r\n\r\n"), -1).contains(QStringLiteral("datum_fogko")));
         for (QLabel *l : p.rowLabels())
             QVERIFY2(l->text().isEmpty(), qPrintable(l->objectName()));
 
-        p.ui.cbFog->setCurrentIndex(0);
+        p.pickTooth(0);
         QCOMPARE(MessageBox::shown().size(), 2);
         box = MessageBox::shown().constLast();
         QCOMPARE(box.title, QStringLiteral("Hiba"));
         QVERIFY(box.text.startsWith(failed));
-        QVERIFY(dmAdat->UniQuery->sql.contains(QStringLiteral("datum_tomes")));
-        QVERIFY(box.text.endsWith(QStringLiteral("\r\n\r\n") + dmAdat->UniQuery->sql));
+        QVERIFY(box.text.section(QStringLiteral("\r\n\r\n"), -1).contains(QStringLiteral("datum_tomes")));
         QCOMPARE(p.ui.lPaciens_Gyoker->text(), QString());
         QCOMPARE(p.ui.lPaciens_Huzas->text(), QString());
     }
@@ -597,13 +639,13 @@ private slots:
         addVisits(id, QStringLiteral("2020.01.10./TA100/11"));
         Page p;
         p.typeTaj(Taj);
-        p.ui.cbFog->setCurrentIndex(0);
+        p.pickTooth(0);
         QCOMPARE(p.ui.lPaciens_Gyoker->text(), QStringLiteral("Bármikor"));
 
         addVisits(id, QStringLiteral("2023.01.10./TA100/11;2023.02.01./TA186"));
         p.root.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p.root));
-        QTest::mouseClick(p.ui.imgPaciensFrissites, Qt::LeftButton);
+        p.clickRefresh();
         QCOMPARE(p.ui.lPaciens_Gyoker->text(), QStringLiteral("2025.01.10. után"));
         QCOMPARE(p.ui.lPaciens_Gyoker_Viszonyitas->text(), QStringLiteral("2023.01.10."));
         QCOMPARE(p.ui.lPaciens_Szures->text(), QStringLiteral("2024.02.01. után"));
@@ -617,12 +659,12 @@ private slots:
         addVisits(id, QStringLiteral("2020.01.10./TA100/11"));
         Page p;
         p.typeTaj(Taj);
-        p.ui.cbFog->setCurrentIndex(0);
+        p.pickTooth(0);
         QCOMPARE(p.ui.lPaciens_Gyoker->text(), QStringLiteral("Bármikor"));
         p.groupSelected = false;
         p.root.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p.root));
-        QTest::mouseClick(p.ui.imgPaciensFrissites, Qt::LeftButton);
+        p.clickRefresh();
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().constFirst().text, NoGroupText);
         QCOMPARE(p.ui.lPaciens_Gyoker->text(), QStringLiteral("Bármikor"));
@@ -634,11 +676,11 @@ private slots:
         addVisits(id, QStringLiteral("2020.01.10./TA100/11"));
         Page p;
         p.typeTaj(Taj);
-        p.ui.cbFog->setCurrentIndex(0);
+        p.pickTooth(0);
         QCOMPARE(p.ui.lPaciens_Gyoker->text(), QStringLiteral("Bármikor"));
 
         db->exec(QStringLiteral("drop table vegzettbeav; create table vegzettbeav (esetid integer)"));
-        p.ui.cbFog->setCurrentIndex(1);
+        p.pickTooth(1);
         QCOMPARE(MessageBox::shown().size(), 1);
         QVERIFY(MessageBox::shown().constFirst().text.startsWith(
             QStringLiteral("A lekérdezés nem sikerült!\r\n\r\n")));
@@ -656,13 +698,11 @@ private slots:
         db->patient(Taj, QStringLiteral("Kiss Anna"), QStringLiteral("1980.01.01."));
         db->patient(other, QStringLiteral("Nagy Béla"), QStringLiteral("1970.01.01."));
         Page p;
-        BackgroundConnection background(QStringLiteral("patient"));
-        p.page->runQueriesOn(&background);
         QStringList names;
         connect(p.ui.ePaciensNev, &QLineEdit::textChanged, p.page, [&](const QString &t) { names << t; });
         QSignalSpy settled(p.page, &PatientPage::settled);
 
-        p.typeTaj(Taj);
+        QTest::keyClicks(p.ui.eTAJ, Taj);
         QVERIFY(p.page->isBusy());
         QCOMPARE(p.ui.ePaciensNev->text(), QString()); // nothing before the answer
         p.ui.eTAJ->setText(other);
