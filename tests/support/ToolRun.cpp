@@ -7,7 +7,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <windows.h>
@@ -30,9 +32,14 @@ UnixName wineUnixName()
     return f;
 }
 
+// One that Windows cannot find (QProcess adds ".exe" as Windows does).
 bool isUnixProgram(const QString &program)
 {
-    return wineUnixName() && !program.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive);
+    if (!wineUnixName())
+        return false;
+    if (program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\')))
+        return !QFileInfo::exists(program) && !QFileInfo::exists(program + QLatin1String(".exe"));
+    return QStandardPaths::findExecutable(program).isEmpty();
 }
 
 QString unixPath(const QString &path)
