@@ -415,8 +415,13 @@ private slots:
     void xlsxNumbersUnderHungarianLocale()
     {
         const QByteArray before = std::setlocale(LC_NUMERIC, nullptr);
-        if (!std::setlocale(LC_NUMERIC, "hu_HU.UTF-8"))
-            QSKIP("no hu_HU.UTF-8 locale here (scripts/setup makes it)");
+#ifdef Q_OS_WIN
+        const char *hungarian = "Hungarian_Hungary.1250";
+#else
+        const char *hungarian = "hu_HU.UTF-8";
+#endif
+        if (!std::setlocale(LC_NUMERIC, hungarian))
+            QSKIP("no Hungarian locale here (scripts/setup makes it)");
         char shown[16];
         std::snprintf(shown, sizeof shown, "%.2f", 4.21);
         QCOMPARE(QByteArray(shown), QByteArray("4,21")); // the fault this guards against

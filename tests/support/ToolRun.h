@@ -34,4 +34,7 @@ std::unique_ptr<QProcess> startTool(const QString &program, const QStringList &a
                                     const ToolOptions &options = {});
 ToolRun finishTool(QProcess &process, int timeoutMs = 120000);
 
+// Under Wine a program without ".exe" (pdftotext, unzip, /bin/sh) is the
+// machine's own Unix program: runTool only can run it (not startTool, nor with
+// a shell line).
 ToolRun runTool(const QString &program, const QStringList &args, const ToolOptions &options = {});

@@ -89,17 +89,41 @@ struct Inconsistent
     QString why;
 };
 
+#ifdef Q_OS_WIN
+// From the file's own handle: MinGW's std::filesystem takes the time from
+// _wstat64, whole seconds, so two saves in one second of the same size looked
+// like none; the handle gives Windows' 100 ns and the time the file system
+// holds for a file another program is writing.
+jet::FileStamp stampOf(const QString &path)
+{
+    jet::FileStamp s;
+    ReadOnlyFile file;
+    if (!file.open(path))
+        return s;
+    const qint64 size = file.size();
+    const qint64 modified = file.modified();
+    if (size < 0 || modified == -1)
+        return s;
+    s.size = size;
+    s.modified = modified;
+    return s;
+}
+
+// The clock of the stamps' times: nanoseconds since 1970.
+qint64 fileClockNowNs()
+{
+    return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count());
+}
+#else
 jet::FileStamp stampOf(const QString &path)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-#ifdef Q_OS_WIN
-    const fs::path p(path.toStdWString());
-#else
     // From a wide string libstdc++ converts by the C++ locale ("C"): an
     // accented folder name would throw.
     const fs::path p(QFile::encodeName(path).toStdString());
-#endif
     jet::FileStamp s;
     const auto size = fs::file_size(p, ec);
     if (ec)
@@ -112,6 +136,14 @@ jet::FileStamp stampOf(const QString &path)
         qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count());
     return s;
 }
+
+qint64 fileClockNowNs()
+{
+    return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::filesystem::file_time_type::clock::now().time_since_epoch())
+                      .count());
+}
+#endif
 
 void exec(sqlite3 *db, const QString &sql)
 {
@@ -884,13 +916,6 @@ std::vector<std::uint32_t> probePages(const std::vector<TableState> &tables)
         out.push_back(t.def.usageMap >> 8);
     }
     return out;
-}
-
-qint64 fileClockNowNs()
-{
-    return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      std::filesystem::file_time_type::clock::now().time_since_epoch())
-                      .count());
 }
 
 jet::FileStamp withoutProbe(jet::FileStamp s)
