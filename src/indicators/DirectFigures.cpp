@@ -8,6 +8,7 @@
 #include "data/uPontar_Adat.h"
 
 #include <QHash>
+#include <QThreadStorage>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -660,7 +661,10 @@ struct KeptCounts
     CareKind kind = CareKind::Fogko;
     CareCounts counts;
 };
-thread_local std::optional<KeptCounts> t_kept;
+// Per thread, in Qt's thread storage rather than thread_local: MinGW-w64's GCC
+// frees a thread_local's storage at thread exit before its destructor runs,
+// which then frees the strings inside a second time (a corrupt heap on Windows).
+QThreadStorage<std::optional<KeptCounts>> keptCounts;
 
 // Changes whenever what the connection reads may have: another connection's
 // commit to the file, or a new snapshot of the Access file.
@@ -697,14 +701,15 @@ std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const
     if (!db || !surgeries || !hasHostColumnTypes(db))
         return std::nullopt;
     const qint64 generation = generationOf(slot, db);
-    if (t_kept && t_kept->db == db && t_kept->generation == generation && t_kept->kind == kind &&
-        t_kept->lastMonth == lastMonth && t_kept->ctx.groupCodeList == ctx.groupCodeList &&
-        t_kept->ctx.groupType == ctx.groupType && t_kept->ctx.dateFormatMode == ctx.dateFormatMode) {
-        const CareCounts kept = t_kept->counts;
-        t_kept.reset();
+    std::optional<KeptCounts> &stored = keptCounts.localData();
+    if (stored && stored->db == db && stored->generation == generation && stored->kind == kind &&
+        stored->lastMonth == lastMonth && stored->ctx.groupCodeList == ctx.groupCodeList &&
+        stored->ctx.groupType == ctx.groupType && stored->ctx.dateFormatMode == ctx.dateFormatMode) {
+        const CareCounts kept = stored->counts;
+        stored.reset();
         return kept;
     }
-    t_kept.reset();
+    stored.reset();
 
     const CareKind kinds[2] = {kind, siblingOf(kind)};
     std::vector<QByteArray> careCodes[2];
@@ -878,6 +883,6 @@ std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const
             counts[k].D += t.second;
         counts[k].D += nullTajDone ? 1 : 0;
     }
-    t_kept = KeptCounts{db, generation, ctx, lastMonth, kinds[1], counts[1]};
+    stored = KeptCounts{db, generation, ctx, lastMonth, kinds[1], counts[1]};
     return counts[0];
 }
