@@ -6,6 +6,7 @@
 #include "data/uPontar_Adat.h"
 
 #include <QHash>
+#include <QThreadStorage>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -871,7 +872,10 @@ struct KeptCounts
                ctx.dateFormatMode == c.dateFormatMode;
     }
 };
-thread_local std::optional<KeptCounts> t_kept;
+// Per thread, in Qt's thread storage rather than thread_local: MinGW-w64's GCC
+// frees a thread_local's storage at thread exit before its destructor runs,
+// which then frees the strings inside a second time (a corrupt heap on Windows).
+QThreadStorage<std::optional<KeptCounts>> keptCounts;
 
 // Changes whenever what the connection reads may have: another connection's
 // commit to the file, or a new snapshot of the Access file.
@@ -907,12 +911,13 @@ std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const
     if (!db || !hasHostColumnTypes(db))
         return std::nullopt;
     const qint64 generation = generationOf(slot, db);
-    if (t_kept && t_kept->answers(db, generation, kind, ctx, lastMonth)) {
-        const CareCounts kept = t_kept->counts;
-        t_kept.reset();
+    std::optional<KeptCounts> &stored = keptCounts.localData();
+    if (stored && stored->answers(db, generation, kind, ctx, lastMonth)) {
+        const CareCounts kept = stored->counts;
+        stored.reset();
         return kept;
     }
-    t_kept.reset();
+    stored.reset();
 
     const CareInstance &care = careOf(kind), &sibling = careOf(siblingOf(kind));
     if (!nocaseIsExact(care.codes) || !nocaseIsExact(sibling.codes))
@@ -934,6 +939,6 @@ std::optional<CareCounts> directCareCounts(TUniQuery *slot, CareKind kind, const
     const std::optional<DoneByPatient> done = findCares(db, rows, pair, ctx, lastMonth);
     if (!done)
         return std::nullopt;
-    t_kept = KeptCounts{db, generation, ctx, lastMonth, pair.kinds[1], countTargets(rows.targets, *done, 1)};
+    stored = KeptCounts{db, generation, ctx, lastMonth, pair.kinds[1], countTargets(rows.targets, *done, 1)};
     return countTargets(rows.targets, *done, 0);
 }
