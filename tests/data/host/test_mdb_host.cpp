@@ -50,6 +50,13 @@ QString copyTo(const QTemporaryDir &dir, const QString &name, const QString &as 
     return target;
 }
 
+// Puts bytes over a copy's own at a file offset.
+bool patchBytes(const QString &path, qint64 at, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.seek(at) && f.write(bytes) == bytes.size();
+}
+
 QString errorOf(const QString &path, const QString &password)
 {
     try {
@@ -432,12 +439,7 @@ private slots:
         QFETCH(QString, error);
         QTemporaryDir dir;
         const QString path = copyTo(dir, QStringLiteral("aged-edge-pw.mdb"));
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.seek(at));
-            f.write(bytes);
-        }
+        QVERIFY(patchBytes(path, at, bytes));
         const QString message = errorOf(path, QStringLiteral("m3062x"));
         QVERIFY2(
             message.startsWith(
@@ -467,12 +469,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
         const QString path = copyTo(dir, QStringLiteral("aged-edge-pw.mdb"));
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.seek(at));
-            f.write(bytes);
-        }
+        QVERIFY(patchBytes(path, at, bytes));
         MdbHost mdb(path, QStringLiteral("m3062x"));
         SqliteHost db(fixture(QStringLiteral("edge.db")), QString());
         compareTables(mdb, db);
@@ -497,8 +494,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = copyTo(dir, QStringLiteral("aged-edge-pw.mdb"), QStringLiteral("dentora.mdb"));
         auto setCount = [&path](char count) {
-            QFile f(path);
-            return f.open(QIODevice::ReadWrite) && f.seek(33 * 4096 + 16) && f.write(&count, 1) == 1;
+            return patchBytes(path, 33 * 4096 + 16, QByteArray(1, count));
         };
         QVERIFY(setCount(5));
         const QString visits = QStringLiteral("select count(*) from eset");
