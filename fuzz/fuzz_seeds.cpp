@@ -27,7 +27,7 @@ int main(int argc, char **argv)
     for (int groupType : {1, 2}) {
         for (int mode : {0, 1}) {
             IndicatorContext ctx;
-            ctx.groupCodeList = QStringLiteral("'01', '02'");
+            ctx.groupCodes = {QStringLiteral("01"), QStringLiteral("02")};
             ctx.groupType = groupType;
             ctx.dateFormatMode = mode;
             for (int k = int(ListKind::Indikator12_Osszesites); k <= int(ListKind::Szures2Szures); ++k)
