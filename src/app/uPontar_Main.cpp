@@ -83,9 +83,6 @@ const QString NoGroupsYetText =
 const QString UnknownCodesText = QStringLiteral("Ismeretlen rendelő kód: %1");
 const QString NoValidCodeText = QStringLiteral("Nincs érvényes rendelő kód (ismeretlen: %1)");
 const QString NoCodeText = QStringLiteral("A csoportban nincs rendelő kód");
-const QString UnknownCodeHint = QStringLiteral("FIGYELEM! Ismeretlen rendelő kód: %1\r\n\r\n"
-                                               "Ezt a kódot korábban tárolták, de jelenleg nem található a "
-                                               "Dentora programban a Rendelő kódok között!");
 const QString NoValidCodeHint =
     QStringLiteral("A csoport egyik rendelő kódja sincs a Dentora rendelői között: ahol ezeken a "
                    "kódokon nincs rögzített látogatás, a mutatók helyén „nincs adat” áll.");
@@ -730,7 +727,7 @@ void TfrmMain::showGroupState()
         } else if (!unknown.isEmpty()) {
             const bool noneValid = unknown.size() == fields.codes.split(u'|').size();
             warning = (noneValid ? NoValidCodeText : UnknownCodesText).arg(listed);
-            hint = UnknownCodeHint.arg(listed) + QStringLiteral("\r\n\r\n") +
+            hint = unknownCodeWarning(listed) + QStringLiteral("\r\n\r\n") +
                    (noneValid ? NoValidCodeHint + QStringLiteral("\r\n\r\n") : QString()) + FixGroupHint;
         }
     }

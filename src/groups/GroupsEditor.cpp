@@ -26,9 +26,6 @@ const QString NoSurgeryText = QStringLiteral("Nem választotta ki a rendelés(ek
 const QString ExistingTitle = QStringLiteral("Létező csoport");
 const QString ExistingText = QStringLiteral("Ilyen nevű csoport már létezik!");
 const QString UnknownCodeTitle = QStringLiteral("Ismeretlen rendelő kód");
-const QString UnknownCodeText = QStringLiteral("FIGYELEM! Ismeretlen rendelő kód: %1\r\n\r\n"
-                                               "Ezt a kódot korábban tárolták, de jelenleg nem található a "
-                                               "Dentora programban a Rendelő kódok között!");
 const QString DeleteTitle = QStringLiteral("Csoport törlése");
 const QString DeleteText = QStringLiteral("Biztosan törli a(z) %1 csoportot?");
 
@@ -184,7 +181,7 @@ void GroupsEditor::lbCsoportokClick()
         const QList<QListWidgetItem *> items =
             clbRendelesek->findItems(code, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (items.isEmpty())
-            MessageBox::warning(UnknownCodeTitle, UnknownCodeText.arg(code));
+            MessageBox::warning(UnknownCodeTitle, unknownCodeWarning(code));
         else
             items.first()->setCheckState(Qt::Checked);
     }
@@ -290,4 +287,12 @@ void GroupsEditor::imgTorlesClick()
         Selection::current().setGroupDefinition(row, QString());
     if (m_saveSettings())
         imgMegseClick();
+}
+
+QString unknownCodeWarning(const QString &codes)
+{
+    return QStringLiteral("FIGYELEM! Ismeretlen rendelő kód: %1\r\n\r\n"
+                          "Ezt a kódot korábban tárolták, de jelenleg nem található a "
+                          "Dentora programban a Rendelő kódok között!")
+        .arg(codes);
 }

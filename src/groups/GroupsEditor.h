@@ -78,3 +78,7 @@ private:
     QLineEdit *eNev;
     QListWidget *clbRendelesek;
 };
+
+// The warning for surgery codes stored in a group that Dentora no longer has;
+// the editor shows it in a box, the "Rendelő" page as its hint.
+QString unknownCodeWarning(const QString &codes);
