@@ -8,8 +8,8 @@
 // refreshes when the period or the group changes.
 
 #include "data/HostBackend.h"
-#include "details/DetailLists.h"
 #include "indicators/MonthFigures.h"
+#include "lists/DetailLists.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "details/DetailLists.h"
 #include "details/ListExport.h"
 #include "details/Refresher.h"
 #include "indicators/QueryBlocks.h"
+#include "lists/DetailLists.h"
 #include "ui/ReportErrors.h"
 
 #include <QDialog>
