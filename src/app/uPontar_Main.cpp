@@ -3,6 +3,7 @@
 #include "app/MainQueries.h"
 
 #include "access/DatabaseError.h"
+#include "app/GroupsEditor.h"
 #include "app/Termination.h"
 #include "app/Version.h"
 #include "data/BackgroundConnection.h"
@@ -21,7 +22,6 @@
 #include "details/trend/uPontar_Trend.h"
 #include "details/uPontar_Reszletek.h"
 #include "groups/GroupDefinition.h"
-#include "groups/GroupsEditor.h"
 #include "indicators/Indicators.h"
 #include "indicators/MonthFigures.h"
 #include "indicators/Selection.h"

@@ -4,12 +4,12 @@
 
 #include "TestSupport.h"
 
+#include "app/GroupsEditor.h"
 #include "app/uPontar_Main.h"
 #include "data/settings/SettingsStore.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "groups/GroupDefinition.h"
-#include "groups/GroupsEditor.h"
 #include "indicators/Selection.h"
 #include "refresh/Refresher.h"
 #include "ui/MessageBox.h"
