@@ -5,8 +5,8 @@
 #include "app/MainQueries.h"
 #include "data/host/HostSchema.h"
 #include "data/uPontar_Global.h"
-#include "details/DetailLists.h"
 #include "indicators/QueryBlocks.h"
+#include "lists/DetailLists.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -629,13 +629,11 @@ int listOnScreen(int argc, char *argv[])
     dmAdat->UniConnection->connectString = hostConnectString(Password, path);
     try {
         dmAdat->UniConnection->open();
-        frmMain = new TfrmMain;
-        frmReszletek = new TfrmReszletek;
-        connectWindows(frmMain, frmReszletek);
+        createWindows();
         const IndicatorContext ctx = groupContext(1);
         Selection::current().setGroup(QStringLiteral("bench"), 1, ctx.groupCodes);
         Selection::current().setPeriod(Year, Month);
-        Refresher *refresher = frmReszletek->refresher();
+        Refresher *refresher = programRefresher();
         const auto settle = [refresher] {
             QCoreApplication::processEvents();
             while (refresher->isBusy() || refresher->isListBusy())

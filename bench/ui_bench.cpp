@@ -83,7 +83,7 @@ template <typename F> double until(F done)
 
 bool idle()
 {
-    Refresher *r = frmReszletek->refresher();
+    Refresher *r = programRefresher();
     return !r->isBusy() && !r->isListBusy();
 }
 
@@ -167,7 +167,7 @@ Walk walk(const QString &folder, const QString &shots, const char *name)
     w.monthS = double(t.nsecsElapsed()) / 1e9;
     t.restart();
     act([m, month] { m->cbHonap->setCurrentIndex((month + 10) % 12); });
-    until([] { return frmReszletek->refresher()->isBusy(); });
+    until([] { return programRefresher()->isBusy(); });
     if (!shots.isEmpty()) // the window while a refresh runs: the notice over figures being fetched
         frmMain->grab().save(QDir(shots).filePath(QStringLiteral("ui_bench_%1_varakozas.png").arg(name)));
     act([m, month] { m->cbHonap->setCurrentIndex((month + 11) % 12); });
@@ -218,7 +218,7 @@ Walk walk(const QString &folder, const QString &shots, const char *name)
     w.sortMs = double(sort.nsecsElapsed()) / 1e6;
 
     t.restart();
-    act([] { frmReszletek->refresher()->tmrRefreshTimer(); });
+    act([] { programRefresher()->tmrRefreshTimer(); });
     refreshed();
     w.timerS = double(t.nsecsElapsed()) / 1e9;
     if (d->dbgReszletek->horizontalHeader()->sortIndicatorSection() != 1)

@@ -1,8 +1,8 @@
 // Writes the program's own query texts, one file each, into the folder given:
 // the dialect fuzz target starts from what the program really sends.
 
-#include "details/DetailLists.h"
 #include "indicators/QueryBlocks.h"
+#include "lists/DetailLists.h"
 
 #include <QDir>
 #include <QFile>

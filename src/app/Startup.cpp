@@ -8,6 +8,7 @@
 #include "data/platform/NumericLocale.h"
 #include "data/uPontar_Adat.h"
 #include "details/uPontar_Reszletek.h"
+#include "refresh/Refresher.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -16,6 +17,8 @@
 #include <QTranslator>
 
 namespace {
+Refresher *refresher = nullptr;
+
 // Hints appear 100 ms after the pointer comes to rest.
 class HintStyle : public QProxyStyle
 {
@@ -69,24 +72,37 @@ void createForms()
 {
     // The data module comes last, so neither window touches the connection
     // while it is being created.
-    frmMain = new TfrmMain;
-    frmReszletek = new TfrmReszletek;
-    connectWindows(frmMain, frmReszletek);
+    createWindows();
     dmAdat = new TdmAdat;
 }
 
-void connectWindows(TfrmMain *main, TfrmReszletek *details)
+void destroyForms()
 {
-    main->listenTo(details->refresher());
-    QObject::connect(details, &TfrmReszletek::patientRequested, main, &TfrmMain::openPatient);
+    destroyWindows();
+    delete dmAdat;
+    dmAdat = nullptr;
 }
 
-void destroyForms()
+void createWindows()
+{
+    refresher = new Refresher;
+    frmMain = new TfrmMain(refresher);
+    frmReszletek = new TfrmReszletek(refresher);
+    // The details window never calls the main window: a list row's patient goes through here.
+    QObject::connect(frmReszletek, &TfrmReszletek::patientRequested, frmMain, &TfrmMain::openPatient);
+}
+
+void destroyWindows()
 {
     delete frmReszletek;
     frmReszletek = nullptr;
     delete frmMain;
     frmMain = nullptr;
-    delete dmAdat;
-    dmAdat = nullptr;
+    delete refresher; // waits for the work under way; its answers go nowhere now
+    refresher = nullptr;
+}
+
+Refresher *programRefresher()
+{
+    return refresher;
 }

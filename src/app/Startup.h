@@ -10,8 +10,13 @@ int runPontar(int argc, char *argv[]);
 void createForms();
 void destroyForms();
 
-class TfrmMain;
-class TfrmReszletek;
-// The main window writes its own cells from the details window's refresher,
-// and opens the patient a list row asks for.
-void connectWindows(TfrmMain *main, TfrmReszletek *details);
+// The refresher and the two windows on it, without the data module (tests and
+// benchmarks open their own connection). The refresher is made first and freed
+// last: both windows call it and write what it hands back, and its background
+// connection is closed only once nothing can ask it for more.
+void createWindows();
+void destroyWindows();
+
+class Refresher;
+// The one refresher of both windows; null outside createWindows/destroyWindows.
+Refresher *programRefresher();

@@ -3,6 +3,7 @@
 #include "app/MainQueries.h"
 
 #include "access/DatabaseError.h"
+#include "app/GroupsEditor.h"
 #include "app/Termination.h"
 #include "app/Version.h"
 #include "data/BackgroundConnection.h"
@@ -16,17 +17,16 @@
 #include "data/settings/SettingsStore.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
-#include "details/DetailLists.h"
 #include "details/ListExport.h"
-#include "details/MonthReport.h"
 #include "details/PeriodLists.h"
 #include "details/trend/uPontar_Trend.h"
 #include "details/uPontar_Reszletek.h"
 #include "groups/GroupDefinition.h"
-#include "groups/GroupsEditor.h"
 #include "indicators/Indicators.h"
 #include "indicators/MonthFigures.h"
 #include "indicators/Selection.h"
+#include "lists/DetailLists.h"
+#include "lists/MonthReport.h"
 #include "patient/PatientPage.h"
 #include "ui/MessageBox.h"
 #include "ui/ProgramFont.h"
@@ -165,10 +165,12 @@ QPoint windowPlacement(const QString &storedX, const QString &storedY, const QSi
             keptWithin(y.value_or(middleOfScreen.y()), frameSize.height(), screen.top(), screen.height())};
 }
 
-TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent), ui(new Ui::TfrmMain)
+TfrmMain::TfrmMain(Refresher *refresher, QWidget *parent)
+    : QWidget(parent), ui(new Ui::TfrmMain), m_refresher(refresher)
 {
     ui->setupUi(this);
     FormCreate();
+    listenToRefresher();
 }
 
 TfrmMain::~TfrmMain()
@@ -533,7 +535,7 @@ bool TfrmMain::SaveSettings()
     }
     LoadSettings(keep);
     // What was saved may change the figures (codes, type, date format): they follow.
-    if (groupSelected() && m_refresher)
+    if (groupSelected())
         m_refresher->scheduleRefresh();
     return true;
 }
@@ -681,8 +683,7 @@ void TfrmMain::btnBejelentkezesClick()
         ui->eBejelentkezesJelszo->clear();
     }
     // The first figures come from the refresher; its timer starts when they are there.
-    if (m_refresher)
-        m_refresher->refresh();
+    m_refresher->refresh();
 }
 
 void TfrmMain::LoadSurgeryCodes()
@@ -747,9 +748,9 @@ void TfrmMain::SetGroupEditing(bool on)
 
 // ---------------------------------------------------------------- refresh triggers
 
-void TfrmMain::listenTo(Refresher *refresher)
+void TfrmMain::listenToRefresher()
 {
-    m_refresher = refresher;
+    Refresher *refresher = m_refresher;
     connect(refresher, &Refresher::summariesStarted, this, &TfrmMain::clearSummaryCells);
     connect(refresher, &Refresher::cleared, this, &TfrmMain::clearSummaryCells);
     // Without a group there is no refresh to tell the time of.
@@ -853,7 +854,7 @@ void TfrmMain::showRefreshTime()
 void TfrmMain::imgRendeloFrissitesClick()
 {
     // A refresh under way gives way to this one.
-    if (!groupSelected() || !m_refresher)
+    if (!groupSelected())
         return;
     m_refresher->refresh();
 }
@@ -880,8 +881,6 @@ void withMonthReport(Refresher *refresher, QWidget *window,
     const QString name = sel.groupName();
     const ReportGroup group{name, sel.groupTypeName(), sel.groupCodes().join(QStringLiteral(", "))};
     const int year = sel.year(), month = sel.month();
-    if (!refresher) // the details window, and its engine, are already gone
-        return;
     auto report = std::make_shared<MonthReport>();
     QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     QPointer<QWidget> alive(window);

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "data/settings/IniFile.h"
-#include "details/Refresher.h"
+#include "refresh/Refresher.h"
 #include "ui/ProgramFont.h"
 
-#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -30,7 +29,8 @@ class TfrmMain : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget *parent = nullptr);
+    // refresher is start-up's, which outlives this window.
+    explicit TfrmMain(Refresher *refresher, QWidget *parent = nullptr);
     ~TfrmMain() override;
 
     Ui::TfrmMain *ui;
@@ -70,7 +70,6 @@ public:
     void showRefreshTime();
 
     // the refresher's results on the "Rendelő" page
-    void listenTo(Refresher *refresher);
     void showSummaries(const SummaryResult &r);
     void clearSummaryCells();
     // The page's rows with a current group, "Válasszon csoportot" without one;
@@ -117,8 +116,10 @@ private:
     void showFileBusy(bool busy);
     void showShare(QLabel *cell, qint64 part, qint64 whole);
 
-    QPointer<Refresher> m_refresher; // the details window's, gone before this window
-    QString m_refreshedText;         // "Frissítve: …" while the note stands in its place
+    void listenToRefresher();
+
+    Refresher *m_refresher;
+    QString m_refreshedText; // "Frissítve: …" while the note stands in its place
     bool m_shown = false;
     // While the login puts its settings in force, a failed save is told once.
     bool m_holdSaveFailure = false;

@@ -3,7 +3,7 @@
 // The ways a list of the details window leaves the window: a file (CSV, XLSX,
 // PDF) asked for with a dialog, the printer, the clipboard.
 
-#include "details/ListTable.h"
+#include "lists/ListTable.h"
 
 #include <QDateTime>
 #include <functional>

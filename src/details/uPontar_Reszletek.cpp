@@ -147,8 +147,8 @@ CareControls careControlsOf(QWidget *details, CareKind kind)
 
 } // namespace
 
-TfrmReszletek::TfrmReszletek(QWidget *parent)
-    : QDialog(parent), ui(new Ui::TfrmReszletek), tmrTimer(new QTimer(this)), m_refresher(new Refresher(this))
+TfrmReszletek::TfrmReszletek(Refresher *refresher, QWidget *parent)
+    : QDialog(parent), ui(new Ui::TfrmReszletek), tmrTimer(new QTimer(this)), m_refresher(refresher)
 {
     ui->setupUi(this);
     setFont(programFont(15));
@@ -357,8 +357,7 @@ void TfrmReszletek::hideWarnings()
 void TfrmReszletek::clearFigures()
 {
     hideWarnings();
-    for (int part : {0})
-        clearSummary(part);
+    clearSummary(0);
     for (CareKind kind : {CareKind::Fogko, CareKind::Szures, CareKind::Barazda, CareKind::Szures2}) {
         const CareControls c = careControlsOf(this, kind);
         for (QLabel *l : {c.celcsoportDb, c.careDb, c.szazalek, c.szukseges80, c.szukseges80Uj, c.szukseges90,

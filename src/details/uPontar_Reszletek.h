@@ -1,9 +1,9 @@
 #pragma once
 
-#include "details/DetailLists.h"
 #include "details/ListExport.h"
-#include "details/Refresher.h"
 #include "indicators/QueryBlocks.h"
+#include "lists/DetailLists.h"
+#include "refresh/Refresher.h"
 #include "ui/ReportErrors.h"
 
 #include <QDialog>
@@ -16,8 +16,8 @@ class TfrmReszletek;
 
 // The details window: one page per indicator with its summary and the list
 // behind it. Created at start-up, hidden until the main window opens it. It
-// owns the refresher, whose figures and lists it writes to its own controls;
-// its period is the selection's.
+// writes the figures and lists of start-up's refresher, which outlives it, to
+// its own controls; its period is the selection's.
 class QAbstractItemView;
 class QLabel;
 class TDataSource;
@@ -26,14 +26,11 @@ class TfrmReszletek : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmReszletek(QWidget *parent = nullptr);
+    explicit TfrmReszletek(Refresher *refresher, QWidget *parent = nullptr);
     ~TfrmReszletek() override;
 
     Ui::TfrmReszletek *ui;
     QTimer *tmrTimer; // first load after showing
-
-    // The refresh cycle: its timer, its busy state, its results.
-    Refresher *refresher() const { return m_refresher; }
 
     // Writing what the refresher hands back.
     void GetOsszesites_Indikator12(const Indikator12Figures &f);
@@ -63,8 +60,8 @@ public:
     // Builds a list of the kind chosen (a radio, a page, the warning).
     void buildList(ListKind kind, const QString &screeningCodes = AdultScreeningCodes());
 
-    // Empties every figure cell of both windows: with no group current there
-    // are no figures to show.
+    // Empties every figure cell of this window: with no group current there
+    // are no figures to show (the main window clears its own).
     void clearFigures();
     // The list on screen, leaving the window.
     // The rows of the list on screen, this window's; the grid and the list

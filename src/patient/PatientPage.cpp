@@ -1,11 +1,11 @@
 #include "patient/PatientPage.h"
 
 #include "access/DatabaseError.h"
+#include "advice/Advice.h"
 #include "data/BackgroundConnection.h"
 #include "data/platform/Clock.h"
 #include "data/uPontar_Global.h"
 #include "indicators/Selection.h"
-#include "patient/Advice.h"
 #include "ui/ClickLabel.h"
 #include "ui/FindControl.h"
 #include "ui/MessageBox.h"

@@ -6,12 +6,12 @@
 #include "TestSupport.h"
 
 #include "access/DatabaseError.h"
+#include "advice/Advice.h"
 #include "app/MainQueries.h"
 #include "data/SqlText.h"
 #include "data/host/SqliteHost.h"
 #include "data/uPontar_Adat.h"
 #include "indicators/QueryBlocks.h"
-#include "patient/Advice.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

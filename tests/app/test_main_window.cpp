@@ -9,6 +9,7 @@
 #include "data/uPontar_Global.h"
 #include "details/uPontar_Reszletek.h"
 #include "indicators/Selection.h"
+#include "refresh/Refresher.h"
 #include "ui/MessageBox.h"
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
@@ -82,7 +83,7 @@ private:
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
-    Refresher *refresher() const { return frmReszletek->refresher(); }
+    Refresher *refresher() const { return programRefresher(); }
 
     // Lets the refresher finish what was asked of it.
     void settle()
@@ -670,7 +671,8 @@ private slots:
         QFETCH(QStringList, years);
         QFETCH(int, month);
         Clock::setFixed(QDateTime(today, QTime(9, 0)));
-        TfrmMain w;
+        Refresher refresher;
+        TfrmMain w(&refresher);
         for (QComboBox *cb : {w.ui->cbEv}) {
             QStringList got;
             for (int i = 0; i < cb->count(); ++i)
@@ -679,7 +681,7 @@ private slots:
             QCOMPARE(cb->currentText(), QString::number(today.year()));
         }
         QCOMPARE(w.ui->cbHonap->currentIndex(), month);
-        TfrmReszletek r;
+        TfrmReszletek r(&refresher);
         QCOMPARE(r.ui->cbEv->count(), years.size());
         QCOMPARE(r.ui->cbEv->currentIndex(), 2);
         QCOMPARE(r.ui->cbHonap->currentIndex(), month);
@@ -687,7 +689,8 @@ private slots:
 
     void initialTargetHints()
     {
-        TfrmMain w;
+        Refresher refresher;
+        TfrmMain w(&refresher);
         QCOMPARE(w.ui->lRendelo_Fogko80->toolTip(),
                  QStringLiteral("80% eléréséhez szükséges a hónapban:\r\n- 25 fogkő-eltávolítás a meglévő "
                                 "ellátásokon, VAGY\r\n- 110 új ellátás, mindegyikben fogkő-eltávolítással"));
@@ -702,7 +705,8 @@ private slots:
 
     void documentationButton()
     {
-        TfrmMain w;
+        Refresher refresher;
+        TfrmMain w(&refresher);
         QTest::mouseClick(w.ui->btnSugo, Qt::LeftButton);
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().first().title, QStringLiteral("Súgó fájl nem található"));

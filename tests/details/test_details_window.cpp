@@ -6,9 +6,9 @@
 #include "data/host/MdbHost.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
-#include "details/DetailLists.h"
 #include "details/uPontar_Reszletek.h"
 #include "indicators/Selection.h"
+#include "lists/DetailLists.h"
 #include "ui/MessageBox.h"
 #include "ui_uPontar_Main.h"
 #include "ui_uPontar_Reszletek.h"
@@ -88,7 +88,7 @@ private:
         return out;
     }
 
-    Refresher *refresher() const { return frmReszletek->refresher(); }
+    Refresher *refresher() const { return programRefresher(); }
 
     // Lets the refresher finish whatever was asked of it (a refresh asked for
     // the next turn included).
@@ -144,9 +144,7 @@ private slots:
     {
         seams = std::make_unique<TestSeams>();
         TfrmReszletek::ModalRunner = [](QDialog *dlg) { dlg->show(); };
-        frmMain = new TfrmMain;
-        frmReszletek = new TfrmReszletek;
-        connectWindows(frmMain, frmReszletek);
+        createWindows();
         makePractice();
         d = frmReszletek->ui;
         {
@@ -160,10 +158,7 @@ private slots:
     }
     void cleanup()
     {
-        delete frmReszletek;
-        frmReszletek = nullptr;
-        delete frmMain;
-        frmMain = nullptr;
+        destroyWindows();
         DisconnectTestDatabase();
         seams.reset();
     }

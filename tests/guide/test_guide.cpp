@@ -4,6 +4,7 @@
 #include "app/uPontar_Main.h"
 #include "data/platform/AppDir.h"
 #include "data/platform/Shell.h"
+#include "refresh/Refresher.h"
 #include "ui/MessageBox.h"
 #include "ui_uPontar_Main.h"
 
@@ -298,7 +299,8 @@ private slots:
         } else {
             AppDir::setOverride(QFileInfo(expected).absolutePath());
         }
-        TfrmMain w;
+        Refresher refresher;
+        TfrmMain w(&refresher);
         QTest::mouseClick(w.ui->btnSugo, Qt::LeftButton);
         QVERIFY(MessageBox::shown().isEmpty());
         QCOMPARE(Shell::opened().size(), 1);

@@ -7,10 +7,10 @@
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "details/ListExport.h"
-#include "details/trend/TrendExport.h"
 #include "details/trend/uPontar_Trend.h"
 #include "indicators/Selection.h"
 #include "indicators/trend/TrendComputer.h"
+#include "lists/TrendExport.h"
 #include "ui/ProgramFont.h"
 
 #include <QChart>

@@ -56,7 +56,7 @@ void settle()
     // Figures and lists arrive from the refresher's thread.
     QElapsedTimer waited;
     waited.start();
-    while (frmReszletek && (frmReszletek->refresher()->isBusy() || frmReszletek->refresher()->isListBusy()) &&
+    while (frmReszletek && (programRefresher()->isBusy() || programRefresher()->isListBusy()) &&
            waited.elapsed() < 120000)
         QTest::qWait(25);
     QApplication::processEvents();

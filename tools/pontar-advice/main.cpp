@@ -2,6 +2,7 @@
 // JSON object, computed by the page's own functions on a host database.
 
 #include "access/DatabaseError.h"
+#include "advice/Advice.h"
 #include "data/Query.h"
 #include "data/host/ConnectionString.h"
 #include "data/platform/Clock.h"
@@ -10,7 +11,6 @@
 #include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
 #include "groups/GroupDefinition.h"
-#include "patient/Advice.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -11,12 +11,12 @@
 #include "data/platform/StandardOutput.h"
 #include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
-#include "details/DetailLists.h"
 #include "details/ListExport.h"
-#include "details/MonthReport.h"
-#include "details/trend/TrendExport.h"
 #include "groups/GroupDefinition.h"
 #include "indicators/Indicators.h"
+#include "lists/DetailLists.h"
+#include "lists/MonthReport.h"
+#include "lists/TrendExport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "details/ListExport.h"
-#include "details/TableExport.h"
-#include "details/trend/TrendExport.h"
 #include "indicators/Selection.h"
+#include "lists/TableExport.h"
+#include "lists/TrendExport.h"
 
 #include <QCategoryAxis>
 #include <QChart>

@@ -1,9 +1,9 @@
-#include "details/MonthReport.h"
+#include "lists/MonthReport.h"
 
 #include "access/DatabaseError.h"
 #include "data/platform/Clock.h"
 #include "data/uPontar_Adat.h"
-#include "details/TableExport.h"
+#include "lists/TableExport.h"
 
 #include <QFontMetricsF>
 #include <QPageLayout>

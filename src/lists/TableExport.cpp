@@ -1,4 +1,4 @@
-#include "details/TableExport.h"
+#include "lists/TableExport.h"
 
 #include "data/HostFileGuard.h"
 #include "data/platform/SafeWrite.h"

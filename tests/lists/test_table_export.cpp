@@ -5,8 +5,8 @@
 #include "data/HostFileGuard.h"
 #include "data/platform/NumericLocale.h"
 #include "details/ListExport.h"
-#include "details/MonthReport.h"
-#include "details/TableExport.h"
+#include "lists/MonthReport.h"
+#include "lists/TableExport.h"
 #include "ui/MessageBox.h"
 
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "patient/Advice.h"
+#include "advice/Advice.h"
 
 #include "data/Query.h"
 #include "data/SqlText.h"

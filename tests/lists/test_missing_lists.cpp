@@ -2,7 +2,7 @@
 
 #include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
-#include "details/DetailLists.h"
+#include "lists/DetailLists.h"
 
 #include <QSet>
 #include <QtTest>

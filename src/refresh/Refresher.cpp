@@ -1,4 +1,4 @@
-#include "details/Refresher.h"
+#include "refresh/Refresher.h"
 
 #include "access/DatabaseError.h"
 #include "data/BackgroundConnection.h"

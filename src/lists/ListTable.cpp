@@ -1,4 +1,4 @@
-#include "details/ListTable.h"
+#include "lists/ListTable.h"
 
 #include "data/platform/Clock.h"
 #include "data/uPontar_Adat.h"

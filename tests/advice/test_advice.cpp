@@ -1,7 +1,7 @@
 // The advisor's date texts, tooth columns and advice cases, without a window or
 // a database.
 
-#include "patient/Advice.h"
+#include "advice/Advice.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "details/trend/TrendExport.h"
+#include "lists/TrendExport.h"
 
-#include "details/TableExport.h"
+#include "lists/TableExport.h"
 
 #include <QRegularExpression>
 

@@ -4,8 +4,8 @@
 // written to a file without asking (the command-line tool's --output). Nothing
 // here shows a window.
 
-#include "details/DetailLists.h"
-#include "details/TableExport.h"
+#include "lists/DetailLists.h"
+#include "lists/TableExport.h"
 
 #include <QString>
 

@@ -5,11 +5,12 @@
 // read-only connection of their own, and come back as values; the windows only
 // write them. A newer request supersedes one still running: only the newest
 // result is ever handed out. It reads what to compute from the Selection and
-// refreshes when the period or the group changes.
+// refreshes when the period or the group changes. Start-up makes one before
+// the windows and frees it after them, so neither window outlives its work.
 
 #include "data/HostBackend.h"
-#include "details/DetailLists.h"
 #include "indicators/MonthFigures.h"
+#include "lists/DetailLists.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "details/DetailLists.h"
+#include "lists/DetailLists.h"
 
 #include "access/DatabaseError.h"
 #include "data/settings/AdminSettings.h"

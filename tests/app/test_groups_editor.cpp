@@ -4,13 +4,14 @@
 
 #include "TestSupport.h"
 
+#include "app/GroupsEditor.h"
 #include "app/uPontar_Main.h"
 #include "data/settings/SettingsStore.h"
 #include "data/uPontar_Adat.h"
 #include "data/uPontar_Global.h"
 #include "groups/GroupDefinition.h"
-#include "groups/GroupsEditor.h"
 #include "indicators/Selection.h"
+#include "refresh/Refresher.h"
 #include "ui/MessageBox.h"
 #include "ui/QueryServices.h"
 #include "ui_uPontar_Main.h"
@@ -109,6 +110,7 @@ class TestGroupsEditor : public QObject
 private:
     std::unique_ptr<TestSeams> seams;
     std::unique_ptr<FixtureDb> db;
+    std::unique_ptr<Refresher> refresher; // outlives the window, as at start-up
     std::unique_ptr<TfrmMain> main;
     Ui::TfrmMain *ui = nullptr;
     GroupsEditor *editor = nullptr;
@@ -121,7 +123,8 @@ private:
         UserSettings us;
         us.groups = groups;
         QVERIFY(saveUserSettings(settingsFilePath(), Selection::current().user(), us));
-        main = std::make_unique<TfrmMain>();
+        refresher = std::make_unique<Refresher>();
+        main = std::make_unique<TfrmMain>(refresher.get());
         ui = main->ui;
         TfrmMain *w = main.get();
         editor = w->findChild<GroupsEditor *>();
@@ -163,6 +166,7 @@ private slots:
     void cleanup()
     {
         main.reset();
+        refresher.reset();
         ui = nullptr;
         editor = nullptr;
         DisconnectTestDatabase();

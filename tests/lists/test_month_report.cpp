@@ -5,7 +5,7 @@
 #include "ToolRun.h"
 
 #include "data/uPontar_Adat.h"
-#include "details/MonthReport.h"
+#include "lists/MonthReport.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "groups/GroupsEditor.h"
+#include "app/GroupsEditor.h"
 
 #include "data/SqlText.h"
 #include "groups/GroupDefinition.h"
