@@ -110,6 +110,8 @@ private slots:
     void cleanupTestCase();
     void periodRanges_data();
     void periodRanges();
+    void earliestVisitDays_data();
+    void earliestVisitDays();
     void fillingWindow_data();
     void fillingWindow();
     void targetGroup_data();
@@ -278,6 +280,26 @@ void TestIndicatorBlocks::periodRanges()
     const Period p = periodRange(year, month, span);
     QCOMPARE(p.FirstMonth, first);
     QCOMPARE(p.LastMonth, last);
+}
+
+// The I01–I02 period reaches furthest back: the cares look back a year at most.
+void TestIndicatorBlocks::earliestVisitDays_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QDate>("day");
+    QTest::newRow("2023 április") << 2023 << 4 << QDate(2021, 5, 1);
+    QTest::newRow("2023 január") << 2023 << 1 << QDate(2021, 2, 1);
+    QTest::newRow("2026 november") << 2026 << 11 << QDate(2024, 12, 1);
+    QTest::newRow("2024 március, after a leap day") << 2024 << 3 << QDate(2022, 4, 1);
+}
+
+void TestIndicatorBlocks::earliestVisitDays()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(QDate, day);
+    QCOMPARE(earliestVisitDay(year, month), day);
 }
 
 void TestIndicatorBlocks::fillingWindow_data()
