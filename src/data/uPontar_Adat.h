@@ -7,6 +7,7 @@
 #include "data/HostBackend.h"
 
 #include <QAbstractTableModel>
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -23,6 +24,10 @@ public:
     ~TUniConnection() override;
 
     QString connectString;
+    // For a one-shot computation that reads no visit dated before this day
+    // (null: every visit): an Access file Pontar reads itself is copied from
+    // then on only (MdbHost). Set before open().
+    QDate visitsFrom;
 
     // Opens the host database named by ConnectString (built with
     // hostConnectString); throws DatabaseError.
