@@ -61,6 +61,14 @@ QDate earliestVisitDay(int year, int month)
     return earliest;
 }
 
+QDate latestVisitDay(int year, int month)
+{
+    const QDate last =
+        QDate::fromString(periodRange(year, month, indikator12Span()).LastMonth.remove(QLatin1Char('\'')),
+                          QStringLiteral("yyyy.MM."));
+    return last.addMonths(1).addDays(-1);
+}
+
 bool fillingWindowSpansPeriod(const Period &period)
 {
     return period.LastMonth > CutoverMonth();

@@ -64,6 +64,9 @@ int indikator12Span(); // 24
 // visits from (the I01–I02 period, each care's look-back from the month's
 // first visit): a visit dated before it changes nothing of that month.
 QDate earliestVisitDay(int year, int month);
+// The last day of the month: every window ends at a visit of the month, the
+// I01–I02 period with it.
+QDate latestVisitDay(int year, int month);
 
 // From 2023 február on, the fillings of the whole period form the I01–I02
 // cohort; up to 2023 január only those of FirstMonth.

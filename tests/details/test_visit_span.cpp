@@ -1,6 +1,6 @@
-// A one-month computation on an Access file copied from its earliest window
-// on: every figure and list as on the whole embedded database, and the day
-// itself is one they need.
+// A one-month computation on an Access file copied for the days its windows
+// cover: every figure and list as on the whole embedded database, and the
+// first and last day are ones they need.
 
 #include "TestSupport.h"
 #include "data/host/ConnectionString.h"
@@ -19,11 +19,13 @@ QString fixture(const QString &name)
 }
 
 // The figures of the month and every list, as text.
-QString everything(const QString &path, const QDate &visitsFrom, int groupType, int year, int month)
+QString everything(const QString &path, const QDate &visitsFrom, const QDate &visitsTo, int groupType,
+                   int year, int month)
 {
     TUniConnection connection;
     connection.connectString = hostConnectString(QString(), path);
     connection.visitsFrom = visitsFrom;
+    connection.visitsTo = visitsTo;
     connection.open();
     TUniQuery slot(&connection, QStringLiteral("UniQuery"));
     IndicatorContext ctx;
@@ -77,8 +79,8 @@ private slots:
     void init() { seams = std::make_unique<TestSeams>(); }
     void cleanup() { seams.reset(); }
 
-    // The fixture has a visit with every counted code the day before the
-    // earliest day of November 2026: a rule whose window reached before it
+    // The fixture has a visit with every counted code the day before and the
+    // day after November 2026's days: a rule whose window reached outside them
     // would count it on the embedded database and miss it here.
     void sameAsTheWholeFile_data()
     {
@@ -87,6 +89,7 @@ private slots:
         QTest::addColumn<int>("month");
         QTest::newRow("adult, 2026 november") << 1 << 2026 << 11;
         QTest::newRow("child, 2026 november") << 2 << 2026 << 11;
+        QTest::newRow("adult, 2026 december: the visits after") << 1 << 2026 << 12;
         QTest::newRow("adult, 2025 november") << 1 << 2025 << 11;
         QTest::newRow("adult, 2024 december: the month of the fillings") << 1 << 2024 << 12;
         QTest::newRow("child, 2024 november: the month before") << 2 << 2024 << 11;
@@ -97,40 +100,52 @@ private slots:
         QFETCH(int, groupType);
         QFETCH(int, year);
         QFETCH(int, month);
-        const QString whole = everything(fixture(QStringLiteral("span-edge.db")), {}, groupType, year, month);
+        const QString whole =
+            everything(fixture(QStringLiteral("span-edge.db")), {}, {}, groupType, year, month);
         QCOMPARE(everything(fixture(QStringLiteral("span-edge.mdb")), earliestVisitDay(year, month),
-                            groupType, year, month),
+                            latestVisitDay(year, month), groupType, year, month),
                  whole);
     }
 
-    // A day later loses the fillings on the earliest day: it is one the
-    // figures need, not only a safe bound.
-    void theEarliestDayCounts_data()
+    // A day later loses the fillings on the first day, a day earlier the
+    // tartar removal on the last: both are days the figures need, not only
+    // safe bounds.
+    void theFirstAndLastDayCount_data()
     {
         QTest::addColumn<int>("groupType");
-        QTest::newRow("adult") << 1;
-        QTest::newRow("child") << 2;
+        QTest::addColumn<int>("firstDay");
+        QTest::addColumn<int>("lastDay");
+        QTest::newRow("adult, a day later") << 1 << 1 << 0;
+        QTest::newRow("child, a day later") << 2 << 1 << 0;
+        QTest::newRow("adult, a day earlier at the end") << 1 << 0 << -1;
     }
 
-    void theEarliestDayCounts()
+    void theFirstAndLastDayCount()
     {
         QFETCH(int, groupType);
-        const QDate from = earliestVisitDay(2026, 11);
-        const QString whole = everything(fixture(QStringLiteral("span-edge.db")), {}, groupType, 2026, 11);
+        QFETCH(int, firstDay);
+        QFETCH(int, lastDay);
+        const QString whole =
+            everything(fixture(QStringLiteral("span-edge.db")), {}, {}, groupType, 2026, 11);
         QVERIFY(whole.startsWith(QLatin1String("I01-I02 2 1 1,")));
-        QVERIFY(everything(fixture(QStringLiteral("span-edge.mdb")), from.addDays(1), groupType, 2026, 11) !=
-                whole);
+        QCOMPARE(everything(fixture(QStringLiteral("span-edge.mdb")), earliestVisitDay(2026, 11),
+                            latestVisitDay(2026, 11), groupType, 2026, 11),
+                 whole);
+        QVERIFY(everything(fixture(QStringLiteral("span-edge.mdb")),
+                           earliestVisitDay(2026, 11).addDays(firstDay),
+                           latestVisitDay(2026, 11).addDays(lastDay), groupType, 2026, 11) != whole);
     }
 
-    // Only a plain date before the day leaves a visit out; its interventions
-    // go with it, one naming no visit stays.
+    // Only a plain date outside the days leaves a visit out; its
+    // interventions go with it, one naming no visit stays.
     void keepsWhatItCannotDate()
     {
-        MdbHost host(fixture(QStringLiteral("span-edge.mdb")), QString(), {}, QDate(2024, 12, 1));
+        MdbHost host(fixture(QStringLiteral("span-edge.mdb")), QString(), {}, QDate(2024, 12, 1),
+                     QDate(2026, 11, 30));
         QCOMPARE(column(host, QStringLiteral("select esetid from eset order by esetid")),
-                 (QList<qint64>{11, 12, 13, 21, 22, 30, 31, 32, 33}));
+                 (QList<qint64>{11, 12, 13, 14, 21, 22, 30, 31, 32, 33}));
         QCOMPARE(column(host, QStringLiteral("select distinct esetid from vegzettbeav order by esetid")),
-                 (QList<qint64>{-1, 11, 12, 13, 21, 22, 30, 31, 32, 33}));
+                 (QList<qint64>{-1, 11, 12, 13, 14, 21, 22, 30, 31, 32, 33}));
         QCOMPARE(column(host, QStringLiteral("select count(*) from betegtorzs")), QList<qint64>{11});
     }
 };

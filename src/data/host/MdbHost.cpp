@@ -382,12 +382,12 @@ void setField(SnapshotRows &rows, int c, int type, const jet::Field &field, cons
 // in the code index, each a descent from its root.
 constexpr size_t SortedRows = 393216, SortedValues = size_t(1) << 20, BatchValues = 65536;
 
-// A read of the visits from one day on: a visit goes in unless its date is
-// a plain one before that day (a text that is no date, or none, goes in), an
+// A read of the visits of some days: a visit goes in unless its date is a
+// plain one outside them (a text that is no date, or none, goes in), an
 // intervention only with its visit.
 struct VisitSpan
 {
-    QByteArray from;                        // "yyyy.mm.dd"
+    QByteArray from, to;                    // "yyyy.mm.dd", the first and last day ("": none)
     std::vector<sqlite3_int64> visits;      // the keys of the visits copied, sorted once all are
     std::vector<sqlite3_int64> leftOutKeys; // a key given twice is refused as in a whole read
     bool visitsKnown = false;               // the visits were read: their interventions can be told
@@ -415,16 +415,17 @@ struct VisitSpan
     }
 };
 
-// Whether a visit's date text lies before from: "yyyy.mm.dd" or
+// Whether a visit's date text lies before from or after to: "yyyy.mm.dd" or
 // "yyyy.mm.dd.", a day the dialect reads as a date; no other form is judged.
-bool plainDateBefore(const char *text, size_t size, const QByteArray &from)
+bool plainDateOutside(const char *text, size_t size, const QByteArray &from, const QByteArray &to)
 {
     if (size != 10 && !(size == 11 && text[10] == '.'))
         return false;
     for (size_t i = 0; i < 10; ++i)
         if (i == 4 || i == 7 ? text[i] != '.' : (text[i] < '0' || text[i] > '9'))
             return false;
-    if (std::memcmp(text, from.constData(), 10) >= 0)
+    if (!(!from.isEmpty() && std::memcmp(text, from.constData(), 10) < 0) &&
+        !(!to.isEmpty() && std::memcmp(text, to.constData(), 10) > 0))
         return false;
     auto number = [text](int at, int digits) {
         int n = 0;
@@ -532,7 +533,7 @@ private:
             if (f.isNull || f.size > 24)
                 return false;
             char text[48];
-            return plainDateBefore(text, decodeJet4Text(f.data, f.size, text), m_span->from);
+            return plainDateOutside(text, decodeJet4Text(f.data, f.size, text), m_span->from, m_span->to);
         }
         const jet::Field &f = fields[size_t(m_visitField)];
         const int type = m_state.def.columns[size_t(m_visitField)].type;
@@ -694,10 +695,10 @@ struct NoTemporaryFile
 };
 
 // One attempt at reading the whole file into a new in-memory database.
-// visitsFrom: "yyyy.mm.dd", only the visits from that day on and their
-// interventions ("": every row).
+// visitsFrom, visitsTo: "yyyy.mm.dd", only the visits of those days and
+// their interventions ("" and "": every row).
 sqlite3 *readFile(jet::PageSource &source, const QString &path, std::vector<TableState> &states,
-                  bool sortInMemory, const QByteArray &visitsFrom)
+                  bool sortInMemory, const QByteArray &visitsFrom, const QByteArray &visitsTo)
 {
     sqlite3 *db = newSnapshotDb();
     try {
@@ -732,6 +733,7 @@ sqlite3 *readFile(jet::PageSource &source, const QString &path, std::vector<Tabl
         std::vector<unsigned char> bytes(jet::PageSize);
         VisitSpan span;
         span.from = visitsFrom;
+        span.to = visitsTo;
         for (int t = 0; t < hostTables().size(); ++t) {
             const HostTable &wanted = hostTables()[t];
             TableState &state = states[size_t(t)];
@@ -740,7 +742,7 @@ sqlite3 *readFile(jet::PageSource &source, const QString &path, std::vector<Tabl
                 state.def.name = wanted.name;
                 mapColumns(state, wanted, path);
                 TableCopy copy(db, pages, state, wanted, std::nullopt, true,
-                               visitsFrom.isEmpty() ? nullptr : &span);
+                               visitsFrom.isEmpty() && visitsTo.isEmpty() ? nullptr : &span);
                 const std::vector<quint32> data = jet::dataPages(pages, state.def);
                 for (size_t i = 0; i < data.size(); ++i) {
                     const quint32 n = data[i];
@@ -1072,6 +1074,12 @@ jet::FileStamp withoutProbe(jet::FileStamp s)
 
 constexpr qint64 ProbeEveryMs = 250;
 
+// A day as the visits' dates begin, "" for none.
+QByteArray dayText(const QDate &day)
+{
+    return day.isValid() ? day.toString(QStringLiteral("yyyy.MM.dd")).toLatin1() : QByteArray();
+}
+
 // A read that met a change, or a file that stayed busy: tried again.
 const QString ChangedWhileRead = QStringLiteral("the file changed while it was read");
 
@@ -1090,10 +1098,9 @@ struct MdbHost::Snapshot
 };
 
 MdbHost::MdbHost(const QString &path, const QString &password, std::unique_ptr<jet::HostFile> file,
-                 const QDate &visitsFrom)
+                 const QDate &visitsFrom, const QDate &visitsTo)
     : m_path(path), m_password(password), m_file(file ? std::move(file) : std::make_unique<DiskFile>(path)),
-      m_visitsFrom(visitsFrom.isValid() ? visitsFrom.toString(QStringLiteral("yyyy.MM.dd")).toLatin1()
-                                        : QByteArray())
+      m_visitsFrom(dayText(visitsFrom)), m_visitsTo(dayText(visitsTo))
 {
     bringUpToDate(waiting.firstReadMs);
 }
@@ -1259,10 +1266,10 @@ MdbHost::Outcome MdbHost::readWhole(jet::FileStamp &stamp, std::unique_ptr<Snaps
     auto next = std::make_unique<Snapshot>();
     try {
         try {
-            next->db = readFile(pages, m_path, next->tables, m_sortInMemory, m_visitsFrom);
+            next->db = readFile(pages, m_path, next->tables, m_sortInMemory, m_visitsFrom, m_visitsTo);
         } catch (const NoTemporaryFile &) {
             m_sortInMemory = true;
-            next->db = readFile(pages, m_path, next->tables, true, m_visitsFrom);
+            next->db = readFile(pages, m_path, next->tables, true, m_visitsFrom, m_visitsTo);
         }
     } catch (const Inconsistent &) {
         // Pages that did not decode because they changed under the read: a
@@ -1286,7 +1293,7 @@ MdbHost::Outcome MdbHost::patch(Snapshot &target, jet::FileStamp &stamp, bool ev
     // A snapshot of the span alone cannot tell which of the rows it left out
     // a change brought into the span (a visit's date corrected, and its
     // interventions on pages that did not change).
-    if (!m_visitsFrom.isEmpty())
+    if (!m_visitsFrom.isEmpty() || !m_visitsTo.isEmpty())
         return Outcome::NotPatchable;
     sqlite3 *db = target.db;
     std::vector<TablePatch> patches;
