@@ -5,10 +5,12 @@
 #include "TestSupport.h"
 #include "data/host/ConnectionString.h"
 #include "data/host/MdbHost.h"
+#include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
 #include "details/DetailLists.h"
 #include "indicators/MonthFigures.h"
 
+#include <QFile>
 #include <QtTest>
 
 namespace {
@@ -76,7 +78,15 @@ private:
     std::unique_ptr<TestSeams> seams;
 
 private slots:
-    void init() { seams = std::make_unique<TestSeams>(); }
+    void init()
+    {
+        seams = std::make_unique<TestSeams>();
+        // The Access file read by the program itself, also where Windows has
+        // Access's driver.
+        QFile admin(AdminSettings::filePath());
+        QVERIFY(admin.open(QIODevice::WriteOnly));
+        admin.write("[Connection]\r\nengine=mdb\r\n");
+    }
     void cleanup() { seams.reset(); }
 
     // The fixture has a visit with every counted code the day before and the
