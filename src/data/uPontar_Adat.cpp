@@ -49,7 +49,7 @@ void TUniConnection::open()
             try {
                 m_backend = std::make_unique<OdbcHost>(path, password);
             } catch (const AccessDriverMissing &) {
-                m_backend = std::make_unique<MdbHost>(path, password);
+                m_backend = std::make_unique<MdbHost>(path, password, nullptr, visitsFrom, visitsTo);
                 static bool told = false;
                 if (!told)
                     m_notice = QString::fromUtf8(AccessDriverMissingNotice);
@@ -58,7 +58,7 @@ void TUniConnection::open()
         } else if (engine == QLatin1String("odbc"))
             m_backend = std::make_unique<OdbcHost>(path, password);
         else if (engine == QLatin1String("mdb"))
-            m_backend = std::make_unique<MdbHost>(path, password);
+            m_backend = std::make_unique<MdbHost>(path, password, nullptr, visitsFrom, visitsTo);
         else
             throw DatabaseError(
                 QStringLiteral("pontar-admin.ini: [Connection] engine=%1 is neither odbc nor mdb.")

@@ -7,6 +7,7 @@
 #include "data/HostBackend.h"
 
 #include <QAbstractTableModel>
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -23,6 +24,10 @@ public:
     ~TUniConnection() override;
 
     QString connectString;
+    // For a one-shot computation that reads no visit dated before the one day
+    // or after the other (null: no bound): an Access file Pontar reads itself
+    // is copied for those days only (MdbHost). Set before open().
+    QDate visitsFrom, visitsTo;
 
     // Opens the host database named by ConnectString (built with
     // hostConnectString); throws DatabaseError.

@@ -94,7 +94,7 @@ const QString LineBreak = QStringLiteral("\r\n");
 
 Indikator12Figures computeIndikator12(TUniQuery *slot, const IndicatorContext &ctx, int year, int month)
 {
-    const Period period = periodRange(year, month, 24);
+    const Period period = periodRange(year, month, indikator12Span());
     std::optional<Indikator12Counts> direct;
     if (sqlite3 *db = directConnection(slot))
         direct = directIndikator12(db, ctx, period);
@@ -110,7 +110,7 @@ computeIndikator12Months(TUniQuery *slot, const IndicatorContext &ctx,
 {
     std::vector<Period> periods;
     for (const auto &[year, month] : months)
-        periods.push_back(periodRange(year, month, 24));
+        periods.push_back(periodRange(year, month, indikator12Span()));
     std::optional<std::vector<Indikator12Counts>> direct;
     if (sqlite3 *db = directConnection(slot))
         direct = directIndikator12Months(db, ctx, periods);

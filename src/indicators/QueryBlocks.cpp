@@ -3,6 +3,7 @@
 #include "data/SqlText.h"
 
 #include <QDate>
+#include <algorithm>
 
 // ---------------------------------------------------------------- SqlText
 
@@ -40,6 +41,32 @@ Period periodRange(int year, int month, int span)
 QString CutoverMonth()
 {
     return QStringLiteral("'2023.01.'");
+}
+
+int indikator12Span()
+{
+    return 24;
+}
+
+QDate earliestVisitDay(int year, int month)
+{
+    const QDate first(year, month, 1);
+    QDate earliest =
+        QDate::fromString(periodRange(year, month, indikator12Span()).FirstMonth.remove(QLatin1Char('\'')),
+                          QStringLiteral("yyyy.MM."));
+    // A care counts later than the visit's day minus its days: the day
+    // itself lies before every window.
+    for (const CareKind kind : {CareKind::Fogko, CareKind::Barazda, CareKind::Szures, CareKind::Szures2})
+        earliest = std::min(earliest, first.addDays(-careOf(kind).days));
+    return earliest;
+}
+
+QDate latestVisitDay(int year, int month)
+{
+    const QDate last =
+        QDate::fromString(periodRange(year, month, indikator12Span()).LastMonth.remove(QLatin1Char('\'')),
+                          QStringLiteral("yyyy.MM."));
+    return last.addMonths(1).addDays(-1);
 }
 
 bool fillingWindowSpansPeriod(const Period &period)

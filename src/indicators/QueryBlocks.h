@@ -4,6 +4,7 @@
 // from. Everything here is pure: the caller passes the group, the date format
 // and the period, and gets back Access SQL texts.
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -55,6 +56,17 @@ struct Period
 Period periodRange(int year, int month, int span);
 
 QString CutoverMonth(); // "'2023.01.'"
+
+// The months of the I01–I02 period.
+int indikator12Span(); // 24
+
+// The first day of the earliest window any figure or list of the month reads
+// visits from (the I01–I02 period, each care's look-back from the month's
+// first visit): a visit dated before it changes nothing of that month.
+QDate earliestVisitDay(int year, int month);
+// The last day of the month: every window ends at a visit of the month, the
+// I01–I02 period with it.
+QDate latestVisitDay(int year, int month);
 
 // From 2023 február on, the fillings of the whole period form the I01–I02
 // cohort; up to 2023 január only those of FirstMonth.

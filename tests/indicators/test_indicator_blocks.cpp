@@ -110,6 +110,8 @@ private slots:
     void cleanupTestCase();
     void periodRanges_data();
     void periodRanges();
+    void visitDays_data();
+    void visitDays();
     void fillingWindow_data();
     void fillingWindow();
     void targetGroup_data();
@@ -278,6 +280,30 @@ void TestIndicatorBlocks::periodRanges()
     const Period p = periodRange(year, month, span);
     QCOMPARE(p.FirstMonth, first);
     QCOMPARE(p.LastMonth, last);
+}
+
+// The I01–I02 period reaches furthest back (the cares look back a year at
+// most); every window ends in the month.
+void TestIndicatorBlocks::visitDays_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::newRow("2023 április") << 2023 << 4 << QDate(2021, 5, 1) << QDate(2023, 4, 30);
+    QTest::newRow("2023 január") << 2023 << 1 << QDate(2021, 2, 1) << QDate(2023, 1, 31);
+    QTest::newRow("2026 november") << 2026 << 11 << QDate(2024, 12, 1) << QDate(2026, 11, 30);
+    QTest::newRow("2024 február, a leap day") << 2024 << 2 << QDate(2022, 3, 1) << QDate(2024, 2, 29);
+}
+
+void TestIndicatorBlocks::visitDays()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QCOMPARE(earliestVisitDay(year, month), first);
+    QCOMPARE(latestVisitDay(year, month), last);
 }
 
 void TestIndicatorBlocks::fillingWindow_data()

@@ -425,6 +425,12 @@ int main(int argc, char *argv[])
     dmAdat = new TdmAdat(&app);
     try {
         dmAdat->UniConnection->connectString = hostConnectString(request.password, request.database);
+        // One month read once: no visit outside its windows is needed. A
+        // trend and --follow read the file whole, as the windows do.
+        if (request.trendMonths == 0 && request.followSeconds < 0) {
+            dmAdat->UniConnection->visitsFrom = earliestVisitDay(request.year, request.month);
+            dmAdat->UniConnection->visitsTo = latestVisitDay(request.year, request.month);
+        }
         dmAdat->UniConnection->open();
         const QString failure = Run(request);
         if (!failure.isEmpty())

@@ -1,6 +1,7 @@
 #include "data/host/MdbHost.h"
 
 #include "access/AccessDialect.h"
+#include "access/AccessFunctions.h"
 #include "access/DatabaseError.h"
 #include "data/host/AccessHeader.h"
 #include "data/host/HostSchema.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -380,6 +382,62 @@ void setField(SnapshotRows &rows, int c, int type, const jet::Field &field, cons
 // in the code index, each a descent from its root.
 constexpr size_t SortedRows = 393216, SortedValues = size_t(1) << 20, BatchValues = 65536;
 
+// A read of the visits of some days: a visit goes in unless its date is a
+// plain one outside them (a text that is no date, or none, goes in), an
+// intervention only with its visit.
+struct VisitSpan
+{
+    QByteArray from, to;                    // "yyyy.mm.dd", the first and last day ("": none)
+    std::vector<sqlite3_int64> visits;      // the keys of the visits copied, sorted once all are
+    std::vector<sqlite3_int64> leftOutKeys; // a key given twice is refused as in a whole read
+    bool visitsKnown = false;               // the visits were read: their interventions can be told
+    // The visits copied as bits from the least id, where their ids lie close.
+    std::vector<bool> copied;
+    sqlite3_int64 least = 0;
+
+    void visitsRead()
+    {
+        std::sort(visits.begin(), visits.end());
+        visitsKnown = true;
+        if (visits.empty() || visits.back() - visits.front() >= (sqlite3_int64(1) << 26))
+            return;
+        least = visits.front();
+        copied.assign(size_t(visits.back() - least + 1), false);
+        for (const sqlite3_int64 v : visits)
+            copied[size_t(v - least)] = true;
+    }
+    bool isCopied(sqlite3_int64 visit) const
+    {
+        if (copied.empty())
+            return std::binary_search(visits.begin(), visits.end(), visit);
+        return visit >= least && visit - least < sqlite3_int64(copied.size()) &&
+               copied[size_t(visit - least)];
+    }
+};
+
+// Whether a visit's date text lies before from or after to: "yyyy.mm.dd" or
+// "yyyy.mm.dd.", a day the dialect reads as a date; no other form is judged.
+bool plainDateOutside(const char *text, size_t size, const QByteArray &from, const QByteArray &to)
+{
+    if (size != 10 && !(size == 11 && text[10] == '.'))
+        return false;
+    for (size_t i = 0; i < 10; ++i)
+        if (i == 4 || i == 7 ? text[i] != '.' : (text[i] < '0' || text[i] > '9'))
+            return false;
+    if (!(!from.isEmpty() && std::memcmp(text, from.constData(), 10) < 0) &&
+        !(!to.isEmpty() && std::memcmp(text, to.constData(), 10) > 0))
+        return false;
+    auto number = [text](int at, int digits) {
+        int n = 0;
+        for (int i = at; i < at + digits; ++i)
+            n = 10 * n + (text[i] - '0');
+        return n;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    return year >= 100 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= accsql::dates::daysInMonth(year, month);
+}
+
 // Copies the rows of some data pages of one table into the snapshot and
 // records where each came from. Rows go in by batches, when one is full and
 // at finish(); a row's rowid is known from then.
@@ -387,12 +445,23 @@ class TableCopy
 {
 public:
     // lastRowid: the table's largest rowid now (none when it is empty).
+    // span: only the span's visits and their interventions go in (null: every row).
     TableCopy(sqlite3 *db, jet::PageSource &pages, TableState &state, const HostTable &wanted,
-              std::optional<sqlite3_int64> lastRowid, bool inLoadOrder)
+              std::optional<sqlite3_int64> lastRowid, bool inLoadOrder, VisitSpan *span = nullptr)
         : m_pages(pages), m_state(state), m_wanted(wanted), m_rows(int(wanted.columns.size())),
           m_insert(db, wanted.name, wanted.columns, wanted.key), m_last(lastRowid),
-          m_sorted(inLoadOrder && !wanted.loadOrder.empty())
+          m_sorted(inLoadOrder && !wanted.loadOrder.empty()), m_hashPages(!span)
     {
+        // The visits' key is their id, which the interventions name.
+        if (span && wanted.name == QLatin1String("eset") &&
+            wanted.key == int(wanted.columns.indexOf(QLatin1String("esetid"))))
+            m_dateField = fileColumn(wanted.columns.indexOf(QLatin1String("felvdatum")), {jet::Text});
+        else if (span && span->visitsKnown && wanted.name == QLatin1String("vegzettbeav"))
+            m_visitField =
+                fileColumn(wanted.columns.indexOf(QLatin1String("esetid")), {jet::Byte, jet::Int, jet::Long});
+        if (m_dateField >= 0 || m_visitField >= 0)
+            m_span = span;
+        m_keyField = fileColumn(wanted.key, {jet::Byte, jet::Int, jet::Long});
         const size_t columns = std::max<size_t>(1, size_t(wanted.columns.size()));
         m_rows.reserve(m_sorted ? std::min<size_t>(state.def.rowCount + 64,
                                                    std::min<size_t>(SortedRows, SortedValues / columns))
@@ -404,11 +473,12 @@ public:
     void copyPage(quint32 pageNo, const unsigned char *bytes, PageRows &out)
     {
         out.rows.clear();
-        out.hash = jet::pageHash(bytes);
+        // Only a patch compares them, and a span's snapshot is never patched.
+        out.hash = m_hashPages ? jet::pageHash(bytes) : 0;
         jet::walkPage(m_pages, m_state.def, pageNo, bytes, m_fields,
                       [this, &out](const jet::RowPlace &place, const std::vector<jet::Field> &fields) {
-                          add(fields);
-                          out.rows.push_back({place.originSlot, place.dataPage, 0});
+                          if (add(fields))
+                              out.rows.push_back({place.originSlot, place.dataPage, 0});
                       });
         m_waiting.push_back(&out);
         // Rows loaded in an index's order go in by long runs, so that most
@@ -421,26 +491,93 @@ public:
             flush();
     }
 
-    void finish() { flush(); }
+    void finish()
+    {
+        flush();
+        if (m_span && m_dateField >= 0) {
+            m_span->visitsRead();
+            const std::vector<sqlite3_int64> &kept = m_span->visits;
+            std::vector<sqlite3_int64> &left = m_span->leftOutKeys;
+            std::sort(left.begin(), left.end());
+            const bool twice = std::adjacent_find(left.begin(), left.end()) != left.end() ||
+                               std::any_of(left.begin(), left.end(), [&kept](sqlite3_int64 k) {
+                                   return std::binary_search(kept.begin(), kept.end(), k);
+                               });
+            left.clear();
+            if (twice)
+                throw Inconsistent{
+                    QStringLiteral("table %1 gave two rows with the same key").arg(m_state.def.name)};
+        }
+    }
 
 private:
-    void add(const std::vector<jet::Field> &fields)
+    // The file's column that feeds snapshot column c, if it has one of the types.
+    int fileColumn(qsizetype c, std::initializer_list<int> types) const
     {
-        m_rows.addRow();
-        for (const size_t f : m_state.def.wanted)
-            setField(m_rows, m_state.param[f] - 1, m_state.def.columns[f].type, fields[f], m_wanted.name);
-        const int key = m_wanted.key;
-        if (key < 0)
-            return;
-        // As SQLite numbers a row whose key is Null: one past the largest.
-        const size_t row = m_rows.size() - 1;
-        SnapshotRows::Value &v = m_rows.value(row, key);
-        if (v.kind != SnapshotRows::Value::Integer) {
-            v.kind = SnapshotRows::Value::Integer;
-            v.integer = m_last ? *m_last + 1 : 1;
+        for (size_t i = 0; i < m_state.param.size(); ++i)
+            if (c >= 0 && m_state.param[i] == c + 1)
+                return std::find(types.begin(), types.end(), m_state.def.columns[i].type) != types.end()
+                           ? int(i)
+                           : -1;
+        return -1;
+    }
+
+    // Whether a span's read leaves the row out, told from its raw bytes before
+    // the rest of it is decoded. A value that does not decode is kept, for
+    // the whole row's decoding to refuse.
+    bool leftOut(const std::vector<jet::Field> &fields) const
+    {
+        if (m_dateField >= 0) {
+            const jet::Field &f = fields[size_t(m_dateField)];
+            // A plain date is 11 characters: 24 bytes in either form of text.
+            if (f.isNull || f.size > 24)
+                return false;
+            char text[48];
+            return plainDateOutside(text, decodeJet4Text(f.data, f.size, text), m_span->from, m_span->to);
         }
-        m_rows.setRowid(row, v.integer);
-        m_last = m_last ? std::max<sqlite3_int64>(*m_last, v.integer) : v.integer;
+        const jet::Field &f = fields[size_t(m_visitField)];
+        const int type = m_state.def.columns[size_t(m_visitField)].type;
+        const int need = type == jet::Byte ? 1 : type == jet::Int ? 2 : 4;
+        if (f.isNull || f.size < need)
+            return false;
+        const qint64 visit = type == jet::Byte  ? qint64(f.data[0])
+                             : type == jet::Int ? qint64(qint16(quint16(f.data[0] | f.data[1] << 8)))
+                                                : qint64(int32At(f.data));
+        return !m_span->isCopied(visit);
+    }
+
+    // False when the row stays out of the snapshot (a span's read).
+    bool add(const std::vector<jet::Field> &fields)
+    {
+        const bool keep = !m_span || !leftOut(fields);
+        const int key = m_wanted.key;
+        if (!keep && key < 0)
+            return false;
+        m_rows.addRow();
+        if (keep) {
+            for (const size_t f : m_state.def.wanted)
+                setField(m_rows, m_state.param[f] - 1, m_state.def.columns[f].type, fields[f], m_wanted.name);
+        } else if (m_keyField >= 0) {
+            const size_t f = size_t(m_keyField);
+            setField(m_rows, key, m_state.def.columns[f].type, fields[f], m_wanted.name);
+        }
+        if (key >= 0) {
+            // As SQLite numbers a row whose key is Null: one past the largest,
+            // the rows left out counted, so that a key is what a whole read gives.
+            const size_t row = m_rows.size() - 1;
+            SnapshotRows::Value &v = m_rows.value(row, key);
+            if (v.kind != SnapshotRows::Value::Integer) {
+                v.kind = SnapshotRows::Value::Integer;
+                v.integer = m_last ? *m_last + 1 : 1;
+            }
+            m_rows.setRowid(row, v.integer);
+            m_last = m_last ? std::max<sqlite3_int64>(*m_last, v.integer) : v.integer;
+            if (m_span && m_dateField >= 0)
+                (keep ? m_span->visits : m_span->leftOutKeys).push_back(v.integer);
+        }
+        if (!keep)
+            m_rows.dropLastRow();
+        return keep;
     }
 
     void flush()
@@ -477,6 +614,11 @@ private:
     SnapshotInsert m_insert;
     std::optional<sqlite3_int64> m_last;
     bool m_sorted;
+    bool m_hashPages;
+    VisitSpan *m_span = nullptr;
+    int m_dateField = -1;  // the visits' date, when only the span's go in
+    int m_visitField = -1; // the interventions' visit, likewise
+    int m_keyField = -1;   // the key's file column
     std::vector<jet::Field> m_fields;
     std::vector<PageRows *> m_waiting; // pages whose rows are in m_rows, in order
 };
@@ -553,8 +695,10 @@ struct NoTemporaryFile
 };
 
 // One attempt at reading the whole file into a new in-memory database.
+// visitsFrom, visitsTo: "yyyy.mm.dd", only the visits of those days and
+// their interventions ("" and "": every row).
 sqlite3 *readFile(jet::PageSource &source, const QString &path, std::vector<TableState> &states,
-                  bool sortInMemory)
+                  bool sortInMemory, const QByteArray &visitsFrom, const QByteArray &visitsTo)
 {
     sqlite3 *db = newSnapshotDb();
     try {
@@ -587,6 +731,9 @@ sqlite3 *readFile(jet::PageSource &source, const QString &path, std::vector<Tabl
         const std::vector<quint32> defs = hostTablePages(pages, path);
         states.assign(size_t(hostTables().size()), TableState{});
         std::vector<unsigned char> bytes(jet::PageSize);
+        VisitSpan span;
+        span.from = visitsFrom;
+        span.to = visitsTo;
         for (int t = 0; t < hostTables().size(); ++t) {
             const HostTable &wanted = hostTables()[t];
             TableState &state = states[size_t(t)];
@@ -594,7 +741,8 @@ sqlite3 *readFile(jet::PageSource &source, const QString &path, std::vector<Tabl
                 state.def = jet::readTableDef(pages, defs[size_t(t)]);
                 state.def.name = wanted.name;
                 mapColumns(state, wanted, path);
-                TableCopy copy(db, pages, state, wanted, std::nullopt, true);
+                TableCopy copy(db, pages, state, wanted, std::nullopt, true,
+                               visitsFrom.isEmpty() && visitsTo.isEmpty() ? nullptr : &span);
                 const std::vector<quint32> data = jet::dataPages(pages, state.def);
                 for (size_t i = 0; i < data.size(); ++i) {
                     const quint32 n = data[i];
@@ -926,6 +1074,12 @@ jet::FileStamp withoutProbe(jet::FileStamp s)
 
 constexpr qint64 ProbeEveryMs = 250;
 
+// A day as the visits' dates begin, "" for none.
+QByteArray dayText(const QDate &day)
+{
+    return day.isValid() ? day.toString(QStringLiteral("yyyy.MM.dd")).toLatin1() : QByteArray();
+}
+
 // A read that met a change, or a file that stayed busy: tried again.
 const QString ChangedWhileRead = QStringLiteral("the file changed while it was read");
 
@@ -943,8 +1097,10 @@ struct MdbHost::Snapshot
     }
 };
 
-MdbHost::MdbHost(const QString &path, const QString &password, std::unique_ptr<jet::HostFile> file)
-    : m_path(path), m_password(password), m_file(file ? std::move(file) : std::make_unique<DiskFile>(path))
+MdbHost::MdbHost(const QString &path, const QString &password, std::unique_ptr<jet::HostFile> file,
+                 const QDate &visitsFrom, const QDate &visitsTo)
+    : m_path(path), m_password(password), m_file(file ? std::move(file) : std::make_unique<DiskFile>(path)),
+      m_visitsFrom(dayText(visitsFrom)), m_visitsTo(dayText(visitsTo))
 {
     bringUpToDate(waiting.firstReadMs);
 }
@@ -1110,10 +1266,10 @@ MdbHost::Outcome MdbHost::readWhole(jet::FileStamp &stamp, std::unique_ptr<Snaps
     auto next = std::make_unique<Snapshot>();
     try {
         try {
-            next->db = readFile(pages, m_path, next->tables, m_sortInMemory);
+            next->db = readFile(pages, m_path, next->tables, m_sortInMemory, m_visitsFrom, m_visitsTo);
         } catch (const NoTemporaryFile &) {
             m_sortInMemory = true;
-            next->db = readFile(pages, m_path, next->tables, true);
+            next->db = readFile(pages, m_path, next->tables, true, m_visitsFrom, m_visitsTo);
         }
     } catch (const Inconsistent &) {
         // Pages that did not decode because they changed under the read: a
@@ -1134,6 +1290,11 @@ MdbHost::Outcome MdbHost::readWhole(jet::FileStamp &stamp, std::unique_ptr<Snaps
 // page is looked at, not only the span's (the target was never accepted).
 MdbHost::Outcome MdbHost::patch(Snapshot &target, jet::FileStamp &stamp, bool everyPage)
 {
+    // A snapshot of the span alone cannot tell which of the rows it left out
+    // a change brought into the span (a visit's date corrected, and its
+    // interventions on pages that did not change).
+    if (!m_visitsFrom.isEmpty() || !m_visitsTo.isEmpty())
+        return Outcome::NotPatchable;
     sqlite3 *db = target.db;
     std::vector<TablePatch> patches;
     const std::unique_ptr<jet::PageSource> file = m_file->open();

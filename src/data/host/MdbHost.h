@@ -3,6 +3,8 @@
 #include "data/HostBackend.h"
 #include "data/host/PageWatch.h"
 
+#include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -37,7 +39,13 @@ public:
     // Throws DatabaseError: not an Access file, cut short, wrong password, a
     // table or column missing, or no whole read before the first read's wait
     // ran out. file: where the pages come from (null: the file at path).
-    MdbHost(const QString &path, const QString &password, std::unique_ptr<jet::HostFile> file = {});
+    // visitsFrom, visitsTo: for a computation that reads no visit dated
+    // before the one day or after the other (null: no bound), only the visits
+    // of those days (and those whose date is no plain date) and their
+    // interventions are copied; patients, users and surgeries whole. Such a
+    // snapshot is read again whole at a change, never patched.
+    MdbHost(const QString &path, const QString &password, std::unique_ptr<jet::HostFile> file = {},
+            const QDate &visitsFrom = {}, const QDate &visitsTo = {});
     ~MdbHost() override;
 
     // The file at path as the reader sees it (what a test puts a file between).
@@ -118,6 +126,7 @@ private:
     QString m_path;
     QString m_password;
     std::unique_ptr<jet::HostFile> m_file;
+    QByteArray m_visitsFrom, m_visitsTo; // "yyyy.mm.dd", "" for no bound
     jet::FileStamp m_stamp;
     std::vector<std::uint32_t> m_probe; // pages whose bytes join the stamp
     bool m_behind = false;

@@ -22,6 +22,15 @@ void SnapshotRows::addRow()
     m_values.resize(m_values.size() + std::size_t(m_columns));
     m_order.push_back(std::uint32_t(m_rowids.size()));
     m_rowids.push_back(0);
+    m_rowText = m_textSize;
+}
+
+void SnapshotRows::dropLastRow()
+{
+    m_values.resize(m_values.size() - std::size_t(m_columns));
+    m_order.pop_back();
+    m_rowids.pop_back();
+    m_textSize = m_rowText;
 }
 
 SnapshotRows::Value &SnapshotRows::set(int column, Value::Kind kind)

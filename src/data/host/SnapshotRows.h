@@ -48,6 +48,8 @@ public:
     void reserve(std::size_t rows);
     // Starts a row: every value Null, no rowid yet.
     void addRow();
+    // Takes back the row just started, its texts with it.
+    void dropLastRow();
     void setInteger(int column, std::int64_t v) { set(column, Value::Integer).integer = v; }
     void setReal(int column, double v) { set(column, Value::Real).real = v; }
     // Room for at most capacity bytes of text for column; commitText says how
@@ -88,6 +90,7 @@ private:
     std::unique_ptr<char[]> m_text;
     std::size_t m_textSize = 0, m_textCapacity = 0;
     std::size_t m_pending = 0; // where textBuffer's room begins
+    std::size_t m_rowText = 0; // where the last row's texts begin
 };
 
 // Inserts batches of rows into one table of the snapshot, each at the rowid

@@ -565,6 +565,34 @@ private slots:
         QCOMPARE(TUniQuery::valueText(host.select(count).at(0, 0)), edgeCount);
     }
 
+    // A snapshot of the visits from a day on cannot tell what a change brought
+    // into its span from the rows it left out: it is read whole again, where
+    // a whole snapshot is patched.
+    void readsASpanWholeAtAChange_data()
+    {
+        QTest::addColumn<QDate>("visitsFrom");
+        QTest::addColumn<int>("wholeReads");
+        QTest::newRow("every visit") << QDate() << 1;
+        QTest::newRow("from 2026.11.01.") << QDate(2026, 11, 1) << 2;
+    }
+
+    void readsASpanWholeAtAChange()
+    {
+        QFETCH(QDate, visitsFrom);
+        QFETCH(int, wholeReads);
+        QTemporaryDir dir;
+        const QString path = copyTo(dir, QStringLiteral("aged-edge-pw.mdb"), QStringLiteral("dentora.mdb"));
+        MdbHost host(path, QStringLiteral("m3062x"), {}, visitsFrom);
+        const QString visit =
+            QStringLiteral("select count(*) from eset e inner join vegzettbeav v on v.esetid = e.esetid "
+                           "where e.esetid = 77");
+        QCOMPARE(TUniQuery::valueText(host.select(visit).at(0, 0)), QStringLiteral("0"));
+        QVERIFY(overwrite(path, QStringLiteral("aged-edge-pw-visit.mdb")));
+        QVERIFY(host.refreshIfChanged());
+        QCOMPARE(host.wholeReadCount(), wholeReads);
+        QCOMPARE(TUniQuery::valueText(host.select(visit).at(0, 0)), QStringLiteral("2"));
+    }
+
     // A file that changes while it is read is read again; a stamp that moved
     // while no page did is checked against the pages again, not read whole.
     // (A file written through every read: test_busy_file.)

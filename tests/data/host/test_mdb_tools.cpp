@@ -20,16 +20,19 @@ QString fixture(const QString &name)
     return QStringLiteral(HOST_FIXTURES "/") + name;
 }
 
-// All at once: each run is mostly the start of a process and the read of a
+// Many at once: each run is mostly the start of a process and the read of a
 // small file.
 QVector<ToolRun> tools(const QVector<QPair<QString, QStringList>> &runs)
 {
-    std::vector<std::unique_ptr<QProcess>> procs;
-    for (const auto &run : runs)
-        procs.push_back(startTool(QStringLiteral(PONTAR_BIN "/") + run.first, run.second));
+    constexpr int AtOnce = 16;
     QVector<ToolRun> results;
-    for (auto &p : procs)
-        results.append(finishTool(*p));
+    for (int from = 0; from < runs.size(); from += AtOnce) {
+        std::vector<std::unique_ptr<QProcess>> procs;
+        for (int i = from; i < std::min<int>(from + AtOnce, int(runs.size())); ++i)
+            procs.push_back(startTool(QStringLiteral(PONTAR_BIN "/") + runs[i].first, runs[i].second));
+        for (auto &p : procs)
+            results.append(finishTool(*p));
+    }
     return results;
 }
 
@@ -42,11 +45,13 @@ QByteArray fileHash(const QString &path)
 }
 
 // The runs a support person makes: every table as the program reads it, the
-// figures of both group types, every list, and the advice of a few patients.
+// figures of both group types and every list of each month ("yyyy-mm"), and
+// the advice of a few patients in the first month.
 QVector<QPair<QString, QStringList>> runsFor(const QString &db, const QString &password, const QString &codes,
-                                             const QString &year, const QString &month,
-                                             const QStringList &tajs)
+                                             const QStringList &months, const QStringList &tajs)
 {
+    const QString year = months.value(0).section(QLatin1Char('-'), 0, 0);
+    const QString month = QString::number(months.value(0).section(QLatin1Char('-'), 1, 1).toInt());
     QVector<QPair<QString, QStringList>> runs;
     const QStringList base{QStringLiteral("--db"), db, QStringLiteral("--password"), password};
     QStringList teeth;
@@ -61,11 +66,6 @@ QVector<QPair<QString, QStringList>> runsFor(const QString &db, const QString &p
               "select nev, isnull(nev) as nul, nev & '|' as t from betegtorzs order by nev, azonosito")})
         runs.append({QStringLiteral("pontar-sql"), base + QStringList{sql}});
 
-    const QStringList period{QStringLiteral("--codes"), codes, QStringLiteral("--year"), year,
-                             QStringLiteral("--month"), month};
-    for (const char *type : {"Felnőtt", "Gyermek"})
-        runs.append({QStringLiteral("pontar-report"),
-                     base + period + QStringList{QStringLiteral("--type"), QString::fromUtf8(type)}});
     const QStringList adult{"Indikator12_Osszesites",
                             "Indikator12_Mind",
                             "Indikator12_Gyoker",
@@ -74,18 +74,30 @@ QVector<QPair<QString, QStringList>> runsFor(const QString &db, const QString &p
                             "FogkoFogko",
                             "SzuresMind",
                             "SzuresSzures",
-                            "SzuresHibas"};
-    const QStringList child{"BarazdaMind", "BarazdaBarazda", "Szures2Mind", "Szures2Szures"};
-    for (const QString &list : adult)
-        runs.append({QStringLiteral("pontar-report"),
-                     base + period +
-                         QStringList{QStringLiteral("--type"), QStringLiteral("Felnőtt"),
-                                     QStringLiteral("--list"), list}});
-    for (const QString &list : child)
-        runs.append({QStringLiteral("pontar-report"),
-                     base + period +
-                         QStringList{QStringLiteral("--type"), QStringLiteral("Gyermek"),
-                                     QStringLiteral("--list"), list}});
+                            "SzuresHibas",
+                            "FogkoHianyzik",
+                            "SzuresHianyzik"};
+    const QStringList child{"BarazdaMind",   "BarazdaBarazda",  "Szures2Mind",
+                            "Szures2Szures", "BarazdaHianyzik", "Szures2Hianyzik"};
+    for (const QString &m : months) {
+        const QStringList period{
+            QStringLiteral("--codes"), codes,
+            QStringLiteral("--year"),  m.section(QLatin1Char('-'), 0, 0),
+            QStringLiteral("--month"), QString::number(m.section(QLatin1Char('-'), 1, 1).toInt())};
+        for (const char *type : {"Felnőtt", "Gyermek"})
+            runs.append({QStringLiteral("pontar-report"),
+                         base + period + QStringList{QStringLiteral("--type"), QString::fromUtf8(type)}});
+        for (const QString &list : adult)
+            runs.append({QStringLiteral("pontar-report"),
+                         base + period +
+                             QStringList{QStringLiteral("--type"), QStringLiteral("Felnőtt"),
+                                         QStringLiteral("--list"), list}});
+        for (const QString &list : child)
+            runs.append({QStringLiteral("pontar-report"),
+                         base + period +
+                             QStringList{QStringLiteral("--type"), QStringLiteral("Gyermek"),
+                                         QStringLiteral("--list"), list}});
+    }
     for (const QString &taj : tajs)
         runs.append(
             {QStringLiteral("pontar-advice"),
@@ -103,44 +115,44 @@ class TestMdbTools : public QObject
     Q_OBJECT
 
 private slots:
+    // pontar-report reads a month's visits from its earliest window on: the
+    // file's first month, one years back, its last and the one after.
     void sameOutputAsTheEmbeddedDatabase_data()
     {
         QTest::addColumn<QString>("practice");
         QTest::addColumn<QStringList>("accessFiles");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("codes");
-        QTest::addColumn<QString>("year");
-        QTest::addColumn<QString>("month");
+        QTest::addColumn<QStringList>("months");
         QTest::addColumn<QStringList>("tajs");
         QTest::newRow("edge") << "edge" << QStringList{"edge.mdb", "edge.accdb"} << ""
-                              << "01,02,05,11,1"
-                              << "2026"
-                              << "11" << QStringList{"012345678", "222222220", "555555550"};
+                              << "01,02,05,11,1" << QStringList{"2026-11", "2025-01", "2026-12"}
+                              << QStringList{"012345678", "222222220", "555555550"};
         QTest::newRow("demo-small") << "demo-small"
                                     << QStringList{"demo-small.mdb", "demo-small.accdb", "demo-small-pw.mdb",
                                                    "demo-small-pw.accdb"}
                                     << "m3062x"
-                                    << "01,02,03,05,11"
-                                    << "2026"
-                                    << "11" << QStringList{"005751044", "825980512"};
+                                    << "01,02,03,05,11" << QStringList{"2026-11", "2023-12", "2026-12"}
+                                    << QStringList{"005751044", "825980512"};
         // Files as Access leaves them: Text columns deleted, row counts stale.
         QTest::newRow("demo-small as Access leaves it")
             << "demo-small"
             << QStringList{"demo-small-deleted-columns.mdb", "demo-small-deleted-columns.accdb",
                            "demo-small-stale-count.mdb"}
             << "m3062x"
-            << "01,02,03,05,11"
-            << "2026"
-            << "11" << QStringList{"005751044", "825980512"};
+            << "01,02,03,05,11" << QStringList{"2026-11", "2024-06"} << QStringList{"005751044", "825980512"};
         QTest::newRow("aged-demo") << "aged-demo" << QStringList{"aged-demo.mdb", "aged-demo-pw.accdb"}
                                    << "m3062x"
-                                   << "01,02,03,05,11"
-                                   << "2026"
-                                   << "11" << QStringList{"686906784", "973415544"};
+                                   << "01,02,03,05,11" << QStringList{"2026-11", "2023-12"}
+                                   << QStringList{"686906784", "973415544"};
         QTest::newRow("edge aged") << "edge" << QStringList{"aged-edge.accdb"} << ""
-                                   << "01,02,05,11,1"
-                                   << "2026"
-                                   << "11" << QStringList{"012345678", "222222220", "555555550"};
+                                   << "01,02,05,11,1" << QStringList{"2026-11", "2025-01"}
+                                   << QStringList{"012345678", "222222220", "555555550"};
+        // Every counted code the day before November 2026's earliest window.
+        QTest::newRow("span-edge") << "span-edge" << QStringList{"span-edge.mdb"} << ""
+                                   << "01"
+                                   << QStringList{"2026-11", "2026-12", "2025-11", "2024-12", "2024-11"}
+                                   << QStringList{"012345678", "222222220"};
     }
 
     void sameOutputAsTheEmbeddedDatabase()
@@ -149,8 +161,7 @@ private slots:
         QFETCH(QStringList, accessFiles);
         QFETCH(QString, password);
         QFETCH(QString, codes);
-        QFETCH(QString, year);
-        QFETCH(QString, month);
+        QFETCH(QStringList, months);
         QFETCH(QStringList, tajs);
 
         QHash<QString, QByteArray> hashes;
@@ -158,13 +169,13 @@ private slots:
             hashes.insert(f, fileHash(fixture(f)));
 
         const auto expected =
-            runsFor(fixture(practice + QStringLiteral(".db")), password, codes, year, month, tajs);
+            runsFor(fixture(practice + QStringLiteral(".db")), password, codes, months, tajs);
         const QVector<ToolRun> want = tools(expected);
         for (int i = 0; i < want.size(); ++i)
             QVERIFY2(want[i].exitCode == 0, qPrintable(expected[i].second.join(QLatin1Char(' ')) +
                                                        QLatin1Char('\n') + QString::fromUtf8(want[i].err)));
         for (const QString &file : accessFiles) {
-            const auto runs = runsFor(fixture(file), password, codes, year, month, tajs);
+            const auto runs = runsFor(fixture(file), password, codes, months, tajs);
             const QVector<ToolRun> results = tools(runs);
             for (int i = 0; i < runs.size(); ++i) {
                 const ToolRun &got = results[i];
