@@ -2,6 +2,7 @@
 
 #include "access/AccessDialect.h"
 #include "access/DatabaseError.h"
+#include "access/SqliteStatement.h"
 #include "data/host/AccessHeader.h"
 #include "data/host/HostSchema.h"
 #include "data/host/JetPages.h"
@@ -232,15 +233,6 @@ size_t decodeJet4Text(const unsigned char *p, int n, char *out)
     return size_t(w - begin);
 }
 
-struct Statement
-{
-    sqlite3_stmt *stmt = nullptr;
-    Statement() = default;
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    ~Statement() { sqlite3_finalize(stmt); }
-};
-
 using FileHandle = ReadOnlyFile;
 
 qint32 int32At(const unsigned char *p)
@@ -319,12 +311,6 @@ void mapColumns(TableState &t, const HostTable &wanted, const QString &path)
                                     .arg(wanted.name, wanted.columns[c], native(path)));
     }
     markWanted(t.def, t.param);
-}
-
-void prepare(sqlite3 *db, const QString &sql, Statement &st)
-{
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st.stmt, nullptr) != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 // Sets one value of a cracked row as column c of the batch's last row.
@@ -652,13 +638,12 @@ struct TablePatch
 
 std::optional<sqlite3_int64> lastRowid(sqlite3 *db, const HostTable &wanted)
 {
-    Statement max;
-    prepare(db, QStringLiteral("select max(rowid) from \"%1\"").arg(wanted.name), max);
-    if (sqlite3_step(max.stmt) != SQLITE_ROW)
+    SqliteStatement max(db, QStringLiteral("select max(rowid) from \"%1\"").arg(wanted.name));
+    if (!max.next())
         throw NotPatchable{};
-    if (sqlite3_column_type(max.stmt, 0) == SQLITE_NULL)
+    if (sqlite3_column_type(max.handle(), 0) == SQLITE_NULL)
         return std::nullopt;
-    return sqlite3_column_int64(max.stmt, 0);
+    return sqlite3_column_int64(max.handle(), 0);
 }
 
 // A page the table gained holds a row that moved there from a page the
@@ -741,17 +726,16 @@ TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, jet::RecordingPages &
             if (r.dataPage != n && changed.count(r.dataPage) && !redo.count(n))
                 redo[n] = inNow.count(n) > 0;
 
-    Statement del;
-    prepare(db, QStringLiteral("delete from \"%1\" where rowid = ?").arg(wanted.name), del);
+    SqliteStatement del(db, QStringLiteral("delete from \"%1\" where rowid = ?").arg(wanted.name));
     quint64 rows = state.rows;
     for (const auto &[n, keep] : redo) {
         const auto old = state.pages.find(n);
         if (old == state.pages.end())
             continue;
         for (const RowRef &r : old->second.rows) {
-            sqlite3_reset(del.stmt);
-            sqlite3_bind_int64(del.stmt, 1, r.rowid);
-            if (sqlite3_step(del.stmt) != SQLITE_DONE || sqlite3_changes(db) != 1)
+            del.reset();
+            del.bindInteger(1, r.rowid);
+            if (del.next() || sqlite3_changes(db) != 1)
                 throw NotPatchable{};
         }
         rows -= old->second.rows.size();
@@ -801,12 +785,11 @@ const std::vector<int> &patchOrder()
 // counts.
 QString spanStart(sqlite3 *db)
 {
-    Statement latest;
-    prepare(db, QStringLiteral("select max(felvdatum) from eset"), latest);
-    if (sqlite3_step(latest.stmt) != SQLITE_ROW || sqlite3_column_type(latest.stmt, 0) != SQLITE_TEXT)
+    SqliteStatement latest(db, QStringLiteral("select max(felvdatum) from eset"));
+    if (!latest.next() || sqlite3_column_type(latest.handle(), 0) != SQLITE_TEXT)
         return {};
     const QString last =
-        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(latest.stmt, 0)));
+        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(latest.handle(), 0)));
     // "2026.11.20." and the like: year, one separator, month.
     if (last.size() < 7 || !last.left(4).toInt() || last.at(4).isDigit() || last.mid(5, 2).toInt() < 1)
         return {};
@@ -837,14 +820,12 @@ std::optional<std::vector<bool>> spanRowids(sqlite3 *db, const QString &table, c
         sql = QStringLiteral("select betegid from eset where felvdatum >= ?1"); // azonosito is the rowid
     if (sql.isEmpty() || start.isEmpty())
         return std::nullopt;
-    Statement st;
-    prepare(db, sql, st);
-    const QByteArray from = start.toUtf8();
-    sqlite3_bind_text(st.stmt, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
+    SqliteStatement st(db, sql);
+    st.bindText(1, start.toUtf8());
     constexpr sqlite3_int64 MostRowids = sqlite3_int64(1) << 26; // past that, every row counts
     std::vector<bool> out;
-    while (sqlite3_step(st.stmt) == SQLITE_ROW) {
-        const sqlite3_int64 id = sqlite3_column_int64(st.stmt, 0);
+    while (st.next()) {
+        const sqlite3_int64 id = sqlite3_column_int64(st.handle(), 0);
         if (id < 0 || id >= MostRowids)
             return std::nullopt;
         if (size_t(id) >= out.size())
