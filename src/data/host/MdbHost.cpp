@@ -174,9 +174,7 @@ char *putUtf8(char *out, char32_t c)
     return out;
 }
 
-// Jet4/ACE text as UTF-8: UCS-2 little endian, or "compressed": after FF FE,
-// single bytes (the low half of a character below U+0100) and runs of
-// two-byte units, switched by a 00 byte. A surrogate pair becomes one
+// Text (see jet::forEachTextUnit) as UTF-8; a surrogate pair becomes one
 // character. No input byte gives more than two bytes of UTF-8, so out (room
 // for 2 * n bytes) is written in place; returns the bytes written.
 size_t decodeJet4Text(const unsigned char *p, int n, char *out)
@@ -185,6 +183,10 @@ size_t decodeJet4Text(const unsigned char *p, int n, char *out)
     char *w = begin;
     char16_t pending = 0; // a high surrogate waiting for its pair
     auto unit = [&w, &pending](char16_t u) {
+        if (u < 0x80 && !pending) {
+            *w++ = char(u);
+            return;
+        }
         if (pending) {
             if (u >= 0xdc00 && u <= 0xdfff) {
                 w = putUtf8(w, 0x10000 + ((char32_t(pending) - 0xd800) << 10) + (u - 0xdc00));
@@ -199,46 +201,16 @@ size_t decodeJet4Text(const unsigned char *p, int n, char *out)
         else
             w = putUtf8(w, u);
     };
-    if (n >= 2 && p[0] == 0xff && p[1] == 0xfe) {
-        bool single = true;
-        for (int i = 2; i < n;) {
-            if (p[i] == 0) {
-                single = !single;
-                ++i;
-            } else if (single) {
-                if (p[i] < 0x80 && !pending)
-                    *w++ = char(p[i]);
-                else
-                    unit(char16_t(p[i]));
-                ++i;
-            } else {
-                if (i + 1 >= n)
-                    throw Inconsistent{QStringLiteral("a text value ends inside a character")};
-                unit(char16_t(p[i] | (p[i + 1] << 8)));
-                i += 2;
-            }
-        }
-    } else {
-        if (n % 2 != 0)
-            throw Inconsistent{QStringLiteral("a text value has an odd length")};
-        for (int i = 0; i < n; i += 2) {
-            if (p[i + 1] == 0 && p[i] < 0x80 && !pending)
-                *w++ = char(p[i]);
-            else
-                unit(char16_t(p[i] | (p[i + 1] << 8)));
-        }
-    }
+    if (!jet::forEachTextUnit(p, size_t(n), unit))
+        throw Inconsistent{jet::isCompressedText(p, size_t(n))
+                               ? QStringLiteral("a text value ends inside a character")
+                               : QStringLiteral("a text value has an odd length")};
     if (pending)
         w = putUtf8(w, pending);
     return size_t(w - begin);
 }
 
 using FileHandle = ReadOnlyFile;
-
-qint32 int32At(const unsigned char *p)
-{
-    return qint32(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
-}
 
 // Where a row of the snapshot came from: its slot (a pointer's, for a moved
 // row) and the page its bytes are on.
@@ -335,11 +307,11 @@ void setField(SnapshotRows &rows, int c, int type, const jet::Field &field, cons
         break;
     case jet::Int:
         need(2);
-        rows.setInteger(c, qint16(quint16(v[0] | v[1] << 8)));
+        rows.setInteger(c, qint16(jet::u16(v)));
         break;
     case jet::Long:
         need(4);
-        rows.setInteger(c, int32At(v));
+        rows.setInteger(c, qint32(jet::u32(v)));
         break;
     case jet::Float: {
         need(4);
@@ -652,17 +624,6 @@ struct WholeTable
 {
 };
 
-// Slots marked deleted: rows taken away, or the bytes of rows that moved
-// there from another page (Jet marks both alike).
-bool hasDeletedSlots(const unsigned char *page)
-{
-    const int count = int(page[12] | page[13] << 8);
-    for (int i = 0; i < count && 14 + 2 * i + 1 < jet::PageSize; ++i)
-        if (page[14 + 2 * i + 1] & 0x80)
-            return true;
-    return false;
-}
-
 // Brings the rows of one table up to date from the pages whose bytes changed
 // since the last read, and the pages whose rows point into them.
 // recorded: where pages come from, each page's hash already taken.
@@ -702,7 +663,7 @@ TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, jet::RecordingPages &
         }
         if (!pages.read(n, bytes.data()))
             throw jet::Damaged{QStringLiteral("page %1 could not be read").arg(n)};
-        if (watch && gained && hasDeletedSlots(bytes.data()))
+        if (watch && gained && jet::hasDeletedSlots(bytes.data()))
             throw WholeTable{};
         if (gained || old->second.hash != recorded.hashOf(n)) {
             changed[n] = true;
@@ -894,7 +855,7 @@ std::vector<std::uint32_t> probePages(const std::vector<TableState> &tables)
     std::vector<std::uint32_t> out{2};
     for (const TableState &t : tables) {
         out.push_back(t.def.page);
-        out.push_back(t.def.usageMap >> 8);
+        out.push_back(t.def.usageMap.page);
     }
     return out;
 }
