@@ -135,15 +135,8 @@ FilePages::FilePages(const ReadOnlyFile &file, std::int64_t size)
 
 bool FilePages::read(std::uint32_t page, unsigned char *buf)
 {
-    std::size_t done = 0;
-    const qint64 at = qint64(page) * PageSize;
-    while (done < PageSize) {
-        const qint64 n = m_file.readAt(at + qint64(done), buf + done, qint64(PageSize - done));
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
+    // readAt reads on until it has them all, or the file ends.
+    return m_file.readAt(qint64(page) * PageSize, buf, PageSize) == PageSize;
 }
 
 bool FilePages::readRun(std::uint32_t first, std::uint32_t count, unsigned char *buf)
