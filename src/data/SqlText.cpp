@@ -15,7 +15,7 @@ QString CutFirst(QString &text, const QString &separator)
     return head;
 }
 
-QString tabField(const QString &text)
+QString tabField(const QString &text, TabNul nul)
 {
     QString out;
     out.reserve(text.size());
@@ -34,7 +34,10 @@ QString tabField(const QString &text)
             out += QLatin1String("\\r");
             break;
         case 0:
-            out += QLatin1String("\\0");
+            if (nul == TabNul::Escaped)
+                out += QLatin1String("\\0");
+            else
+                out += c;
             break;
         default:
             out += c;

@@ -1,5 +1,7 @@
 #include "data/host/JetValues.h"
 
+#include "data/SqlText.h"
+
 #include <QDate>
 #include <algorithm>
 #include <array>
@@ -189,28 +191,7 @@ void applyResultTypes(TableDef &table, const std::vector<unsigned char> &propert
 
 std::string escapedText(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    std::string out;
-    out.reserve(std::size_t(utf8.size()));
-    for (const char c : utf8) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return tabField(text, TabNul::Kept).toStdString();
 }
 
 std::string valueText(PageSource &pages, const TableDef &table, const Column &column, const Field &raw)
