@@ -52,3 +52,35 @@ bool SqliteStatement::next()
         throwSqliteError(m_db);
     }
 }
+
+void SqliteStatement::run()
+{
+    while (next()) {
+    }
+    reset();
+}
+
+void SqliteStatement::reset()
+{
+    sqlite3_reset(m_stmt);
+}
+
+void SqliteStatement::bindInteger(int parameter, qint64 value)
+{
+    sqlite3_bind_int64(m_stmt, parameter, value);
+}
+
+void SqliteStatement::bindText(int parameter, const QByteArray &utf8)
+{
+    bindText(parameter, utf8.constData(), int(utf8.size()));
+}
+
+void SqliteStatement::bindText(int parameter, const char *utf8, int bytes)
+{
+    sqlite3_bind_text(m_stmt, parameter, utf8, bytes, SQLITE_TRANSIENT);
+}
+
+void SqliteStatement::bindNull(int parameter)
+{
+    sqlite3_bind_null(m_stmt, parameter);
+}

@@ -30,6 +30,18 @@ public:
     // Steps to the next row: true on a row, false past the last one. An error
     // of any step (not only of the first) throws DatabaseError.
     bool next();
+    // Steps a statement that writes (an insert) to its end and readies it for
+    // the next values. Throws DatabaseError.
+    void run();
+    // Back to before the first step; the values bound stay.
+    void reset();
+
+    // Parameters count from 1. A text is copied: it need not outlive the
+    // call. bytes -1: up to the first NUL.
+    void bindInteger(int parameter, qint64 value);
+    void bindText(int parameter, const QByteArray &utf8);
+    void bindText(int parameter, const char *utf8, int bytes = -1);
+    void bindNull(int parameter);
 
 private:
     sqlite3 *m_db;

@@ -15,31 +15,45 @@ QString CutFirst(QString &text, const QString &separator)
     return head;
 }
 
-QString tabField(const QString &text)
+QString tabField(const QString &text, TabNul nul)
 {
+    // The text between escapes goes in as whole runs, and a text with nothing
+    // to escape is handed back without a copy.
     QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QLatin1String escape;
+        switch (text[i].unicode()) {
         case '\\':
-            out += QLatin1String("\\\\");
+            escape = QLatin1String("\\\\");
             break;
         case '\t':
-            out += QLatin1String("\\t");
+            escape = QLatin1String("\\t");
             break;
         case '\n':
-            out += QLatin1String("\\n");
+            escape = QLatin1String("\\n");
             break;
         case '\r':
-            out += QLatin1String("\\r");
+            escape = QLatin1String("\\r");
             break;
         case 0:
-            out += QLatin1String("\\0");
+            if (nul == TabNul::Escaped)
+                escape = QLatin1String("\\0");
             break;
         default:
-            out += c;
+            break;
         }
+        if (escape.isEmpty())
+            continue;
+        if (out.isEmpty())
+            out.reserve(text.size() + 16);
+        out += QStringView(text).mid(run, i - run);
+        out += escape;
+        run = i + 1;
     }
+    if (run == 0)
+        return text;
+    out += QStringView(text).mid(run);
     return out;
 }
 

@@ -18,8 +18,10 @@ QString quotedList(const QStringList &values, const QString &separator);
 
 // A cell of a tab-separated list as the tools print it: backslash, tab, line
 // breaks and NUL escaped (\\, \t, \n, \r, \0), so every cell keeps its row and
-// every row its line.
-QString tabField(const QString &text);
+// every row its line. pontar-mdb keeps NUL as it is, as other readers of
+// Access files print it, so that their lists compare byte for byte.
+enum class TabNul { Escaped, Kept };
+QString tabField(const QString &text, TabNul nul = TabNul::Escaped);
 
 // Fills the %s placeholders of an SQL template in order with the given texts
 // (and %d with decimal integers). Placeholders are filled in one pass, so a

@@ -278,6 +278,36 @@ private slots:
         QCOMPARE(QuoteText(value).size(), value.size() + value.count(QLatin1Char('\'')) + 2);
     }
 
+    void tabField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("escaped");
+        QTest::addColumn<QString>("nulKept");
+        QTest::newRow("nothing to escape") << "Kovács Béla"
+                                           << "Kovács Béla"
+                                           << "Kovács Béla";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("escapes first, between and last")
+            << QStringLiteral("\tA\\B\r\nC\n") << "\\tA\\\\B\\r\\nC\\n"
+            << "\\tA\\\\B\\r\\nC\\n";
+        QTest::newRow("NUL") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << "a\\0b"
+                             << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+        QTest::newRow("only escapes") << "\t\t"
+                                      << "\\t\\t"
+                                      << "\\t\\t";
+    }
+
+    void tabField()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, escaped);
+        QFETCH(QString, nulKept);
+        QCOMPARE(::tabField(text), escaped);
+        QCOMPARE(::tabField(text, TabNul::Kept), nulKept);
+    }
+
     void quotedValueCannotEscapeLiteral()
     {
         // A user name that tries to close the literal stays one literal.

@@ -1,6 +1,7 @@
 #include "data/demo/DemoPractice.h"
 
 #include "access/DatabaseError.h"
+#include "access/SqliteStatement.h"
 #include "data/host/HostSchema.h"
 #include "data/platform/SafeWrite.h"
 
@@ -645,34 +646,6 @@ private:
 
 // ------------------------------------------------------------------ writing
 
-class Statement
-{
-public:
-    Statement(sqlite3 *db, const char *sql) : m_db(db)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    void text(int i, const char *s, int n = -1) { sqlite3_bind_text(m_stmt, i, s, n, SQLITE_STATIC); }
-    void text(int i, const QByteArray &s) { text(i, s.constData(), int(s.size())); }
-    void integer(int i, qint64 v) { sqlite3_bind_int64(m_stmt, i, v); }
-    void null(int i) { sqlite3_bind_null(m_stmt, i); }
-    void step()
-    {
-        if (sqlite3_step(m_stmt) != SQLITE_DONE)
-            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)));
-        sqlite3_reset(m_stmt);
-    }
-
-private:
-    sqlite3 *m_db;
-    sqlite3_stmt *m_stmt = nullptr;
-};
-
 void write(sqlite3 *db, const Practice &practice, Summary &summary)
 {
     HostSchema::exec(db, QStringLiteral("begin"));
@@ -680,21 +653,21 @@ void write(sqlite3 *db, const Practice &practice, Summary &summary)
     // Dentora keeps a name per surgery in newer databases; the program reads it
     // where it is there, so the demo has it.
     HostSchema::exec(db, QStringLiteral("alter table rendelo add column nev text"));
-    Statement surgery(db, "insert into rendelo (kod, torolve, nev) values (?, ?, ?)");
+    SqliteStatement surgery(db, QStringLiteral("insert into rendelo (kod, torolve, nev) values (?, ?, ?)"));
     for (const Surgery &s : Surgeries) {
-        surgery.text(1, s.code);
-        surgery.integer(2, s.deleted ? -1 : 0);
-        surgery.text(3, s.name);
-        surgery.step();
+        surgery.bindText(1, s.code);
+        surgery.bindInteger(2, s.deleted ? -1 : 0);
+        surgery.bindText(3, s.name);
+        surgery.run();
         ++summary.surgeries;
     }
 
-    Statement user(db, "insert into user (user, pass, torolve) values (?, ?, ?)");
+    SqliteStatement user(db, QStringLiteral("insert into user (user, pass, torolve) values (?, ?, ?)"));
     for (const User &u : Users) {
-        user.text(1, u.name);
-        user.text(2, u.pass);
-        user.integer(3, u.deleted ? -1 : 0);
-        user.step();
+        user.bindText(1, u.name);
+        user.bindText(2, u.pass);
+        user.bindInteger(3, u.deleted ? -1 : 0);
+        user.run();
         ++summary.users;
     }
 
@@ -705,45 +678,47 @@ void write(sqlite3 *db, const Practice &practice, Summary &summary)
     for (int i = 1; i <= PermanentTeeth; ++i)
         sql += ", ?";
     sql += ")";
-    Statement patient(db, sql.constData());
+    SqliteStatement patient(db, QString::fromLatin1(sql));
     for (size_t i = 0; i < practice.patients.size(); ++i) {
         const Patient &p = practice.patients[i];
-        patient.integer(1, qint64(i) + 1);
-        patient.text(2, p.taj);
-        patient.text(3, p.tajtip);
-        patient.text(4, p.name);
-        patient.text(5, p.birth);
-        patient.integer(6, p.deleted ? -1 : 0);
+        patient.bindInteger(1, qint64(i) + 1);
+        patient.bindText(2, p.taj);
+        patient.bindText(3, p.tajtip);
+        patient.bindText(4, p.name);
+        patient.bindText(5, p.birth);
+        patient.bindInteger(6, p.deleted ? -1 : 0);
         for (int t = 0; t < PermanentTeeth; ++t)
-            patient.text(7 + t, (p.missing >> t & 1) ? "1" : "0", 1);
-        patient.step();
+            patient.bindText(7 + t, (p.missing >> t & 1) ? "1" : "0", 1);
+        patient.run();
         ++summary.patients;
     }
 
-    Statement visit(db, "insert into eset (esetid, betegid, taj, felvdatum, rendelokod, terites) "
-                        "values (?, ?, ?, ?, ?, ?)");
-    Statement care(db, "insert into vegzettbeav (esetid, beavkod, fogszam) values (?, ?, ?)");
+    SqliteStatement visit(
+        db, QStringLiteral("insert into eset (esetid, betegid, taj, felvdatum, rendelokod, terites) "
+                           "values (?, ?, ?, ?, ?, ?)"));
+    SqliteStatement care(
+        db, QStringLiteral("insert into vegzettbeav (esetid, beavkod, fogszam) values (?, ?, ?)"));
     qint64 id = 0;
     for (const Visit &v : practice.visits) {
         ++id;
-        visit.integer(1, id);
-        visit.integer(2, qint64(v.patient) + 1);
-        visit.text(3, practice.patients[size_t(v.patient)].taj);
-        visit.text(4, practice.dayText[size_t(v.day - practice.firstDay)]);
-        visit.text(5, Surgeries[v.surgery].code, 2);
-        visit.text(6, v.paymentFree ? "7S" : "01", 2);
-        visit.step();
+        visit.bindInteger(1, id);
+        visit.bindInteger(2, qint64(v.patient) + 1);
+        visit.bindText(3, practice.patients[size_t(v.patient)].taj);
+        visit.bindText(4, practice.dayText[size_t(v.day - practice.firstDay)]);
+        visit.bindText(5, Surgeries[v.surgery].code, 2);
+        visit.bindText(6, v.paymentFree ? "7S" : "01", 2);
+        visit.run();
         for (quint32 c = v.firstCare; c < v.firstCare + v.careCount; ++c) {
             const Care &k = practice.cares[c];
-            care.integer(1, id);
-            care.text(2, Codes[k.code], 5);
+            care.bindInteger(1, id);
+            care.bindText(2, Codes[k.code], 5);
             if (k.tooth == NoTooth)
-                care.null(3);
+                care.bindNull(3);
             else if (k.tooth == EmptyTooth)
-                care.text(3, "", 0);
+                care.bindText(3, "", 0);
             else
-                care.text(3, ToothText[k.tooth], 2);
-            care.step();
+                care.bindText(3, ToothText[k.tooth], 2);
+            care.run();
             ++summary.interventions;
         }
     }

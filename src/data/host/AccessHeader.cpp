@@ -1,6 +1,7 @@
 #include "data/host/AccessHeader.h"
 
 #include "access/DatabaseError.h"
+#include "data/host/JetBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,8 +85,7 @@ Info parse(const QByteArray &page0, const QString &path)
         pw[i] = static_cast<char>(pw[i] ^ mask[i % 4]);
     QString text;
     for (int i = 0; i + 1 < pw.size(); i += 2) {
-        const char16_t unit =
-            char16_t(static_cast<unsigned char>(pw[i]) | (static_cast<unsigned char>(pw[i + 1]) << 8));
+        const char16_t unit = char16_t(jet::u16(reinterpret_cast<const unsigned char *>(pw.constData()) + i));
         if (unit == 0)
             break;
         text.append(QChar(unit));

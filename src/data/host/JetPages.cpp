@@ -1,5 +1,7 @@
 #include "data/host/JetPages.h"
 
+#include "data/host/JetBytes.h"
+
 #include <QHash>
 #include <algorithm>
 #include <cstring>
@@ -30,16 +32,6 @@ constexpr int ColumnEntry = 25;
 constexpr int MaxColumns = 255;
 constexpr int MaxDefPages = 256;
 constexpr std::uint32_t CatalogPage = 2;
-
-std::uint32_t u16(const unsigned char *p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
-}
-
-std::uint32_t u32(const unsigned char *p)
-{
-    return u16(p) | u16(p + 2) << 16;
-}
 
 [[noreturn]] void damaged(const QString &why)
 {
@@ -100,30 +92,14 @@ void checkDataPage(const unsigned char *page, const TableDef &table)
         damaged(QStringLiteral("a page of table %1 belongs to another table").arg(table.name));
 }
 
-// Jet4 text: UCS-2, or compressed after FF FE.
-QString textOf(const unsigned char *p, int n)
+// A name: a compressed one cut inside a character is damage; an odd byte
+// after whole units is left out.
+QString nameOf(const unsigned char *p, int n)
 {
-    QString out;
-    if (n >= 2 && p[0] == 0xff && p[1] == 0xfe) {
-        bool single = true;
-        for (int i = 2; i < n;) {
-            if (p[i] == 0) {
-                single = !single;
-                ++i;
-            } else if (single) {
-                out.append(QChar(char16_t(p[i])));
-                ++i;
-            } else {
-                if (i + 1 >= n)
-                    damaged(QStringLiteral("a name ends inside a character"));
-                out.append(QChar(char16_t(p[i] | (p[i + 1] << 8))));
-                i += 2;
-            }
-        }
-        return out;
-    }
-    for (int i = 0; i + 1 < n; i += 2)
-        out.append(QChar(char16_t(p[i] | (p[i + 1] << 8))));
+    bool whole = true;
+    QString out = textOf(p, std::size_t(n), whole);
+    if (!whole && isCompressedText(p, std::size_t(n)))
+        damaged(QStringLiteral("a name ends inside a character"));
     return out;
 }
 
@@ -134,6 +110,24 @@ std::uint64_t hashBytes(const unsigned char *p, std::size_t n, std::uint64_t see
 
 } // namespace
 
+QString textOf(const unsigned char *p, std::size_t n, bool &whole)
+{
+    QString out;
+    out.reserve(qsizetype(isCompressedText(p, n) ? n : n / 2));
+    whole = forEachTextUnit(p, n, [&out](char16_t u) { out.append(QChar(u)); });
+    return out;
+}
+
+bool hasDeletedSlots(const unsigned char *page)
+{
+    // Counted as far as the page goes: a count past it is the walk's to report.
+    const int count = std::min(int(u16(page + RowCountAt)), (PageSize - FirstSlotAt) / 2);
+    for (int i = 0; i < count; ++i)
+        if (u16(page + FirstSlotAt + 2 * i) & DeletedFlag)
+            return true;
+    return false;
+}
+
 FilePages::FilePages(const ReadOnlyFile &file, std::int64_t size)
     : m_file(file), m_pages(std::uint32_t(size / PageSize))
 {
@@ -141,15 +135,8 @@ FilePages::FilePages(const ReadOnlyFile &file, std::int64_t size)
 
 bool FilePages::read(std::uint32_t page, unsigned char *buf)
 {
-    std::size_t done = 0;
-    const qint64 at = qint64(page) * PageSize;
-    while (done < PageSize) {
-        const qint64 n = m_file.readAt(at + qint64(done), buf + done, qint64(PageSize - done));
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
+    // readAt reads on until it has them all, or the file ends.
+    return m_file.readAt(qint64(page) * PageSize, buf, PageSize) == PageSize;
 }
 
 bool FilePages::readRun(std::uint32_t first, std::uint32_t count, unsigned char *buf)
@@ -248,7 +235,7 @@ TableDef readTableDef(PageSource &pages, std::uint32_t first)
     t.varColumns = int(u16(&def[VarColumnsAt]));
     const int columns = int(u16(&def[ColumnsAt]));
     const std::uint32_t realIndexes = u32(&def[RealIndexesAt]);
-    t.usageMap = u32(&def[UsageMapAt]);
+    t.usageMap = rowPointer(&def[UsageMapAt]);
     // The variable-column count is the most the table ever had: deleted
     // columns stay counted until the file is compacted.
     if (columns > MaxColumns || t.varColumns > MaxColumns || realIndexes > 1000)
@@ -277,7 +264,7 @@ TableDef readTableDef(PageSource &pages, std::uint32_t first)
         need(at + 2);
         const std::size_t len = u16(&def[at]);
         need(at + 2 + len);
-        t.columns[std::size_t(c)].name = textOf(&def[at + 2], int(len));
+        t.columns[std::size_t(c)].name = nameOf(&def[at + 2], int(len));
         at += 2 + len;
     }
     // The counts and columns, without the row count and numbering that every
@@ -289,11 +276,11 @@ TableDef readTableDef(PageSource &pages, std::uint32_t first)
 std::vector<std::uint32_t> dataPages(PageSource &pages, const TableDef &table)
 {
     Page page;
-    readPage(pages, table.usageMap >> 8, page.bytes);
+    readPage(pages, table.usageMap.page, page.bytes);
     if (page.bytes[0] != DataPage)
         damaged(QStringLiteral("the page map of table %1 is not on a data page").arg(table.name));
     const int count = slotCount(page.bytes);
-    const int row = int(table.usageMap & 0xff);
+    const int row = table.usageMap.row;
     if (row >= count)
         damaged(QStringLiteral("the page map of table %1 names a row its page lacks").arg(table.name));
     const Slot s = slotAt(page.bytes, row);
@@ -421,8 +408,9 @@ void walkPage(PageSource &pages, const TableDef &table, std::uint32_t pageNo, co
         if (s.end - s.start < 4)
             damaged(QStringLiteral("a moved row of table %1 has a short pointer").arg(table.name));
         const unsigned char *p = page + s.start;
-        place.dataSlot = p[0];
-        place.dataPage = std::uint32_t(p[1]) | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]) << 16;
+        const RowPointer to = rowPointer(p);
+        place.dataSlot = to.row;
+        place.dataPage = to.page;
         const unsigned char *there = page;
         if (place.dataPage != pageNo) {
             readPage(pages, place.dataPage, target.bytes);
@@ -474,7 +462,7 @@ std::vector<CatalogTable> readCatalogTables(PageSource &pages, bool withProperti
                 return;
             CatalogTable t;
             t.page = u32(f[std::size_t(id)].data) & 0x00ffffff;
-            t.name = textOf(f[std::size_t(name)].data, f[std::size_t(name)].size);
+            t.name = nameOf(f[std::size_t(name)].data, f[std::size_t(name)].size);
             // Access's own tables, and those it hides as its own.
             if (flags >= 0 && !f[std::size_t(flags)].isNull)
                 t.system = (u32(f[std::size_t(flags)].data) & 0x80000002u) != 0;
@@ -523,8 +511,9 @@ std::vector<unsigned char> longValue(PageSource &pages, const TableDef &table, c
     if (std::uint64_t(length) > std::uint64_t(pages.pageCount()) * PageSize)
         bad("is longer than the file");
     out.reserve(length);
-    int row = field.data[4];
-    std::uint32_t pageNo = u32(field.data + 4) >> 8;
+    const RowPointer first = rowPointer(field.data + 4);
+    int row = first.row;
+    std::uint32_t pageNo = first.page;
     std::set<std::uint32_t> seen; // (page, row) of each piece, against a circle
     Page page;
     while (out.size() < length) {
@@ -549,16 +538,15 @@ std::vector<unsigned char> longValue(PageSource &pages, const TableDef &table, c
         // A chain: each row starts with the row and page of the next.
         if (n < 4)
             bad("has a short link");
-        const int nextRow = p[0];
-        const std::uint32_t nextPage = u32(p) >> 8;
+        const RowPointer next = rowPointer(p);
         p += 4;
         n -= 4;
         const std::size_t take = std::min<std::size_t>(std::size_t(n), length - out.size());
         out.insert(out.end(), p, p + take);
-        if (out.size() < length && nextPage == 0)
+        if (out.size() < length && next.page == 0)
             bad("is cut short");
-        row = nextRow;
-        pageNo = nextPage;
+        row = next.row;
+        pageNo = next.page;
     }
     return out;
 }

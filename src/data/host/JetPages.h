@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/host/JetBytes.h"
 #include "data/platform/ReadOnlyFile.h"
 
 #include <QString>
@@ -133,7 +134,7 @@ struct TableDef
     // the rows the pages hold are the table's rows.
     std::uint32_t rowCount = 0;
     std::vector<Column> columns;
-    std::uint32_t usageMap = 0; // row (low byte) and page of the map of the table's data pages
+    RowPointer usageMap; // the row that maps the table's data pages
     // The definition's bytes that describe the columns: equal means rows read
     // before still crack the same way.
     std::uint64_t layoutHash = 0;
@@ -196,6 +197,13 @@ using RowSink = std::function<void(const RowPlace &, const std::vector<Field> &)
 // page holds the page's bytes; pointer targets are read from pages.
 void walkPage(PageSource &pages, const TableDef &table, std::uint32_t pageNo, const unsigned char *page,
               std::vector<Field> &fields, const RowSink &sink);
+
+// Text (see forEachTextUnit); whole is false when it ended inside a character.
+QString textOf(const unsigned char *p, std::size_t n, bool &whole);
+
+// A data page has slots marked deleted: rows taken away, or the bytes of rows
+// that moved there from another page (Jet marks both alike).
+bool hasDeletedSlots(const unsigned char *page);
 
 // A hash of a page's bytes, to tell a changed page from the last read.
 std::uint64_t pageHash(const unsigned char *page);

@@ -1,5 +1,7 @@
 #include "data/host/JetValues.h"
 
+#include "data/SqlText.h"
+
 #include <QDate>
 #include <algorithm>
 #include <array>
@@ -17,45 +19,14 @@ namespace {
     throw Damaged{QStringLiteral("a value of %1.%2 %3").arg(table.name, column.name, QLatin1String(why))};
 }
 
-std::uint64_t le(const unsigned char *p, int n)
-{
-    std::uint64_t v = 0;
-    for (int i = n - 1; i >= 0; --i)
-        v = v << 8 | p[i];
-    return v;
-}
-
-// Jet4/ACE text: UCS-2, or after FF FE runs of single bytes (a character
-// below U+0100 each) and of two-byte units, switched by a 00 byte. A unit cut
-// in half is U+FFFD, as a UTF-16 decoder gives it.
+// Text; a unit cut in half is U+FFFD, as a UTF-16 decoder gives it.
 QString decodeText(const unsigned char *p, std::size_t n)
 {
-    QString out;
-    auto units = [&out](const unsigned char *q, std::size_t m) {
-        for (std::size_t i = 0; i + 1 < m; i += 2)
-            out.append(QChar(char16_t(q[i] | q[i + 1] << 8)));
-        if (m % 2)
-            out.append(QChar(0xfffd));
-    };
-    if (n < 2 || p[0] != 0xff || p[1] != 0xfe) {
-        out.reserve(qsizetype(n / 2));
-        units(p, n);
-        return out;
-    }
-    bool single = true;
-    std::size_t start = 2;
-    for (std::size_t i = 2; i <= n; ++i) {
-        if (i < n && p[i] != 0)
-            continue;
-        if (single)
-            for (std::size_t j = start; j < i; ++j)
-                out.append(QChar(char16_t(p[j])));
-        else
-            units(p + start, i - start);
-        single = !single;
-        start = i + 1;
-    }
-    return out;
+    bool whole = true;
+    QString text = textOf(p, n, whole);
+    if (!whole)
+        text.append(QChar(0xfffd));
+    return text;
 }
 
 std::string hex(const unsigned char *p, std::size_t n)
@@ -172,15 +143,15 @@ void applyResultTypes(TableDef &table, const std::vector<unsigned char> &propert
     const unsigned char *p = properties.data();
     std::vector<QString> names;
     auto nameAt = [p](std::size_t at, std::size_t end, QString &out) {
-        if (at + 2 > end || at + 2 + le(p + at, 2) > end)
+        if (at + 2 > end || at + 2 + u16(p + at) > end)
             return std::size_t(0);
-        const std::size_t len = std::size_t(le(p + at, 2));
+        const std::size_t len = std::size_t(u16(p + at));
         out = decodeText(p + at + 2, len);
         return 2 + len;
     };
     for (std::size_t at = 4; at + 6 <= n;) {
-        const std::size_t len = std::size_t(le(p + at, 4));
-        const unsigned kind = unsigned(le(p + at + 4, 2));
+        const std::size_t len = std::size_t(u32(p + at));
+        const unsigned kind = unsigned(u16(p + at + 4));
         if (len < 6 || at + len > n)
             return;
         const std::size_t end = at + len;
@@ -195,15 +166,15 @@ void applyResultTypes(TableDef &table, const std::vector<unsigned char> &propert
                 q += used;
             }
         } else if (kind == 1 && q + 4 <= end) {
-            const std::size_t nameBlock = std::size_t(le(p + q, 4));
+            const std::size_t nameBlock = std::size_t(u32(p + q));
             QString column;
             if (nameBlock > 6 && !nameAt(q + 4, end, column))
                 return;
             q += nameBlock;
             while (q + 8 <= end) {
-                const std::size_t valueLen = std::size_t(le(p + q, 2));
-                const std::size_t nameIndex = std::size_t(le(p + q + 4, 2));
-                const std::size_t dataLen = std::size_t(le(p + q + 6, 2));
+                const std::size_t valueLen = std::size_t(u16(p + q));
+                const std::size_t nameIndex = std::size_t(u16(p + q + 4));
+                const std::size_t dataLen = std::size_t(u16(p + q + 6));
                 if (valueLen < 8 || q + valueLen > end || q + 8 + dataLen > end)
                     return;
                 if (nameIndex < names.size() && names[nameIndex] == QLatin1String("ResultType") &&
@@ -220,28 +191,7 @@ void applyResultTypes(TableDef &table, const std::vector<unsigned char> &propert
 
 std::string escapedText(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    std::string out;
-    out.reserve(std::size_t(utf8.size()));
-    for (const char c : utf8) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return tabField(text, TabNul::Kept).toStdString();
 }
 
 std::string valueText(PageSource &pages, const TableDef &table, const Column &column, const Field &raw)
@@ -279,16 +229,16 @@ std::string valueText(PageSource &pages, const TableDef &table, const Column &co
         return std::to_string(p[0]);
     case Int:
         need(2);
-        return std::to_string(std::int16_t(le(p, 2)));
+        return std::to_string(std::int16_t(u16(p)));
     case Long:
         need(4);
-        return std::to_string(std::int32_t(le(p, 4)));
+        return std::to_string(std::int32_t(u32(p)));
     case BigInt:
         need(8);
-        return std::to_string(std::int64_t(le(p, 8)));
+        return std::to_string(std::int64_t(u64(p)));
     case Money: {
         need(8);
-        const auto v = std::int64_t(le(p, 8));
+        const auto v = std::int64_t(u64(p));
         const std::uint64_t mag = v < 0 ? 0 - std::uint64_t(v) : std::uint64_t(v);
         return decimalText({0, 0, std::uint32_t(mag >> 32), std::uint32_t(mag)}, v < 0, 4);
     }
@@ -318,9 +268,9 @@ std::string valueText(PageSource &pages, const TableDef &table, const Column &co
     case Guid: {
         need(16);
         char buf[48];
-        std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                      unsigned(le(p, 4)), unsigned(le(p + 4, 2)), unsigned(le(p + 6, 2)), p[8], p[9], p[10],
-                      p[11], p[12], p[13], p[14], p[15]);
+        std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(u32(p)),
+                      unsigned(u16(p + 4)), unsigned(u16(p + 6)), p[8], p[9], p[10], p[11], p[12], p[13],
+                      p[14], p[15]);
         return buf;
     }
     case Numeric: {
@@ -331,7 +281,7 @@ std::string valueText(PageSource &pages, const TableDef &table, const Column &co
         bool negative = false;
         if (column.calculated) {
             need(4);
-            const int total = int(le(p, 2));
+            const int total = int(u16(p));
             bytes = std::min(((total > 0 ? total : f.size - 2) - 2) / 4 * 4, 16);
             scale = p[2];
             negative = p[3] != 0;

@@ -13,7 +13,7 @@ namespace jet {
 // One value as a field of tab-separated text (UTF-8): Null "\N"; Yes/No -1
 // and 0; numbers in decimal, Single and Double as the shortest text that
 // reads back the same; Currency with four decimals, Decimal with its scale;
-// Date/Time as yyyy-mm-dd hh:mm:ss; text with \\, \t, \n, \r escaped; GUID in
+// Date/Time as yyyy-mm-dd hh:mm:ss; text as escapedText; GUID in
 // braces; OLE and binary as 0x and hex. Throws Damaged.
 std::string valueText(PageSource &pages, const TableDef &table, const Column &column, const Field &field);
 
@@ -22,7 +22,7 @@ std::string valueText(PageSource &pages, const TableDef &table, const Column &co
 // that one, and it becomes the column's type.
 void applyResultTypes(TableDef &table, const std::vector<unsigned char> &properties);
 
-// Text as a field of tab-separated text: \\, \t, \n, \r escaped.
+// Text as a field of tab-separated text: tabField's escapes, NUL kept.
 std::string escapedText(const QString &text);
 
 } // namespace jet

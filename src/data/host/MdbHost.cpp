@@ -3,6 +3,7 @@
 #include "access/AccessDialect.h"
 #include "access/AccessFunctions.h"
 #include "access/DatabaseError.h"
+#include "access/SqliteStatement.h"
 #include "data/host/AccessHeader.h"
 #include "data/host/HostSchema.h"
 #include "data/host/JetPages.h"
@@ -175,9 +176,7 @@ char *putUtf8(char *out, char32_t c)
     return out;
 }
 
-// Jet4/ACE text as UTF-8: UCS-2 little endian, or "compressed": after FF FE,
-// single bytes (the low half of a character below U+0100) and runs of
-// two-byte units, switched by a 00 byte. A surrogate pair becomes one
+// Text (see jet::forEachTextUnit) as UTF-8; a surrogate pair becomes one
 // character. No input byte gives more than two bytes of UTF-8, so out (room
 // for 2 * n bytes) is written in place; returns the bytes written.
 size_t decodeJet4Text(const unsigned char *p, int n, char *out)
@@ -186,6 +185,10 @@ size_t decodeJet4Text(const unsigned char *p, int n, char *out)
     char *w = begin;
     char16_t pending = 0; // a high surrogate waiting for its pair
     auto unit = [&w, &pending](char16_t u) {
+        if (u < 0x80 && !pending) {
+            *w++ = char(u);
+            return;
+        }
         if (pending) {
             if (u >= 0xdc00 && u <= 0xdfff) {
                 w = putUtf8(w, 0x10000 + ((char32_t(pending) - 0xd800) << 10) + (u - 0xdc00));
@@ -200,55 +203,16 @@ size_t decodeJet4Text(const unsigned char *p, int n, char *out)
         else
             w = putUtf8(w, u);
     };
-    if (n >= 2 && p[0] == 0xff && p[1] == 0xfe) {
-        bool single = true;
-        for (int i = 2; i < n;) {
-            if (p[i] == 0) {
-                single = !single;
-                ++i;
-            } else if (single) {
-                if (p[i] < 0x80 && !pending)
-                    *w++ = char(p[i]);
-                else
-                    unit(char16_t(p[i]));
-                ++i;
-            } else {
-                if (i + 1 >= n)
-                    throw Inconsistent{QStringLiteral("a text value ends inside a character")};
-                unit(char16_t(p[i] | (p[i + 1] << 8)));
-                i += 2;
-            }
-        }
-    } else {
-        if (n % 2 != 0)
-            throw Inconsistent{QStringLiteral("a text value has an odd length")};
-        for (int i = 0; i < n; i += 2) {
-            if (p[i + 1] == 0 && p[i] < 0x80 && !pending)
-                *w++ = char(p[i]);
-            else
-                unit(char16_t(p[i] | (p[i + 1] << 8)));
-        }
-    }
+    if (!jet::forEachTextUnit(p, size_t(n), unit))
+        throw Inconsistent{jet::isCompressedText(p, size_t(n))
+                               ? QStringLiteral("a text value ends inside a character")
+                               : QStringLiteral("a text value has an odd length")};
     if (pending)
         w = putUtf8(w, pending);
     return size_t(w - begin);
 }
 
-struct Statement
-{
-    sqlite3_stmt *stmt = nullptr;
-    Statement() = default;
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    ~Statement() { sqlite3_finalize(stmt); }
-};
-
 using FileHandle = ReadOnlyFile;
-
-qint32 int32At(const unsigned char *p)
-{
-    return qint32(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
-}
 
 // Where a row of the snapshot came from: its slot (a pointer's, for a moved
 // row) and the page its bytes are on.
@@ -323,12 +287,6 @@ void mapColumns(TableState &t, const HostTable &wanted, const QString &path)
     markWanted(t.def, t.param);
 }
 
-void prepare(sqlite3 *db, const QString &sql, Statement &st)
-{
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st.stmt, nullptr) != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
-}
-
 // Sets one value of a cracked row as column c of the batch's last row.
 void setField(SnapshotRows &rows, int c, int type, const jet::Field &field, const QString &tableName)
 {
@@ -351,11 +309,11 @@ void setField(SnapshotRows &rows, int c, int type, const jet::Field &field, cons
         break;
     case jet::Int:
         need(2);
-        rows.setInteger(c, qint16(quint16(v[0] | v[1] << 8)));
+        rows.setInteger(c, qint16(jet::u16(v)));
         break;
     case jet::Long:
         need(4);
-        rows.setInteger(c, int32At(v));
+        rows.setInteger(c, qint32(jet::u32(v)));
         break;
     case jet::Float: {
         need(4);
@@ -800,13 +758,12 @@ struct TablePatch
 
 std::optional<sqlite3_int64> lastRowid(sqlite3 *db, const HostTable &wanted)
 {
-    Statement max;
-    prepare(db, QStringLiteral("select max(rowid) from \"%1\"").arg(wanted.name), max);
-    if (sqlite3_step(max.stmt) != SQLITE_ROW)
+    SqliteStatement max(db, QStringLiteral("select max(rowid) from \"%1\"").arg(wanted.name));
+    if (!max.next())
         throw NotPatchable{};
-    if (sqlite3_column_type(max.stmt, 0) == SQLITE_NULL)
+    if (sqlite3_column_type(max.handle(), 0) == SQLITE_NULL)
         return std::nullopt;
-    return sqlite3_column_int64(max.stmt, 0);
+    return sqlite3_column_int64(max.handle(), 0);
 }
 
 // A page the table gained holds a row that moved there from a page the
@@ -814,17 +771,6 @@ std::optional<sqlite3_int64> lastRowid(sqlite3 *db, const HostTable &wanted)
 struct WholeTable
 {
 };
-
-// Slots marked deleted: rows taken away, or the bytes of rows that moved
-// there from another page (Jet marks both alike).
-bool hasDeletedSlots(const unsigned char *page)
-{
-    const int count = int(page[12] | page[13] << 8);
-    for (int i = 0; i < count && 14 + 2 * i + 1 < jet::PageSize; ++i)
-        if (page[14 + 2 * i + 1] & 0x80)
-            return true;
-    return false;
-}
 
 // Brings the rows of one table up to date from the pages whose bytes changed
 // since the last read, and the pages whose rows point into them.
@@ -865,7 +811,7 @@ TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, jet::RecordingPages &
         }
         if (!pages.read(n, bytes.data()))
             throw jet::Damaged{QStringLiteral("page %1 could not be read").arg(n)};
-        if (watch && gained && hasDeletedSlots(bytes.data()))
+        if (watch && gained && jet::hasDeletedSlots(bytes.data()))
             throw WholeTable{};
         if (gained || old->second.hash != recorded.hashOf(n)) {
             changed[n] = true;
@@ -889,17 +835,16 @@ TablePatch patchTable(sqlite3 *db, jet::PageSource &pages, jet::RecordingPages &
             if (r.dataPage != n && changed.count(r.dataPage) && !redo.count(n))
                 redo[n] = inNow.count(n) > 0;
 
-    Statement del;
-    prepare(db, QStringLiteral("delete from \"%1\" where rowid = ?").arg(wanted.name), del);
+    SqliteStatement del(db, QStringLiteral("delete from \"%1\" where rowid = ?").arg(wanted.name));
     quint64 rows = state.rows;
     for (const auto &[n, keep] : redo) {
         const auto old = state.pages.find(n);
         if (old == state.pages.end())
             continue;
         for (const RowRef &r : old->second.rows) {
-            sqlite3_reset(del.stmt);
-            sqlite3_bind_int64(del.stmt, 1, r.rowid);
-            if (sqlite3_step(del.stmt) != SQLITE_DONE || sqlite3_changes(db) != 1)
+            del.reset();
+            del.bindInteger(1, r.rowid);
+            if (del.next() || sqlite3_changes(db) != 1)
                 throw NotPatchable{};
         }
         rows -= old->second.rows.size();
@@ -949,12 +894,11 @@ const std::vector<int> &patchOrder()
 // counts.
 QString spanStart(sqlite3 *db)
 {
-    Statement latest;
-    prepare(db, QStringLiteral("select max(felvdatum) from eset"), latest);
-    if (sqlite3_step(latest.stmt) != SQLITE_ROW || sqlite3_column_type(latest.stmt, 0) != SQLITE_TEXT)
+    SqliteStatement latest(db, QStringLiteral("select max(felvdatum) from eset"));
+    if (!latest.next() || sqlite3_column_type(latest.handle(), 0) != SQLITE_TEXT)
         return {};
     const QString last =
-        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(latest.stmt, 0)));
+        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(latest.handle(), 0)));
     // "2026.11.20." and the like: year, one separator, month.
     if (last.size() < 7 || !last.left(4).toInt() || last.at(4).isDigit() || last.mid(5, 2).toInt() < 1)
         return {};
@@ -985,14 +929,12 @@ std::optional<std::vector<bool>> spanRowids(sqlite3 *db, const QString &table, c
         sql = QStringLiteral("select betegid from eset where felvdatum >= ?1"); // azonosito is the rowid
     if (sql.isEmpty() || start.isEmpty())
         return std::nullopt;
-    Statement st;
-    prepare(db, sql, st);
-    const QByteArray from = start.toUtf8();
-    sqlite3_bind_text(st.stmt, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
+    SqliteStatement st(db, sql);
+    st.bindText(1, start.toUtf8());
     constexpr sqlite3_int64 MostRowids = sqlite3_int64(1) << 26; // past that, every row counts
     std::vector<bool> out;
-    while (sqlite3_step(st.stmt) == SQLITE_ROW) {
-        const sqlite3_int64 id = sqlite3_column_int64(st.stmt, 0);
+    while (st.next()) {
+        const sqlite3_int64 id = sqlite3_column_int64(st.handle(), 0);
         if (id < 0 || id >= MostRowids)
             return std::nullopt;
         if (size_t(id) >= out.size())
@@ -1061,7 +1003,7 @@ std::vector<std::uint32_t> probePages(const std::vector<TableState> &tables)
     std::vector<std::uint32_t> out{2};
     for (const TableState &t : tables) {
         out.push_back(t.def.page);
-        out.push_back(t.def.usageMap >> 8);
+        out.push_back(t.def.usageMap.page);
     }
     return out;
 }

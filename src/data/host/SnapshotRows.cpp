@@ -1,6 +1,7 @@
 #include "data/host/SnapshotRows.h"
 
 #include "access/DatabaseError.h"
+#include "access/SqliteStatement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -477,18 +478,18 @@ SnapshotInsert::SnapshotInsert(sqlite3 *db, const QString &table, const QStringL
     const QString sql = QStringLiteral("insert into %1 (%2) select %3 from %4")
                             .arg(quoted(table), names.join(QStringLiteral(", ")),
                                  values.join(QStringLiteral(", ")), QString::fromStdString(m_module));
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &m_stmt, nullptr) != SQLITE_OK) {
-        const QString why = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(m_stmt);
+    try {
+        m_stmt = std::make_unique<SqliteStatement>(db, sql);
+    } catch (...) {
         sqlite3_create_module_v2(db, m_module.c_str(), nullptr, nullptr, nullptr);
         delete m_source;
-        throw DatabaseError(why);
+        throw;
     }
 }
 
 SnapshotInsert::~SnapshotInsert()
 {
-    sqlite3_finalize(m_stmt);
+    m_stmt.reset();
     // The module goes with its source: nothing of the load stays in the snapshot.
     sqlite3_create_module_v2(m_db, m_module.c_str(), nullptr, nullptr, nullptr);
     delete m_source;
@@ -497,8 +498,8 @@ SnapshotInsert::~SnapshotInsert()
 int SnapshotInsert::insert(const SnapshotRows &rows)
 {
     m_source->rows = &rows;
-    int rc = sqlite3_step(m_stmt);
-    sqlite3_reset(m_stmt);
+    int rc = sqlite3_step(m_stmt->handle());
+    m_stmt->reset();
     m_source->rows = nullptr;
     if (rc == SQLITE_DONE && rows.size() > 0 &&
         sqlite3_last_insert_rowid(m_db) != rows.rowid(rows.order().back()))

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+class SqliteStatement;
 struct sqlite3;
-struct sqlite3_stmt;
 
 // Rows read from the Access file, held decoded until they go into the
 // snapshot by one statement. Inserting row by row costs SQLite a statement
@@ -114,7 +114,7 @@ public:
 
 private:
     sqlite3 *m_db;
-    sqlite3_stmt *m_stmt = nullptr;
+    std::unique_ptr<SqliteStatement> m_stmt; // finalized before its module goes
     std::string m_module;
     Source *m_source;
 };

@@ -21,7 +21,8 @@ public:
     void close();
     bool isOpen() const;
 
-    // Reads up to n bytes at offset; the count read, 0 at the end, -1 on an error.
+    // Reads n bytes at offset, fewer only where the file ends: the count read,
+    // 0 at the end, -1 on an error.
     qint64 readAt(qint64 offset, void *buf, qint64 n) const;
     // The size and last write time (nanoseconds since 1970) of the open file,
     // -1 when they cannot be had.

@@ -94,6 +94,16 @@ private slots:
             << "damaged: a value of t.c is not a date";
         QTest::newRow("text cut inside a character")
             << int(jet::Text) << 0 << QByteArray("A\0B", 3) << "A\xEF\xBF\xBD";
+        // Compressed: a 00 switches between single bytes and two-byte units
+        // where a character would begin; one that is a unit's high half is the unit's.
+        QTest::newRow("compressed text switching to two-byte units and back")
+            << int(jet::Text) << 0 << QByteArray("\xff\xfeNu\x00\x50\x01s\x00\x3d\xd8\x01\xde\x00lla", 17)
+            << QStringLiteral("NuŐs\U0001F601lla");
+        QTest::newRow("compressed text cut inside a two-byte unit") << int(jet::Text) << 0
+                                                                    << QByteArray("\xff\xfe"
+                                                                                  "A\x00\x50\x01\x50",
+                                                                                  7)
+                                                                    << QStringLiteral("AŐ\uFFFD");
     }
 
     void valuesAsText()

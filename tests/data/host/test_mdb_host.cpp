@@ -248,6 +248,52 @@ private slots:
         }
     }
 
+    // Access switches a compressed text between single bytes and two-byte
+    // units with a 00 byte; none of the files holds such a text, so one is
+    // put over the 15 bytes of a compressed name.
+    void compressedTextSwitching_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("expected");
+        // A 00 that is the high half of a unit ('s') is the unit's, not a switch.
+        QTest::newRow("two-byte units between single bytes")
+            << QByteArray("Nu\x00\x50\x01s\x00\x3d\xd8\x01\xde\x00lla", 15)
+            << QStringLiteral("NuŐs\U0001F601lla");
+        QTest::newRow("switched at once, Latin-1 letters as units")
+            << QByteArray("\x00N\x00\x50\x01t\x00\x71\x01r\x00\xe9\x00s\x00", 15)
+            << QStringLiteral("NŐtűrés");
+        QTest::newRow("cut inside a two-byte unit")
+            << QByteArray("Null\xe1s Sz\xfcl\x00\x50\x01\x50", 15)
+            << QStringLiteral("could not be read: a text value ends inside a character");
+    }
+
+    void compressedTextSwitching()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString path = copyTo(dir, QStringLiteral("aged-edge-pw.mdb"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray name = QByteArray("\xff\xfe") + QStringLiteral("Nullás Születés").toLatin1();
+        const qint64 at = f.readAll().indexOf(name);
+        f.close();
+        QVERIFY(at > 0);
+        QVERIFY(patchBytes(path, at + 2, stored));
+        QString got;
+        try {
+            MdbHost host(path, QStringLiteral("m3062x"));
+            got = host.select(QStringLiteral("select nev from betegtorzs where azonosito = 3"))
+                      .at(0, 0)
+                      .toString();
+        } catch (const DatabaseError &e) {
+            got = e.message();
+        }
+        // An error is named by its end, after the file's name.
+        QVERIFY2(expected.startsWith(QLatin1String("could not")) ? got.contains(expected) : got == expected,
+                 qPrintable(got));
+    }
+
     // A character outside the basic plane is a surrogate pair in the file;
     // converted through a narrow character set it would come out as '?'.
     void charactersOutsideTheBasicPlane()
