@@ -499,8 +499,8 @@ private:
         if (f.isNull || f.size < need)
             return false;
         const qint64 visit = type == jet::Byte  ? qint64(f.data[0])
-                             : type == jet::Int ? qint64(qint16(quint16(f.data[0] | f.data[1] << 8)))
-                                                : qint64(int32At(f.data));
+                             : type == jet::Int ? qint64(qint16(quint16(jet::u16(f.data))))
+                                                : qint64(qint32(jet::u32(f.data)));
         return !m_span->isCopied(visit);
     }
 
