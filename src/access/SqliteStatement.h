@@ -4,8 +4,9 @@
 
 #include <QString>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include <sqlite3.h>
+
+#include <string_view>
 
 // Throws the error SQLite last reported on db as a DatabaseError. States of the
 // host file that a read-only reader cannot get past come as HostFileStateError.
@@ -42,6 +43,17 @@ public:
     void bindText(int parameter, const QByteArray &utf8);
     void bindText(int parameter, const char *utf8, int bytes = -1);
     void bindNull(int parameter);
+
+    // Columns count from 0, on the row next() stepped to. A text is valid
+    // until the next step.
+    bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+    bool isInteger(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER; }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    std::string_view text(int column) const
+    {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return p ? std::string_view(p, size_t(sqlite3_column_bytes(m_stmt, column))) : std::string_view();
+    }
 
 private:
     sqlite3 *m_db;

@@ -3,6 +3,7 @@
 #include "access/AccessCollation.h"
 #include "access/AccessFunctions.h"
 #include "access/DatabaseError.h"
+#include "access/SqliteStatement.h"
 #include "data/uPontar_Adat.h"
 
 #include <QHash>
@@ -22,51 +23,6 @@
 namespace {
 
 std::atomic<bool> g_enabled{true};
-
-class Statement
-{
-public:
-    Statement(sqlite3 *db, const QByteArray &sql) : m_db(db)
-    {
-        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
-            fail();
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    void bind(int i, const QByteArray &text)
-    {
-        sqlite3_bind_text(m_stmt, i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-    }
-    void bind(int i, sqlite3_int64 v) { sqlite3_bind_int64(m_stmt, i, v); }
-    void reset() { sqlite3_reset(m_stmt); }
-
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            fail();
-        return false;
-    }
-
-    bool isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
-    bool isInteger(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_INTEGER; }
-    sqlite3_int64 integer(int col) const { return sqlite3_column_int64(m_stmt, col); }
-    std::string_view text(int col) const
-    {
-        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
-        return p ? std::string_view(p, size_t(sqlite3_column_bytes(m_stmt, col))) : std::string_view();
-    }
-
-private:
-    [[noreturn]] void fail() const { throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
-
-    sqlite3 *m_db;
-    sqlite3_stmt *m_stmt = nullptr;
-};
 
 // One read transaction for all the statements of a computation: each
 // statement on its own would take and drop the file's lock and read its
@@ -258,9 +214,9 @@ class PatientSet
 public:
     void read(sqlite3 *db)
     {
-        Statement s(db, "select azonosito from betegtorzs where tajtip = '1'");
+        SqliteStatement s(db, QStringLiteral("select azonosito from betegtorzs where tajtip = '1'"));
         std::vector<sqlite3_int64> ids;
-        while (s.step())
+        while (s.next())
             ids.push_back(s.integer(0));
         if (ids.empty())
             return;
@@ -465,11 +421,11 @@ bool readCohortVisits(sqlite3 *db, const IndicatorContext &ctx, const QByteArray
     int lastDate = -1;
     SurgeryTest inGroup(ctx);
     {
-        Statement s(db, "select esetid, betegid, felvdatum, rendelokod from eset "
-                        "where felvdatum >= ?1 and felvdatum < ?2");
-        s.bind(1, first);
-        s.bind(2, afterLast);
-        while (s.step()) {
+        SqliteStatement s(db, QStringLiteral("select esetid, betegid, felvdatum, rendelokod from eset "
+                                             "where felvdatum >= ?1 and felvdatum < ?2"));
+        s.bindText(1, first);
+        s.bindText(2, afterLast);
+        while (s.next()) {
             if (!s.isInteger(0) || !s.isInteger(1) || s.isNull(3) || !inGroup(s.text(3)))
                 continue;
             // The rows come in date order: most have the date of the one before.
@@ -545,11 +501,13 @@ std::vector<ToothEntry> readToothEntries(sqlite3 *db, const CohortVisits &visits
                                          ToothIds &teeth)
 {
     std::vector<ToothEntry> entries;
-    Statement s(db, "select esetid, beavkod, fogszam from vegzettbeav where beavkod collate nocase in (" +
-                        codes.inList() + ") and esetid >= ?1 and esetid <= ?2");
-    s.bind(1, visits.table.lo());
-    s.bind(2, visits.table.hi());
-    while (s.step()) {
+    SqliteStatement s(
+        db, QString::fromUtf8(
+                "select esetid, beavkod, fogszam from vegzettbeav where beavkod collate nocase in (" +
+                codes.inList() + ") and esetid >= ?1 and esetid <= ?2"));
+    s.bindInteger(1, visits.table.lo());
+    s.bindInteger(2, visits.table.hi());
+    while (s.next()) {
         if (!s.isInteger(0))
             continue;
         const Visit *v = visits.table.find(s.integer(0));
@@ -783,15 +741,16 @@ std::optional<DoneByPatient> findCares(sqlite3 *db, MonthRows &rows, const CareP
 {
     QByteArray past = unquotedMonth(lastMonth);
     past.back() = char(past.back() + 1);
-    Statement history(db,
-                      "select esetid, felvdatum, rendelokod from eset where betegid = ?1 and felvdatum < ?2");
+    SqliteStatement history(
+        db, QStringLiteral(
+                "select esetid, felvdatum, rendelokod from eset where betegid = ?1 and felvdatum < ?2"));
     // The visit's codes compared here: an IN list would build its table again
     // at every run of the statement.
-    Statement visitCodes(db, "select beavkod from vegzettbeav where esetid = ?1");
+    SqliteStatement visitCodes(db, QStringLiteral("select beavkod from vegzettbeav where esetid = ?1"));
     auto caresOf = [&](sqlite3_int64 visit, bool found[2]) {
         visitCodes.reset();
-        visitCodes.bind(1, visit);
-        while (visitCodes.step())
+        visitCodes.bindInteger(1, visit);
+        while (visitCodes.next())
             for (int k = 0; k < 2; ++k)
                 if (pair.codes[k].contains(visitCodes.text(0)))
                     found[k] = true;
@@ -801,10 +760,10 @@ std::optional<DoneByPatient> findCares(sqlite3 *db, MonthRows &rows, const CareP
     DoneByPatient done;
     for (auto &[patient, monthVisits] : rows.byPatient) {
         history.reset();
-        history.bind(1, patient);
-        history.bind(2, past);
+        history.bindInteger(1, patient);
+        history.bindText(2, past);
         bool found[2] = {false, false};
-        while (history.step()) {
+        while (history.next()) {
             const std::string_view date = history.text(1);
             const std::optional<double> day = dayOf(date);
             if (!day)
@@ -883,8 +842,8 @@ qint64 generationOf(TUniQuery *slot, sqlite3 *db)
 {
     if (const qint64 reads = slot->connection()->backend()->readGeneration(); reads >= 0)
         return reads;
-    Statement s(db, "pragma data_version");
-    return s.step() ? s.integer(0) : -1;
+    SqliteStatement s(db, QStringLiteral("pragma data_version"));
+    return s.next() ? s.integer(0) : -1;
 }
 
 CareKind siblingOf(CareKind kind)
