@@ -9,6 +9,7 @@
 #include "data/host/JetPages.h"
 #include "data/host/SnapshotRows.h"
 #include "data/host/SqliteHost.h"
+#include "data/platform/Clock.h"
 #include "data/platform/ReadOnlyFile.h"
 
 #include <QDate>
@@ -903,7 +904,7 @@ QString spanStart(sqlite3 *db)
     if (last.size() < 7 || !last.left(4).toInt() || last.at(4).isDigit() || last.mid(5, 2).toInt() < 1)
         return {};
     QDate month(last.left(4).toInt(), last.mid(5, 2).toInt(), 1);
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     if (!month.isValid())
         return {};
     if (month > today)
