@@ -7,8 +7,8 @@
 #include "data/host/MdbHost.h"
 #include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
-#include "lists/DetailLists.h"
 #include "indicators/MonthFigures.h"
+#include "lists/DetailLists.h"
 
 #include <QFile>
 #include <QtTest>
