@@ -1,10 +1,10 @@
 #include "ToolRun.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #ifdef Q_OS_WIN
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -125,7 +125,26 @@ std::unique_ptr<QProcess> startTool(const QString &program, const QStringList &a
 ToolRun finishTool(QProcess &process, int timeoutMs)
 {
     ToolRun run;
-    if (!process.waitForFinished(timeoutMs)) {
+    const QDeadlineTimer deadline(timeoutMs);
+    bool finished = process.waitForFinished(timeoutMs);
+#ifdef Q_OS_WIN
+    // Under Wine a new process now and then dies before any of its code runs
+    // ("failed to map the shared user data", or no start at all): no byte, no
+    // exit code of its own. Such a start is made once more; a program that
+    // fails so twice, or after printing anything, fails its test as before.
+    const bool diedUnstarted = process.error() == QProcess::FailedToStart ||
+                               (finished && process.exitStatus() == QProcess::CrashExit);
+    if (wineUnixName() && diedUnstarted && process.bytesAvailable() == 0) {
+        process.setReadChannel(QProcess::StandardError);
+        const bool silent = process.bytesAvailable() == 0;
+        process.setReadChannel(QProcess::StandardOutput);
+        if (silent) {
+            process.start(process.program(), process.arguments());
+            finished = process.waitForFinished(int(deadline.remainingTime()));
+        }
+    }
+#endif
+    if (!finished) {
         process.kill();
         process.waitForFinished();
         return run;
