@@ -233,34 +233,45 @@ ClipboardTexts clipboardTexts(const Table &table, bool withHeader)
 
 const QString CancelledText = QStringLiteral("A mentés megszakítva.");
 
-QString targetRefusal(const QString &path)
+namespace {
+
+QString cannotWrite(const QString &path, const QString &why)
 {
-    const QString guarded = HostFileGuard::refusal(path);
-    if (!guarded.isEmpty())
-        return guarded;
-    QString target = path;
-    const QString problem = checkTarget(target);
-    if (!problem.isEmpty())
-        return QStringLiteral("A fájl nem írható:\n%1\n\n%2").arg(QDir::toNativeSeparators(path), problem);
-    return {};
+    return QStringLiteral("A fájl nem írható:\n%1\n\n%2").arg(QDir::toNativeSeparators(path), why);
 }
 
-QString writeFileSafely(const QString &path, const std::function<QString(const QString &tempPath)> &writer)
+// Why path cannot be written ("" when it can), and the file a write there
+// replaces (a link's target).
+QString refusal(const QString &path, QString &target)
 {
-    const QString cannot = QStringLiteral("A fájl nem írható:\n%1\n\n%2").arg(QDir::toNativeSeparators(path));
     // The practice's database is never replaced, whatever name it is given.
     const QString guarded = HostFileGuard::refusal(path);
     if (!guarded.isEmpty())
         return guarded;
-    QString target = path;
+    target = path;
     const QString problem = checkTarget(target);
-    if (!problem.isEmpty())
-        return cannot.arg(problem);
+    return problem.isEmpty() ? QString() : cannotWrite(path, problem);
+}
+
+} // namespace
+
+QString targetRefusal(const QString &path)
+{
+    QString target;
+    return refusal(path, target);
+}
+
+QString writeFileSafely(const QString &path, const std::function<QString(const QString &tempPath)> &writer)
+{
+    QString target;
+    const QString refused = refusal(path, target);
+    if (!refused.isEmpty())
+        return refused;
     const QString failed = SafeWrite::write(target, writer);
     // A write the user stopped is no failure of the file.
     if (failed.isEmpty() || failed == CancelledText)
         return failed;
-    return cannot.arg(failed);
+    return cannotWrite(path, failed);
 }
 
 QString writeCsv(const Table &table, const QString &path)
