@@ -288,6 +288,18 @@ void mapColumns(TableState &t, const HostTable &wanted, const QString &path)
     markWanted(t.def, t.param);
 }
 
+// Jet's whole numbers (Byte, Int, Long): their bytes and their value.
+int wholeNumberSize(int type)
+{
+    return type == jet::Byte ? 1 : type == jet::Int ? 2 : 4;
+}
+qint64 wholeNumberAt(int type, const unsigned char *v)
+{
+    return type == jet::Byte  ? qint64(v[0])
+           : type == jet::Int ? qint64(qint16(jet::u16(v)))
+                              : qint32(jet::u32(v));
+}
+
 // Sets one value of a cracked row as column c of the batch's last row.
 void setField(SnapshotRows &rows, int c, int type, const jet::Field &field, const QString &tableName)
 {
@@ -305,16 +317,10 @@ void setField(SnapshotRows &rows, int c, int type, const jet::Field &field, cons
     };
     switch (type) {
     case jet::Byte:
-        need(1);
-        rows.setInteger(c, v[0]);
-        break;
     case jet::Int:
-        need(2);
-        rows.setInteger(c, qint16(jet::u16(v)));
-        break;
     case jet::Long:
-        need(4);
-        rows.setInteger(c, qint32(jet::u32(v)));
+        need(wholeNumberSize(type));
+        rows.setInteger(c, wholeNumberAt(type, v));
         break;
     case jet::Float: {
         need(4);
@@ -496,13 +502,9 @@ private:
         }
         const jet::Field &f = fields[size_t(m_visitField)];
         const int type = m_state.def.columns[size_t(m_visitField)].type;
-        const int need = type == jet::Byte ? 1 : type == jet::Int ? 2 : 4;
-        if (f.isNull || f.size < need)
+        if (f.isNull || f.size < wholeNumberSize(type))
             return false;
-        const qint64 visit = type == jet::Byte  ? qint64(f.data[0])
-                             : type == jet::Int ? qint64(qint16(quint16(jet::u16(f.data))))
-                                                : qint64(qint32(jet::u32(f.data)));
-        return !m_span->isCopied(visit);
+        return !m_span->isCopied(wholeNumberAt(type, f.data));
     }
 
     // False when the row stays out of the snapshot (a span's read).
@@ -762,9 +764,9 @@ std::optional<sqlite3_int64> lastRowid(sqlite3 *db, const HostTable &wanted)
     SqliteStatement max(db, QStringLiteral("select max(rowid) from \"%1\"").arg(wanted.name));
     if (!max.next())
         throw NotPatchable{};
-    if (sqlite3_column_type(max.handle(), 0) == SQLITE_NULL)
+    if (max.isNull(0))
         return std::nullopt;
-    return sqlite3_column_int64(max.handle(), 0);
+    return max.integer(0);
 }
 
 // A page the table gained holds a row that moved there from a page the
@@ -898,8 +900,8 @@ QString spanStart(sqlite3 *db)
     SqliteStatement latest(db, QStringLiteral("select max(felvdatum) from eset"));
     if (!latest.next() || sqlite3_column_type(latest.handle(), 0) != SQLITE_TEXT)
         return {};
-    const QString last =
-        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(latest.handle(), 0)));
+    const std::string_view text = latest.text(0);
+    const QString last = QString::fromUtf8(text.data(), qsizetype(text.size()));
     // "2026.11.20." and the like: year, one separator, month.
     if (last.size() < 7 || !last.left(4).toInt() || last.at(4).isDigit() || last.mid(5, 2).toInt() < 1)
         return {};
@@ -935,7 +937,7 @@ std::optional<std::vector<bool>> spanRowids(sqlite3 *db, const QString &table, c
     constexpr sqlite3_int64 MostRowids = sqlite3_int64(1) << 26; // past that, every row counts
     std::vector<bool> out;
     while (st.next()) {
-        const sqlite3_int64 id = sqlite3_column_int64(st.handle(), 0);
+        const sqlite3_int64 id = st.integer(0);
         if (id < 0 || id >= MostRowids)
             return std::nullopt;
         if (size_t(id) >= out.size())
