@@ -11,10 +11,10 @@
 #include "data/platform/StandardOutput.h"
 #include "data/settings/AdminSettings.h"
 #include "data/uPontar_Adat.h"
-#include "details/ListExport.h"
 #include "groups/GroupDefinition.h"
 #include "indicators/Indicators.h"
 #include "lists/DetailLists.h"
+#include "lists/ListTable.h"
 #include "lists/MonthReport.h"
 #include "lists/TrendExport.h"
 
